@@ -1,0 +1,60 @@
+// The USB bridge calls the tool uses, declared in our own words, with one backend per platform
+// (the simulated bench, the Linux ftdi_sio tty, later a vendor library).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace korvalin {
+
+// An open bridge device; kNoBridgeHandle while nothing is open.
+using BridgeHandle = std::uintptr_t;
+inline constexpr BridgeHandle kNoBridgeHandle = 0;
+
+// Result of every bridge call; Ok is 0 as in the vendor library, the other values are ours.
+enum class BridgeStatus : int {
+    Ok = 0,
+    InvalidHandle = 1,
+    DeviceNotFound = 2,
+    DeviceNotOpened = 3,
+    IoError = 4,
+    InvalidParameter = 6,
+    OtherError = 18,
+};
+
+// The bridge library as the tool sees it. Calls may come from two threads (the main thread and a
+// flashing job's thread); the transport serialises them, so a backend needs no lock of its own for
+// calls on one handle, but must let Close wake a thread blocked in WaitForData.
+class IBridge {
+public:
+    virtual ~IBridge() = default;
+
+    // Enumeration, in the backend's stable order.
+    virtual BridgeStatus ListCount(uint32_t* count) = 0;
+    virtual BridgeStatus ListDescription(uint32_t index, std::string* description) = 0;
+    virtual BridgeStatus ListSerial(uint32_t index, std::string* serial) = 0;
+
+    // Opens the device at an enumeration index.
+    virtual BridgeStatus Open(uint32_t index, BridgeHandle* handle) = 0;
+    virtual BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) = 0;
+    virtual BridgeStatus Reset(BridgeHandle handle) = 0;
+    virtual BridgeStatus Close(BridgeHandle handle) = 0;
+
+    // Discards what is queued in either or both directions.
+    virtual BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) = 0;
+    virtual BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,
+                               uint32_t* written) = 0;
+    // Number of received bytes waiting to be read.
+    virtual BridgeStatus QueueStatus(BridgeHandle handle, uint32_t* receiveQueued) = 0;
+    virtual BridgeStatus Read(BridgeHandle handle, uint8_t* buffer, uint32_t length,
+                              uint32_t* read) = 0;
+    // The "data arrived" signal: blocks until bytes are queued, the handle is closed or timeoutMs
+    // has passed, whichever comes first, without spinning. Returns Ok in every one of those cases.
+    virtual BridgeStatus WaitForData(BridgeHandle handle, uint32_t timeoutMs) = 0;
+
+    // Serial number and description of the open device.
+    virtual BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
+                                    std::string* description) = 0;
+};
+
+}  // namespace korvalin

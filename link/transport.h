@@ -1,0 +1,56 @@
+// The one bridge link of the tool: open, close, send a whole packet, receive a reply.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "link/bridge.h"
+#include "link/clock.h"
+
+namespace korvalin {
+
+class TraceLog;
+
+// Safe to use from the main thread and one job thread at once: CloseDevice on one thread makes
+// the other thread's pending and later SendPacket and ReceivePacket fail.
+class DeviceLink {
+public:
+    DeviceLink(IBridge& bridge, IClock& clock, TraceLog* trace = nullptr);
+    ~DeviceLink();
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
+
+    // The device the search matched, by serial number; OpenDevice opens that one (the first listed
+    // device when none was chosen).
+    void SelectDevice(const std::string& serial);
+
+    // Makes sure a bridge device is open; true when it is open on return.
+    bool OpenDevice();
+    // Resets and closes the open device, if any.
+    void CloseDevice();
+    bool IsOpen() const;
+
+    // Purges both queues, then writes all bytes in 64-byte chunks with a 1 ms pause between chunks.
+    bool SendPacket(const uint8_t* data, uint32_t length);
+    // Zero-fills buffer, waits up to timeoutMs for the first bytes and reads what is queued then;
+    // the number of bytes read, or -1 (nothing in time, link closed, more queued than capacity,
+    // a bridge failure).
+    int32_t ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t timeoutMs);
+
+    // Serial number and description of the open device (the presence check); false when closed or
+    // when the bridge call fails.
+    bool DeviceInfo(std::string* serial, std::string* description);
+
+    IBridge& Bridge() { return bridge_; }
+    IClock& Clock() { return clock_; }
+
+private:
+    struct State;
+    IBridge& bridge_;
+    IClock& clock_;
+    TraceLog* trace_;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace korvalin

@@ -131,7 +131,7 @@ std::string PrintableText(std::string_view text) {
 std::string Hex16(uint16_t value) {
     std::string out = "0x";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += kHexDigits[(value >> shift) & 0x0Fu];
+        out += kHexDigits[static_cast<unsigned>(value >> shift) & 0x0Fu];
     }
     return out;
 }

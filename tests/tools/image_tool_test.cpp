@@ -231,6 +231,19 @@ TEST_F(ImageToolTest, ExplainsEachKindOfMalformedFile) {
     }
 }
 
+TEST_F(ImageToolTest, JudgesAFileLongerThanAnyContainerBySize) {
+    const fs::path big = dir_ / "big.eraw";  // sparse: address space only
+    std::ofstream(big).close();
+    fs::resize_file(big, uintmax_t{1} << 31);
+    const ToolRun run = Run({"info", "--json", big.string()});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    JsonMap map = ParseInfoJson(run.Out);
+    EXPECT_EQ(map["reason"].text,
+              "the file is 2147483648 bytes long, more than the longest possible container "
+              "(2147483647 bytes)");
+    EXPECT_EQ(map["total_length"].kind, JsonValue::Kind::Null);
+}
+
 TEST_F(ImageToolTest, UsageErrorsExitWithTwo) {
     const std::string payload = Write("payload.bin", {1, 2, 3});
     const std::vector<std::vector<std::string>> cases = {

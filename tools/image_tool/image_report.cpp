@@ -85,4 +85,12 @@ ImageReport ReportImage(std::span<uint8_t> bytes) {
     return report;
 }
 
+ImageReport ReportOversized(uint64_t size) {
+    ImageReport report;
+    report.Reason = "the file is " + std::to_string(size) +
+                    " bytes long, more than the longest possible container (" +
+                    std::to_string(kMaxContainerLength) + " bytes)";
+    return report;
+}
+
 }  // namespace korvalin::image_tool

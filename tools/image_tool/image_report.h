@@ -29,4 +29,7 @@ struct ImageReport {
 // Checks the container in `bytes` (its checksum field is zeroed, as by any load) and reports.
 ImageReport ReportImage(std::span<uint8_t> bytes);
 
+// The report on a file too long to be a container, which is judged without reading it.
+ImageReport ReportOversized(uint64_t size);
+
 }  // namespace korvalin::image_tool

@@ -1,4 +1,8 @@
 // korvalin-image info: check a file as a container and describe it.
+#include <filesystem>
+#include <system_error>
+
+#include "image/container.h"
 #include "image/image_file.h"
 #include "tools/image_tool/command_line.h"
 #include "tools/image_tool/commands.h"
@@ -30,12 +34,20 @@ int RunInfo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     const std::string& path = parsed.Operands.front();
 
-    ImageFileResult file = ReadImageFile(path);
-    if (!file.Ok) {
-        err << "korvalin-image: " << PrintableText(path) << ": " << file.Error << "\n";
-        return kExitUsage;
+    // A file longer than any container is invalid, not unreadable: judge it by its size.
+    std::error_code statError;
+    const uintmax_t size = std::filesystem::file_size(path, statError);
+    ImageReport report;
+    if (!statError && size > kMaxContainerLength) {
+        report = ReportOversized(size);
+    } else {
+        ImageFileResult file = ReadImageFile(path);
+        if (!file.Ok) {
+            err << "korvalin-image: " << PrintableText(path) << ": " << file.Error << "\n";
+            return kExitUsage;
+        }
+        report = ReportImage(file.Bytes);
     }
-    const ImageReport report = ReportImage(file.Bytes);
     out << (parsed.Options.count("--json") != 0 ? ReportJson(report) : ReportText(report, path));
     return report.Valid ? kExitOk : kExitRefused;
 }

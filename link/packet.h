@@ -61,8 +61,9 @@ struct CommandInfo {
     ReplyRule Rule;
 };
 
-// Reply time-outs: erasing and writing flash takes the boot loader up to a second; version and
-// part queries are answered from memory at once, the loader's own within 200 ms.
+// ReplyTimeoutMs: erase and write wait for the flash operation inside the device (1000 ms); the
+// queries wait briefly (100 or 200 ms) because a device running its application firmware stays
+// silent, and the firmware-version wait is repeated before each boot-loader start attempt.
 inline constexpr std::array<CommandInfo, 8> kCommands{{
     {cmdEraseSector, "cmdEraseSector", kPacketHeaderSize, 1000, ReplyRule::Erase},
     {cmdEraseSectorEx, "cmdEraseSectorEx", kPacketHeaderSize, 1000, ReplyRule::Erase},

@@ -64,4 +64,9 @@ class IBridge {
                                     std::string* description) = 0;
 };
 
+// A text as the bridge library lists it: up to its first zero byte.
+inline std::string ListedText(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
+
 }  // namespace korvalin

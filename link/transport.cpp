@@ -23,11 +23,6 @@ constexpr uint32_t kChunkPauseMs = 1;      // pause between two chunks of one pa
 constexpr uint32_t kWaitSliceMs = 10;      // longest single wait for data, so that a close on the
                                            // other thread is seen promptly
 
-// A listed text as the bridge library hands it over: up to its first zero byte.
-std::string ListedText(const std::string& text) {
-    return text.substr(0, text.find('\0'));
-}
-
 }  // namespace
 
 struct DeviceLink::State {

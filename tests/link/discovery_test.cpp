@@ -66,7 +66,7 @@ TEST_P(Enumeration, LogsEachAttemptAndFindsTheFirstMatchingDevice) {
     for (const std::string& call : bridge.Calls()) {
         EXPECT_EQ(call.rfind("open", 0), std::string::npos) << call;
     }
-    EXPECT_TRUE(report.Errors.empty());
+    EXPECT_EQ(report.Events.size(), report.Log.size());  // no message, only log lines
 }
 
 const FakeDevice kVelmorant{"Velmorant", "00123"};

@@ -134,8 +134,8 @@ BridgeStatus FakeBridge::Write(BridgeHandle handle, const uint8_t* data, uint32_
     if (!IsOpenHandle(handle)) {
         return BridgeStatus::InvalidHandle;
     }
-    BridgeStatus status = BridgeStatus::Ok;
-    uint32_t count = length;
+    BridgeStatus status = WriteStatus;
+    uint32_t count = WriteStatus == BridgeStatus::Ok ? length : 0;
     const auto scripted = WriteResults.find(call);
     if (scripted != WriteResults.end()) {
         status = scripted->second.first;

@@ -38,6 +38,8 @@ class FakeBridge final : public IBridge {
     BridgeStatus OpenStatus = BridgeStatus::Ok;
     BridgeStatus TimeoutsStatus = BridgeStatus::Ok;
     BridgeStatus InfoStatus = BridgeStatus::Ok;
+    // Every write's status unless WriteResults names the call.
+    BridgeStatus WriteStatus = BridgeStatus::Ok;
     // Per write call (counted from 0 over the bridge's life): the status and the count reported.
     std::map<uint32_t, std::pair<BridgeStatus, uint32_t>> WriteResults;
     BridgeStatus ReadStatus = BridgeStatus::Ok;

@@ -1,4 +1,4 @@
-// An operator report that keeps every log line and message, for the tests to compare.
+// An operator report that keeps every log line and message in order, for the tests to compare.
 #pragma once
 
 #include <string>
@@ -10,18 +10,19 @@ namespace korvalin::test {
 
 class RecordingReport final : public IOperatorReport {
   public:
+    // "log <text>", "error <text>" or "result <text>", in the order they came.
+    std::vector<std::string> Events;
     std::vector<std::string> Log;
-    std::vector<std::string> Errors;
-    std::vector<std::string> Results;  // successes only; a result flagged as error goes to Errors
 
     void AddLog(const std::string& text) override {
         if (!text.empty()) {
             Log.push_back(text);
+            Events.push_back("log " + text);
         }
     }
-    void ShowError(const std::string& text) override { Errors.push_back(text); }
+    void ShowError(const std::string& text) override { Events.push_back("error " + text); }
     void ShowResult(const std::string& text, bool isError) override {
-        (isError ? Errors : Results).push_back(text);
+        Events.push_back((isError ? "error " : "result ") + text);
     }
 };
 

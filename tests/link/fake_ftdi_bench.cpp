@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <umockdev.h>
 #include <unistd.h>
 
 #include <cerrno>

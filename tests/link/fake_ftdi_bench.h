@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <umockdev.h>
+// umockdev's types, declared as its header does; the header itself (glib) clashes with Qt's macros.
+typedef struct _UMockdevTestbed UMockdevTestbed;
+typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 
 namespace korvalin::testing {
 

@@ -54,7 +54,7 @@ std::string OpenErrorText(int error, const std::string& node) {
         return text + ": install the udev rule for the bridge";
     }
     if (error == EBUSY) {
-        return text + ": another program is using it";
+        return text + ": it is in use by another program";
     }
     return text;
 }
@@ -135,7 +135,7 @@ OpenTtyResult OpenTty::Open(const TtyPort& port) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
             return Failure(BridgeStatus::DeviceNotOpened,
-                           port.DevNode + " is in use by another program (it holds the lock)");
+                           port.DevNode + " is locked: it is in use by another program");
         }
         return Failure(BridgeStatus::DeviceNotOpened,
                        SystemText(error) + " locking " + port.DevNode);
@@ -172,8 +172,10 @@ OpenTty::OpenTty(const TtyPort& port, UniqueFd tty, UniqueFd wake, const termios
       writeTimeout_(kDefaultWriteTimeout) {}
 
 OpenTty::~OpenTty() {
-    // Fails harmlessly when the device is gone.
+    // Both fail harmlessly when the device is gone. The exclusive flag is dropped explicitly: it
+    // belongs to the terminal, which outlives this descriptor where something else holds it open.
     tcsetattr(tty_.Get(), TCSANOW, &saved_);
+    ioctl(tty_.Get(), TIOCNXCL);
 }
 
 void OpenTty::Wake() {

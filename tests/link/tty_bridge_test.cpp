@@ -1,7 +1,9 @@
 // The tty bridge against fake ftdi_sio devices in a umockdev test bed (run under umockdev-wrapper).
 #include "link/tty_bridge.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <future>
 #include <numeric>
 #include <thread>
 
@@ -24,6 +27,9 @@ using testing::FakeTty;
 // Bound on waiting for bytes to cross the fake link: far above what they need, only stops a hang.
 constexpr int kArrivalPolls = 200;
 constexpr uint32_t kArrivalPollMs = 10;
+// Bound on a blocked call's return after a close or unplug: a missing wake-up shows as a wait of a
+// minute, far beyond this.
+constexpr auto kWakePatience = std::chrono::seconds(2);
 
 std::vector<uint8_t> AllByteValues() {
     std::vector<uint8_t> bytes(256);
@@ -124,6 +130,21 @@ TEST_F(TtyBridgeTest, SecondOpenOfAnOpenDeviceFailsUntilItIsClosed) {
     EXPECT_EQ(other.Close(second), BridgeStatus::Ok);
 }
 
+TEST_F(TtyBridgeTest, DeviceLockedByAnotherProgramIsNotOpened) {
+    const FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
+    // Another serial program that takes the usual advisory lock on the port.
+    const int other = open(tty.DevNode.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+    BridgeHandle handle = kNoBridgeHandle;
+    EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::DeviceNotOpened);
+    EXPECT_EQ(bridge.LastError(), "/dev/ttyUSB0 is locked: it is in use by another program");
+    close(other);
+
+    EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::Ok) << bridge.LastError();
+}
+
 TEST_F(TtyBridgeTest, PassesEveryByteValueUnchangedBothWays) {
     const FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
     const BridgeHandle handle = OpenOrFail();
@@ -207,10 +228,14 @@ TEST_F(TtyBridgeTest, CloseWakesAThreadWaitingForData) {
     const BridgeHandle handle = OpenOrFail();
 
     // Without the wake-up this wait would last a minute; with it the join follows the close.
-    std::thread waiter([&] { EXPECT_EQ(bridge.WaitForData(handle, 60000), BridgeStatus::Ok); });
+    auto waiter = std::async(std::launch::async, [&] { return bridge.WaitForData(handle, 60000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(bridge.Close(handle), BridgeStatus::Ok);
-    waiter.join();
+    // Close waits for calls in progress to leave, so it too would hang without the wake-up.
+    auto closer = std::async(std::launch::async, [&] { return bridge.Close(handle); });
+    ASSERT_EQ(closer.wait_for(kWakePatience), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(kWakePatience), std::future_status::ready);
+    EXPECT_EQ(closer.get(), BridgeStatus::Ok);
+    EXPECT_EQ(waiter.get(), BridgeStatus::Ok);
 
     uint32_t queued = 0;
     EXPECT_EQ(bridge.QueueStatus(handle, &queued), BridgeStatus::InvalidHandle);
@@ -264,11 +289,11 @@ TEST_F(TtyBridgeTest, UnplugWakesAThreadWaitingForData) {
     const BridgeHandle handle = OpenOrFail();
 
     // Without the hang-up this wait would last a minute.
-    std::thread waiter(
-        [&] { EXPECT_EQ(bridge.WaitForData(handle, 60000), BridgeStatus::IoError); });
+    auto waiter = std::async(std::launch::async, [&] { return bridge.WaitForData(handle, 60000); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     bench.Unplug(tty);
-    waiter.join();
+    ASSERT_EQ(waiter.wait_for(kWakePatience), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), BridgeStatus::IoError);
 
     uint8_t buffer[8] = {};
     uint32_t read = 0;
@@ -317,7 +342,7 @@ TEST(TtyOpenErrorText, OtherFailuresKeepTheSystemsWords) {
     EXPECT_EQ(OpenErrorText(ENOENT, "/dev/ttyUSB7"),
               "No such file or directory opening /dev/ttyUSB7");
     EXPECT_EQ(OpenErrorText(EBUSY, "/dev/ttyUSB7"),
-              "Device or resource busy opening /dev/ttyUSB7: another program is using it");
+              "Device or resource busy opening /dev/ttyUSB7: it is in use by another program");
 }
 
 TEST_F(TtyBridgeTest, CallsOnAnUnknownHandleAreRefused) {

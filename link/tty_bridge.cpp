@@ -303,6 +303,9 @@ BridgeStatus TtyBridge::WaitForData(BridgeHandle handle, uint32_t timeoutMs) {
         case TtyWait::Woken:
             return BridgeStatus::Ok;
         case TtyWait::HungUp:
+            // A hung-up tty is always "ready"; callers that poll the queue in a loop would spin on
+            // it until their time-out. The wait runs its course instead (Close still ends it).
+            lease.Tty().SleepUnlessWoken(deadline);
             return Fail(BridgeStatus::IoError, Gone(lease.Tty()));
         case TtyWait::Failed:
             break;

@@ -209,6 +209,12 @@ TtyWait OpenTty::Wait(short events, std::chrono::steady_clock::time_point deadli
     }
 }
 
+void OpenTty::SleepUnlessWoken(std::chrono::steady_clock::time_point deadline) const {
+    pollfd wake{wake_.Get(), POLLIN, 0};
+    while (poll(&wake, 1, MillisecondsUntil(deadline)) < 0 && errno == EINTR) {
+    }
+}
+
 bool OpenTty::HungUp() const {
     pollfd fd{tty_.Get(), 0, 0};
     return poll(&fd, 1, 0) > 0 && (fd.revents & kHangUpEvents) != 0;

@@ -61,6 +61,8 @@ class OpenTty {
     // Sleeps in poll() until the tty reports events (POLLIN or POLLOUT), the deadline passes, Wake
     // is called or the device hangs up; errno holds the cause when the result is Failed.
     TtyWait Wait(short events, std::chrono::steady_clock::time_point deadline) const;
+    // Sleeps until the deadline or until Wake is called, whatever the tty does meanwhile.
+    void SleepUnlessWoken(std::chrono::steady_clock::time_point deadline) const;
     // True once the device has hung up (unplugged): the kernel then reports POLLHUP or POLLERR.
     bool HungUp() const;
 

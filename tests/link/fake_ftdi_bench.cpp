@@ -121,8 +121,14 @@ void FakeFtdiBench::Unplug(const FakeTty& tty) {
     dup2(null, farEnd);
     close(null);
     umockdev_testbed_uevent(bed_, usb.c_str(), "remove");
+    RemoveFromTree(tty);
+}
+
+void FakeFtdiBench::RemoveFromTree(const FakeTty& tty) {
     umockdev_testbed_remove_device(bed_, tty.SysPath.c_str());
-    umockdev_testbed_remove_device(bed_, usb.c_str());
+    if (!tty.UsbPath.empty()) {
+        umockdev_testbed_remove_device(bed_, tty.UsbPath.c_str());
+    }
 }
 
 void FakeFtdiBench::Uevent(const std::string& sysPath, const std::string& action) {

@@ -35,6 +35,8 @@ class FakeFtdiBench {
 
     // Unplugs a device: removes its sysfs entries and node and emits "remove" for the USB device.
     void Unplug(const FakeTty& tty);
+    // Removes the device's sysfs entries and node only; its tty stays usable.
+    void RemoveFromTree(const FakeTty& tty);
     // Emits one uevent without changing the tree.
     void Uevent(const std::string& sysPath, const std::string& action);
 

@@ -64,6 +64,9 @@ class TtyBridgeTest : public ::testing::Test {
     TtyBridge bridge;
 };
 
+// Tests where a second thread is blocked in the bridge (run again under ThreadSanitizer).
+class TtyBridgeThreads : public TtyBridgeTest {};
+
 TEST_F(TtyBridgeTest, ListsProductAsDescriptionAndSerialNumber) {
     bench.AddFtdi(1, 0, "Velmorant", "00123");
 
@@ -223,7 +226,7 @@ TEST_F(TtyBridgeTest, ReceiveWaitEndsAtItsTimeOutWhenNothingArrives) {
     EXPECT_EQ(queued, 0u);
 }
 
-TEST_F(TtyBridgeTest, CloseWakesAThreadWaitingForData) {
+TEST_F(TtyBridgeThreads, CloseWakesAThreadWaitingForData) {
     bench.AddFtdi(1, 0, "Velmorant", "00123");
     const BridgeHandle handle = OpenOrFail();
 
@@ -273,32 +276,47 @@ TEST_F(TtyBridgeTest, UnpluggedDeviceMakesEveryCallFailPromptly) {
 
     std::string serial;
     std::string description;
-    EXPECT_NE(bridge.DeviceInfo(handle, &serial, &description), BridgeStatus::Ok);
+    EXPECT_EQ(bridge.DeviceInfo(handle, &serial, &description), BridgeStatus::DeviceNotFound);
     uint32_t queued = 0;
-    EXPECT_NE(bridge.QueueStatus(handle, &queued), BridgeStatus::Ok);
-    EXPECT_NE(bridge.WaitForData(handle, 60000), BridgeStatus::Ok);
-    const uint8_t byte = 0x01;
-    uint32_t written = 0;
-    EXPECT_NE(bridge.Write(handle, &byte, 1, &written), BridgeStatus::Ok);
-    EXPECT_NE(bridge.LastError(), "");
-    EXPECT_EQ(bridge.Close(handle), BridgeStatus::Ok);
-}
-
-TEST_F(TtyBridgeTest, UnplugWakesAThreadWaitingForData) {
-    const FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
-    const BridgeHandle handle = OpenOrFail();
-
-    // Without the hang-up this wait would last a minute.
-    auto waiter = std::async(std::launch::async, [&] { return bridge.WaitForData(handle, 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    bench.Unplug(tty);
-    ASSERT_EQ(waiter.wait_for(kWakePatience), std::future_status::ready);
-    EXPECT_EQ(waiter.get(), BridgeStatus::IoError);
-
+    EXPECT_EQ(bridge.QueueStatus(handle, &queued), BridgeStatus::IoError);
+    EXPECT_EQ(bridge.WaitForData(handle, 20), BridgeStatus::IoError);
     uint8_t buffer[8] = {};
     uint32_t read = 0;
     EXPECT_EQ(bridge.Read(handle, buffer, sizeof buffer, &read), BridgeStatus::IoError);
     EXPECT_NE(bridge.LastError().find("disconnected"), std::string::npos) << bridge.LastError();
+    const uint8_t byte = 0x01;
+    uint32_t written = 0;
+    EXPECT_EQ(bridge.Write(handle, &byte, 1, &written), BridgeStatus::IoError);
+    EXPECT_NE(bridge.LastError(), "");
+    EXPECT_EQ(bridge.Close(handle), BridgeStatus::Ok);
+}
+
+TEST_F(TtyBridgeTest, DeviceInfoFailsOnceTheDeviceHasLeftTheTree) {
+    const FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
+    const BridgeHandle handle = OpenOrFail();
+    // Its entries are gone although the tty has not (yet) hung up.
+    bench.RemoveFromTree(tty);
+
+    std::string serial;
+    std::string description;
+    EXPECT_EQ(bridge.DeviceInfo(handle, &serial, &description), BridgeStatus::DeviceNotFound);
+    EXPECT_EQ(bridge.LastError(), "/dev/ttyUSB0 has been disconnected");
+}
+
+TEST_F(TtyBridgeThreads, CloseEndsAWaitOnAnUnpluggedDevice) {
+    const FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
+    const BridgeHandle handle = OpenOrFail();
+    bench.Unplug(tty);
+
+    // An unplugged device's wait sleeps out its time-out rather than returning at once (a caller
+    // polling the queue would spin), yet a close still ends it.
+    auto waiter = std::async(std::launch::async, [&] { return bridge.WaitForData(handle, 60000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto closer = std::async(std::launch::async, [&] { return bridge.Close(handle); });
+    ASSERT_EQ(closer.wait_for(kWakePatience), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(kWakePatience), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), BridgeStatus::IoError);
+    EXPECT_EQ(closer.get(), BridgeStatus::Ok);
 }
 
 TEST_F(TtyBridgeTest, OpenKeepsTheSpeedAndRestoresTheSettingsAtClose) {

@@ -25,10 +25,11 @@ std::string SystemText(int error) {
     return std::strerror(error);
 }
 
-// The name of the group that owns path, or its number when it has no name.
+// The name of the group that owns path, or its number when it has no name; empty when the group
+// is root's or the path cannot be read (joining root is no advice to give).
 std::string OwningGroup(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    if (stat(path.c_str(), &info) != 0 || info.st_gid == 0) {
         return {};
     }
     group entry{};

@@ -347,13 +347,29 @@ TEST(TtyOpenErrorText, RefusedAccessNamesTheGroupThatOwnsTheNode) {
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     close(fd);
-    const group* owner = getgrgid(getegid());
+    // A group other than root owns the node: the test's own, or for root the first one there is.
+    gid_t gid = getegid();
+    for (const char* name : {"dialout", "users", "nogroup"}) {
+        const group* candidate = getgrnam(name);
+        if (gid == 0 && candidate != nullptr &&
+            chown(path, static_cast<uid_t>(-1), candidate->gr_gid) == 0) {
+            gid = candidate->gr_gid;
+        }
+    }
+    const group* owner = getgrgid(gid);
     ASSERT_NE(owner, nullptr);
+    ASSERT_NE(gid, 0u) << "no group to give the node to";
 
     const std::string text = OpenErrorText(EACCES, path);
     unlink(path);
     EXPECT_EQ(text, std::string("Permission denied opening ") + path + ": add your user to the " +
                         owner->gr_name + " group or install the udev rule for the bridge");
+}
+
+TEST(TtyOpenErrorText, RefusedAccessToARootGroupNodeOnlyPointsToTheRule) {
+    // No udev rule has touched such a node; joining root is no advice to give.
+    EXPECT_EQ(OpenErrorText(EACCES, "/etc/passwd"),
+              "Permission denied opening /etc/passwd: install the udev rule for the bridge");
 }
 
 TEST(TtyOpenErrorText, OtherFailuresKeepTheSystemsWords) {

@@ -4,9 +4,13 @@
 #include <future>
 #include <thread>
 
+#include "link/discovery.h"
+#include "link/packet.h"
 #include "link/transport.h"
 #include "link/tty_bridge.h"
+#include "link/virtual_clock.h"
 #include "tests/link/fake_ftdi_bench.h"
+#include "tests/link/recording_report.h"
 
 namespace korvalin {
 namespace {
@@ -26,25 +30,30 @@ class TtyLinkTest : public ::testing::Test {
     DeviceLink link{bridge, RealClock()};
 };
 
-TEST_F(TtyLinkTest, OneExchangeCrossesTheLinkUnchanged) {
+TEST_F(TtyLinkTest, BlockWriteAndItsReplyCrossTheLinkUnchanged) {
     const FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
     ASSERT_TRUE(link.OpenDevice()) << bridge.LastError();
 
-    // 130 bytes: three chunks of the link's sends.
-    std::vector<uint8_t> request(130);
-    for (size_t i = 0; i < request.size(); ++i) {
-        request[i] = static_cast<uint8_t>(255 - i);
+    // A 526-byte block write (nine chunks of the link's sends) carrying every byte value twice.
+    std::vector<uint8_t> block(kWriteBlockSize);
+    for (size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<uint8_t>(255 - i % 256);
     }
+    constexpr uint16_t kSector = 11;
+    constexpr uint32_t kAddress = 0x00022000;
+    const std::vector<uint8_t> request = BuildRequest(cmdWriteBlock, kSector, kAddress, block);
     ASSERT_TRUE(link.SendPacket(request.data(), static_cast<uint32_t>(request.size())));
     EXPECT_EQ(bench.ReadFarEnd(tty, request.size()), request);
 
-    const std::vector<uint8_t> reply{14, 0, 14, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x0D};
+    std::vector<uint8_t> reply(kPacketHeaderSize);
+    EncodeHeader({kPacketHeaderSize, kPacketHeaderSize, stOk, kSector, kAddress, 0}, reply.data());
     bench.WriteFarEnd(tty, reply);
     std::vector<uint8_t> received(64);
     const int32_t count = link.ReceivePacket(received.data(), 64, kReplyTimeoutMs);
-    ASSERT_EQ(count, 14);
-    received.resize(14);
+    ASSERT_EQ(count, int32_t{kPacketHeaderSize});
+    received.resize(kPacketHeaderSize);
     EXPECT_EQ(received, reply);
+    EXPECT_TRUE(IsValidWriteReply(received, kSector, kAddress));
     link.CloseDevice();
 }
 
@@ -61,6 +70,26 @@ TEST_F(TtyLinkTest, OpensTheSelectedDeviceAmongSeveral) {
     const uint8_t byte = 0x5A;
     ASSERT_TRUE(link.SendPacket(&byte, 1));
     EXPECT_EQ(bench.ReadFarEnd(second, 1), std::vector<uint8_t>{0x5A});
+    link.CloseDevice();
+}
+
+TEST_F(TtyLinkTest, SearchFindsTheDeviceAmongOtherSerialPortsAndSeesItGo) {
+    bench.AddFtdi(1, 0, "FT232R USB UART", "A50285BI");
+    bench.AddAcm(3, 0);  // describes itself as the device, but is no FTDI bridge
+    const FakeTty tty = bench.AddFtdi(2, 1, "Velmorant", "00123");
+    VirtualClock clock;
+    test::RecordingReport report;
+
+    const FoundDevice found = EnumerateDevices(bridge, clock, report, kDeviceDescription);
+    ASSERT_TRUE(found.Found);
+    EXPECT_EQ(found.Index, 1u);
+    EXPECT_EQ(found.SerialNumber, 123);
+
+    link.SelectDevice(found.SerialText);
+    ASSERT_TRUE(link.OpenDevice()) << bridge.LastError();
+    EXPECT_TRUE(DevicePresent(link, kDeviceDescription));
+    bench.Unplug(tty);
+    EXPECT_FALSE(DevicePresent(link, kDeviceDescription));
     link.CloseDevice();
 }
 

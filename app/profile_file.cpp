@@ -7,7 +7,10 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <list>
 #include <system_error>
 #include <utility>
@@ -26,13 +29,31 @@ void Configure(CSimpleIniA& ini) {
     ini.SetQuotes(false);
 }
 
+// Largest settings file read; anything bigger is not a settings file of ours.
+constexpr std::uintmax_t kMaxFileBytes = 16U * 1024U * 1024U;
+
 LoadOutcome Load(CSimpleIniA& ini, const std::string& path) {
     Configure(ini);
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        return error ? LoadOutcome::Failed : LoadOutcome::Missing;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        return error && error != std::errc::no_such_file_or_directory ? LoadOutcome::Failed
+                                                                      : LoadOutcome::Missing;
     }
-    return ini.LoadFile(path.c_str()) == SI_OK ? LoadOutcome::Loaded : LoadOutcome::Failed;
+    // Read here rather than by SimpleIni, which would take a folder's size from ftell.
+    if (!std::filesystem::is_regular_file(status)) {
+        return LoadOutcome::Failed;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileBytes) {
+        return LoadOutcome::Failed;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+        return LoadOutcome::Failed;
+    }
+    return ini.LoadData(bytes) == SI_OK ? LoadOutcome::Loaded : LoadOutcome::Failed;
 }
 
 }  // namespace

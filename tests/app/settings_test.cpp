@@ -3,7 +3,7 @@
 
 #include <QComboBox>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 
 #include "app/profile_file.h"
 #include "tests/app/form_harness.h"
@@ -23,10 +23,17 @@ std::string Value(const FormFixture& fixture, const char* section, const char* k
     return ProfileFile(fixture.Dir.File("Korvalin.ini")).ReadString(section, key, "<missing>");
 }
 
-int CountLines(const std::string& text, const std::string& pattern) {
-    const std::regex line(pattern, std::regex::icase | std::regex::multiline);
-    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), line),
-                                          std::sregex_iterator()));
+// Lines equal to wanted, letter case aside.
+int CountLines(const std::string& text, const std::string& wanted) {
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        count += QString::fromStdString(line).compare(QString::fromStdString(wanted),
+                                                      Qt::CaseInsensitive) == 0
+                     ? 1
+                     : 0;
+    }
+    return count;
 }
 
 TEST(Settings, WithoutAFileNothingIsRestoredAndTheEndWritesPositionAndLastFile) {
@@ -110,8 +117,8 @@ TEST(Settings, FilesWithAGapAreRenumberedAndTheOldKeysStayInOneSection) {
     EXPECT_EQ(Value(fixture, "FILES", "0"), "/images/a.eraw");
     EXPECT_EQ(Value(fixture, "FILES", "1"), "/images/c.eraw");
     EXPECT_EQ(Value(fixture, "FILES", "2"), "/images/c.eraw");
-    EXPECT_EQ(CountLines(text, R"(^\[files\]$)"), 1) << text;
-    EXPECT_EQ(CountLines(text, R"(^\[common\]$)"), 1) << text;
+    EXPECT_EQ(CountLines(text, "[files]"), 1) << text;
+    EXPECT_EQ(CountLines(text, "[common]"), 1) << text;
 
     // The next run loads the kept key a second time.
     FormFixture next;

@@ -76,7 +76,6 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
     MainForm = this;
     // The window and its controls; the device-search timer starts counting here.
     BuildControls();
-    BuildDialogs();
     SetTabOrder();
     ConnectHandlers();
     FindDevTimer->start();
@@ -173,25 +172,35 @@ void TMainForm::BuildControls() {
     FindDevTimer->setSingleShot(true);
 }
 
-void TMainForm::BuildDialogs() {
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+QFileDialog& TMainForm::OpenDialog() {
+    if (openDialog_ != nullptr) {
+        return *openDialog_;
+    }
+    openDialog_ = new QFileDialog(this);
+    openDialog_->setObjectName(QStringLiteral("OpenDialog"));
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setFileMode(QFileDialog::ExistingFile);
     // "Any files" lists every file, as *.* does on Windows.
-    OpenDialog->setNameFilters({QStringLiteral("Encode Raw binary (*.eraw)"),
-                                QStringLiteral("Raw binary (*.raw)"),
-                                QStringLiteral("Any files (*)")});
-    OpenDialog->selectNameFilter(OpenDialog->nameFilters().first());
+    openDialog_->setNameFilters({QStringLiteral("Encode Raw binary (*.eraw)"),
+                                 QStringLiteral("Raw binary (*.raw)"),
+                                 QStringLiteral("Any files (*)")});
+    openDialog_->selectNameFilter(openDialog_->nameFilters().first());
+    return *openDialog_;
+}
 
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
-    SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
-    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    SaveDialog->setSizeGripEnabled(true);
+QFileDialog& TMainForm::SaveDialog() {
+    if (saveDialog_ != nullptr) {
+        return *saveDialog_;
+    }
+    saveDialog_ = new QFileDialog(this);
+    saveDialog_->setObjectName(QStringLiteral("SaveDialog"));
+    saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog_->setFileMode(QFileDialog::AnyFile);
+    saveDialog_->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+    saveDialog_->setDefaultSuffix(QStringLiteral("txt"));  // added to a name typed without one
+    saveDialog_->setOption(QFileDialog::DontConfirmOverwrite, false);
+    saveDialog_->setSizeGripEnabled(true);
+    return *saveDialog_;
 }
 
 void TMainForm::SetTabOrder() {

@@ -111,9 +111,10 @@ class TMainForm : public QWidget, public IOperatorReport {
     QPlainTextEdit* logMemo = nullptr;
     QPushButton* btnClearLog = nullptr;
     QPushButton* btnSaveLog = nullptr;
-    QFileDialog* OpenDialog = nullptr;
-    QFileDialog* SaveDialog = nullptr;
     QTimer* FindDevTimer = nullptr;
+    // The two file dialogs, made at their first use (a file dialog starts a thread of its own).
+    QFileDialog& OpenDialog();
+    QFileDialog& SaveDialog();
 
     // Long-lived state, in this order.
     BridgeHandle DeviceHandle = kNoBridgeHandle;  // the open bridge link, none while closed
@@ -140,7 +141,6 @@ class TMainForm : public QWidget, public IOperatorReport {
 
   private:
     void BuildControls();
-    void BuildDialogs();
     void SetTabOrder();
     void ConnectHandlers();
     void PlaceAnchoredControls();
@@ -160,6 +160,8 @@ class TMainForm : public QWidget, public IOperatorReport {
     IFormDialogs& dialogs_;
     bool formShown_ = false;
     std::string settingsPath_;  // decided when the window is first shown
+    QFileDialog* openDialog_ = nullptr;
+    QFileDialog* saveDialog_ = nullptr;
 };
 
 // The one main window, set while it exists.

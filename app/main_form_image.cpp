@@ -59,7 +59,7 @@ void TMainForm::ApplyImageSelectorRule() {
 
 void TMainForm::btnFwOpenClick() {
     QString chosen;
-    if (!dialogs_.RunFileDialog(*OpenDialog, &chosen)) {
+    if (!dialogs_.RunFileDialog(OpenDialog(), &chosen)) {
         return;
     }
     if (!LoadFirmwareFile(FromQt(chosen))) {

@@ -60,7 +60,7 @@ void TMainForm::btnSaveLogClick() {
         return;
     }
     QString path;
-    if (!dialogs_.RunFileDialog(*SaveDialog, &path)) {
+    if (!dialogs_.RunFileDialog(SaveDialog(), &path)) {
         return;
     }
     // A file that cannot be created is passed over without a message.

@@ -69,9 +69,9 @@ TEST(Startup, AnExceptionFromAnEventHandlerIsShownAndTheLoopCarriesOn) {
     EXPECT_EQ(dialogs.Messages[0].Text, QStringLiteral("handler failed"));
 }
 
-// Runs a copy of the program from dir with SIGTERM blocked until the program takes it over, sends
-// SIGTERM at once and returns the wait status.
-int RunAndTerminate(const TempDir& dir) {
+// Runs a copy of the program from dir with the signal blocked until the program takes it over,
+// sends the signal at once and returns the wait status.
+int RunAndSignal(const TempDir& dir, int signalNumber) {
     const std::string program = dir.File("korvalin");
     std::filesystem::copy_file(KORVALIN_PROGRAM, program);
     // Everything the child needs is prepared before fork: only exec follows there.
@@ -81,11 +81,11 @@ int RunAndTerminate(const TempDir& dir) {
                                       const_cast<char*>(home.c_str()),
                                       const_cast<char*>(runtime.c_str()), nullptr};
     char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-    // The child inherits this thread's signal mask with SIGTERM blocked.
+    // The child inherits this thread's signal mask with the signal blocked.
     sigset_t blocked;
     sigset_t previous;
     sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, signalNumber);
     pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     const pid_t child = fork();
     if (child == 0) {
@@ -96,7 +96,7 @@ int RunAndTerminate(const TempDir& dir) {
     if (child < 0) {
         return -1;
     }
-    kill(child, SIGTERM);
+    kill(child, signalNumber);
     // A guard against a program that never ends, not a measure of its speed.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
@@ -104,7 +104,7 @@ int RunAndTerminate(const TempDir& dir) {
         if (std::chrono::steady_clock::now() > giveUp) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            ADD_FAILURE() << "the program did not end after SIGTERM";
+            ADD_FAILURE() << "the program did not end after the signal";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -130,6 +130,7 @@ TEST(Program, SigtermClosesTheWindowSavesTheSettingsAndEndsWithZero) {
     const std::string text = dir.Read("Korvalin.ini");
     EXPECT_EQ(text.find("[FILES]"), std::string::npos) << text;
     EXPECT_EQ(text.find("[files]"), text.rfind("[files]")) << text;
+}
 }
 
 }  // namespace

@@ -212,16 +212,17 @@ TEST(WindowLayout, FocusMovesInTheLayoutsTabOrder) {
 TEST(WindowLayout, DialogsCarryTheirFilters) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    EXPECT_EQ(form.OpenDialog->nameFilters(),
+    EXPECT_EQ(fixture.Child<QFileDialog>("OpenDialog"), nullptr) << "made at first use only";
+    EXPECT_EQ(form.OpenDialog().nameFilters(),
               QStringList({"Encode Raw binary (*.eraw)", "Raw binary (*.raw)", "Any files (*)"}));
-    EXPECT_EQ(form.OpenDialog->selectedNameFilter(), QStringLiteral("Encode Raw binary (*.eraw)"));
-    EXPECT_EQ(form.OpenDialog->acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(form.OpenDialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(form.SaveDialog->nameFilters(),
+    EXPECT_EQ(form.OpenDialog().selectedNameFilter(), QStringLiteral("Encode Raw binary (*.eraw)"));
+    EXPECT_EQ(form.OpenDialog().acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(form.OpenDialog().fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(form.SaveDialog().nameFilters(),
               QStringList({QStringLiteral("Текстовые файлы (*.txt)")}));
-    EXPECT_EQ(form.SaveDialog->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(form.SaveDialog->defaultSuffix(), QStringLiteral("txt"));
-    EXPECT_FALSE(form.SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(form.SaveDialog().acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(form.SaveDialog().defaultSuffix(), QStringLiteral("txt"));
+    EXPECT_FALSE(form.SaveDialog().testOption(QFileDialog::DontConfirmOverwrite));
 }
 
 TEST(WindowLayout, DeviceSearchTimerIsArmedOnceFor500Ms) {

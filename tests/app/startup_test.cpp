@@ -112,25 +112,28 @@ int RunAndSignal(const TempDir& dir, int signalNumber) {
     return status;
 }
 
-TEST(Program, SigtermClosesTheWindowSavesTheSettingsAndEndsWithZero) {
-    TempDir dir;
-    dir.Write("Korvalin.ini", std::string("[common]\nMainForm=120,344\nLastFile=/images/last.eraw\n"
-                                          "[files]\n0=/images/a.eraw\n2=/images/c.eraw\n"));
-    const int status = RunAndTerminate(dir);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+TEST(Program, SigtermAndSigintCloseTheWindowSaveTheSettingsAndEndWithZero) {
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        dir.Write("Korvalin.ini",
+                  std::string("[common]\nMainForm=120,344\nLastFile=/images/last.eraw\n"
+                              "[files]\n0=/images/a.eraw\n2=/images/c.eraw\n"));
+        const int status = RunAndSignal(dir, signalNumber);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    ProfileFile file(dir.File("Korvalin.ini"));
-    EXPECT_EQ(file.ReadString("COMMON", "MainForm", ""), "120,344");
-    EXPECT_EQ(file.ReadString("COMMON", "LastFile", ""), "/images/last.eraw");
-    EXPECT_EQ(file.ReadSectionKeys("FILES"), (std::vector<std::string>{"0", "2", "1"}));
-    EXPECT_EQ(file.ReadString("FILES", "0", ""), "/images/a.eraw");
-    EXPECT_EQ(file.ReadString("FILES", "1", ""), "/images/c.eraw");
-    EXPECT_EQ(file.ReadString("FILES", "2", ""), "/images/c.eraw");
-    const std::string text = dir.Read("Korvalin.ini");
-    EXPECT_EQ(text.find("[FILES]"), std::string::npos) << text;
-    EXPECT_EQ(text.find("[files]"), text.rfind("[files]")) << text;
-}
+        ProfileFile file(dir.File("Korvalin.ini"));
+        EXPECT_EQ(file.ReadString("COMMON", "MainForm", ""), "120,344");
+        EXPECT_EQ(file.ReadString("COMMON", "LastFile", ""), "/images/last.eraw");
+        EXPECT_EQ(file.ReadSectionKeys("FILES"), (std::vector<std::string>{"0", "2", "1"}));
+        EXPECT_EQ(file.ReadString("FILES", "0", ""), "/images/a.eraw");
+        EXPECT_EQ(file.ReadString("FILES", "1", ""), "/images/c.eraw");
+        EXPECT_EQ(file.ReadString("FILES", "2", ""), "/images/c.eraw");
+        const std::string text = dir.Read("Korvalin.ini");
+        EXPECT_EQ(text.find("[FILES]"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[files]"), text.rfind("[files]")) << text;
+    }
 }
 
 }  // namespace

@@ -141,17 +141,25 @@ class CurrentFolder {
 };
 
 TEST(Settings, ACommandLineImageWinsOverLastFileAndIsSavedAsLastFile) {
-    FormFixture fixture;
-    fixture.Dir.Write("image.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
-    fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=/images/last.eraw\n");
-    const CurrentFolder inDir(fixture.Dir.Path());
-    // Named in upper case: the parameter is taken lower-cased.
-    TMainForm& form = fixture.Start({"IMAGE.ERAW"});
-    EXPECT_TRUE(form.ExternFirmware);
-    EXPECT_EQ(form.edFWFile->currentText(), QStringLiteral("image.eraw"));
-    EXPECT_TRUE(form.Image.ImageData.empty()) << "read only at the first write";
-    fixture.Finish();
-    EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), "image.eraw");
+    struct Case {
+        const char* Name;
+        bool Relative;  // named from inside its folder, in upper case
+    };
+    for (const Case& c : {Case{"absolute path", false}, Case{"relative, upper case", true}}) {
+        SCOPED_TRACE(c.Name);
+        FormFixture fixture;
+        fixture.Dir.Write("image.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=/images/last.eraw\n");
+        const CurrentFolder inDir(fixture.Dir.Path());
+        // A relative parameter is taken lower-cased.
+        const std::string expected = c.Relative ? "image.eraw" : fixture.Dir.File("image.eraw");
+        TMainForm& form = fixture.Start({c.Relative ? "IMAGE.ERAW" : expected});
+        EXPECT_TRUE(form.ExternFirmware);
+        EXPECT_EQ(form.edFWFile->currentText().toStdString(), expected);
+        EXPECT_TRUE(form.Image.ImageData.empty()) << "read only at the first write";
+        fixture.Finish();
+        EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), expected);
+    }
 }
 
 TEST(Settings, AnUnwritableFileIsReportedOnceAndTheRestIsSkipped) {

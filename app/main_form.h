@@ -82,7 +82,8 @@ class TMainForm : public QWidget, public IOperatorReport {
     // Settings file.
     void LoadSettings();
     void RestoreWindowPosition(const std::string& position);
-    std::string SettingsPath() const;
+    // The settings file of this run; empty until the window is first shown.
+    const std::string& SettingsPath() const { return settingsPath_; }
 
     // The current image: read a container file, or make a container current.
     bool LoadFirmwareFile(const std::string& path);

@@ -11,12 +11,9 @@
 
 namespace korvalin {
 
-std::string TMainForm::SettingsPath() const {
-    return ChooseSettingsPath(ProbeSettingsPlace(AppDirectory));
-}
-
 void TMainForm::LoadSettings() {
-    settingsPath_ = SettingsPath();
+    // The place is chosen once per run, so that the end writes where the start read.
+    settingsPath_ = ChooseSettingsPath(ProbeSettingsPlace(AppDirectory));
     const ProfileFile file(settingsPath_);
     const SettingsOnStart settings = ReadSettings(file);
     SavedPosition = settings.MainForm;

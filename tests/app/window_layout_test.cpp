@@ -186,6 +186,7 @@ TEST(WindowLayout, StateFieldsStartWithTheirInitialValues) {
     EXPECT_EQ(form.SavedTop, 0);
     EXPECT_EQ(form.SavedLeft, 0);
     EXPECT_EQ(form.AppDirectory, fixture.Dir.Path());
+    EXPECT_EQ(form.SettingsPath(), fixture.Dir.File("Korvalin.ini"));
     EXPECT_EQ(MainForm, &form);
 }
 

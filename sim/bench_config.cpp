@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -296,6 +297,13 @@ BenchConfigResult ReadBenchConfig(const std::string& path) {
     auto result = ParseBenchConfig(text.str());
     if (!result.Ok) {
         result.Error = path + ": " + result.Error;
+    }
+    // Flash files named without a folder live beside the bench file, wherever the tool runs.
+    const auto folder = std::filesystem::path(path).parent_path();
+    for (auto& device : result.Devices) {
+        if (!device.FlashPath.empty() && std::filesystem::path(device.FlashPath).is_relative()) {
+            device.FlashPath = (folder / device.FlashPath).string();
+        }
     }
     return result;
 }

@@ -23,7 +23,8 @@ std::vector<SimDeviceConfig> DefaultBench();
 
 // Reads the text of a bench file; every refusal names its line ("line 7: ...").
 BenchConfigResult ParseBenchConfig(std::string_view text);
-// Reads the file; errors start with its path.
+// Reads the file; errors start with its path. Relative flash file names are taken from the
+// file's folder.
 BenchConfigResult ReadBenchConfig(const std::string& path);
 // The file named by KORVALIN_SIM, or the default bench when the variable is unset or empty.
 BenchConfigResult BenchConfigFromEnvironment();

@@ -139,11 +139,12 @@ TEST(BenchConfig, WithoutTheVariableTheBenchHoldsTheDefaultDevice) {
 TEST(BenchConfig, TheVariableNamesTheFileAndItsErrorsNameFileAndLine) {
     TempFolder folder;
     const auto path = folder.File("bench.ini");
-    WriteFile(path, "[only]\nserial = 42\n");
+    WriteFile(path, "[only]\nserial = 42\nflash = only.bin\n");
     setenv(kBenchFileVariable, path.c_str(), 1);
     auto result = BenchConfigFromEnvironment();
     ASSERT_TRUE(result.Ok) << result.Error;
     EXPECT_EQ(result.Devices.at(0).Serial, "42");
+    EXPECT_EQ(result.Devices.at(0).FlashPath, folder.File("only.bin"));
 
     WriteFile(path, "[only]\nlocked = yes\n");
     result = BenchConfigFromEnvironment();

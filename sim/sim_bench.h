@@ -45,7 +45,8 @@ class SimBench final : public IBridge {
     bool Unplug(const std::string& serial);
     // The device comes back, in its boot loader when it was told to start it.
     bool Plug(const std::string& serial);
-    // Called after every plug and unplug, on the thread that caused it, with no lock held.
+    // Called after every plug and unplug (and after AddDevice and Load), on the thread that caused
+    // it, with no lock held; the window turns it into its device-change event.
     void SetDeviceChangeListener(std::function<void()> onDeviceChange);
 
     // Runs inspect on the device with this serial under the bench's lock; false when there is none.

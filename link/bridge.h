@@ -24,9 +24,12 @@ enum class BridgeStatus : int {
 
 // The bridge library as the tool sees it. Calls may come from two threads (the main thread and a
 // flashing job's thread); the transport serialises them, so a backend needs no lock of its own for
-// calls on one handle, but must let Close wake a thread blocked in WaitForData.
+// calls on one handle, but must let Close wake a thread blocked in WaitForData. The transport
+// itself never closes a handle while a WaitForData on it is under way: it makes no new calls on a
+// handle it is closing, waits for such a wait to return (it asks for at most about 10 ms), then
+// resets and closes it.
 class IBridge {
-public:
+  public:
     virtual ~IBridge() = default;
 
     // Enumeration, in the backend's stable order.
@@ -50,11 +53,20 @@ public:
                               uint32_t* read) = 0;
     // The "data arrived" signal: blocks until bytes are queued, the handle is closed or timeoutMs
     // has passed, whichever comes first, without spinning. Returns Ok in every one of those cases.
+    // This is the one call the transport makes outside its lock, so it may overlap other calls on
+    // the same handle (never Reset or Close). A backend timed by a virtual clock lets timeoutMs
+    // pass on that clock when nothing arrives, so that a receive on that clock reaches its
+    // time-out.
     virtual BridgeStatus WaitForData(BridgeHandle handle, uint32_t timeoutMs) = 0;
 
     // Serial number and description of the open device.
     virtual BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
                                     std::string* description) = 0;
 };
+
+// A text as the bridge library lists it: up to its first zero byte.
+inline std::string ListedText(const std::string& text) {
+    return text.substr(0, text.find('\0'));
+}
 
 }  // namespace korvalin

@@ -15,7 +15,7 @@ class TraceLog;
 // Safe to use from the main thread and one job thread at once: CloseDevice on one thread makes
 // the other thread's pending and later SendPacket and ReceivePacket fail.
 class DeviceLink {
-public:
+  public:
     DeviceLink(IBridge& bridge, IClock& clock, TraceLog* trace = nullptr);
     ~DeviceLink();
     DeviceLink(const DeviceLink&) = delete;
@@ -25,9 +25,14 @@ public:
     // device when none was chosen).
     void SelectDevice(const std::string& serial);
 
-    // Makes sure a bridge device is open; true when it is open on return.
+    // Makes sure a bridge device is open; true when it is open on return. An open device is reused
+    // without calling the bridge. Otherwise opens the selected device, found by listing the serial
+    // numbers (fails when it is no longer listed, rather than opening some other device), or the
+    // first listed device when none was selected; then sets 500 ms read and write time-outs,
+    // closing it again if that fails.
     bool OpenDevice();
-    // Resets and closes the open device, if any.
+    // Resets and closes the open device, if any, ignoring both results. A receive waiting on
+    // another thread returns -1 within about 10 ms; the close waits for that.
     void CloseDevice();
     bool IsOpen() const;
 
@@ -45,7 +50,7 @@ public:
     IBridge& Bridge() { return bridge_; }
     IClock& Clock() { return clock_; }
 
-private:
+  private:
     struct State;
     IBridge& bridge_;
     IClock& clock_;

@@ -1,0 +1,88 @@
+// The firmware image container: checking its header and making it the current image.
+//
+// Layout, little-endian, no gaps:
+//   0  u32  bits 0-30 total length of the container, bit 31 "has a date block"
+//   4  u16  checksum of the first (total length mod 65536) bytes, computed with this field 0
+//   6  u16  version text length n
+//   8  n    version text (a label such as TAVI-2.19)
+//   8+n u16 date text length d        } only with the date flag
+//  10+n d   date text                  }
+//   h       payload (opaque), up to the total length
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/version.h"
+
+namespace korvalin {
+
+constexpr size_t kLengthOffset = 0;
+constexpr size_t kChecksumOffset = 4;
+constexpr size_t kVersionLengthOffset = 6;
+constexpr size_t kFixedHeaderSize = 8;  // length word, checksum, version text length
+constexpr size_t kDateLengthSize = 2;   // the u16 in front of the date text
+constexpr uint32_t kHasDateFlag = 0x80000000u;
+constexpr uint32_t kMaxContainerLength = 0x7FFFFFFFu;  // the length field has 31 bits
+constexpr uint16_t kMaxTextLength = 0xFFFFu;           // version and date lengths are u16
+
+// Why a container was rejected, in the order the checks run.
+enum class ContainerFault {
+    None,
+    TooShort,          // fewer than the 8 bytes of the fixed header
+    LengthMismatch,    // the length field differs from the size of the data
+    ChecksumMismatch,  // the stored checksum differs from the computed one
+    HeaderPastEnd,     // the version or date text reaches past the end of the data
+    BadLabel,          // the version text is not a valid label
+};
+
+// One English sentence (no final full stop) saying what is wrong.
+std::string_view DescribeFault(ContainerFault fault);
+
+// The raw fields of a container, filled as far as the checks got:
+//   TooShort: nothing; LengthMismatch: TotalLength, HasDate;
+//   ChecksumMismatch: also the three checksum fields;
+//   HeaderPastEnd: also VersionLength, and DateLength when it lies inside the data;
+//   BadLabel, None: everything.
+struct ContainerView {
+    uint32_t TotalLength = 0;
+    bool HasDate = false;
+    uint16_t StoredChecksum = 0;    // as found, before the field was zeroed
+    uint16_t ComputedChecksum = 0;  // over ChecksumCovers bytes with the field zeroed
+    uint16_t ChecksumCovers = 0;    // TotalLength mod 65536; bytes past it are unprotected
+    uint16_t VersionLength = 0;
+    uint16_t DateLength = 0;
+    std::string VersionText;  // ends at the first zero byte, if any
+    std::string DateText;     // ends at the first zero byte; empty without a date block
+    uint32_t HeaderLength = 0;
+    std::span<const uint8_t> Payload;  // points into the data that was read
+};
+
+struct ContainerResult {
+    ContainerFault Fault = ContainerFault::None;
+    ContainerView View;
+};
+
+// Checks a container without keeping it. Like the load into the window, this writes 0 into the
+// checksum field of `data` once the length check has passed, and leaves it 0. Never reads
+// outside `data`.
+ContainerResult ReadContainer(std::span<uint8_t> data);
+
+// The current image of the main window.
+struct CurrentImage {
+    TFirmwareVersion ImageVersion;
+    std::string ImageDate;           // empty when the container had no date block
+    std::vector<uint8_t> ImageData;  // the payload; its size is the image data size
+};
+
+// Makes the container in `data` the current image. On success version, date and payload are all
+// replaced. A rejected label still replaces ImageVersion.Family and empties its Suffix (the
+// label parse assigns the family before it checks); any other rejection changes nothing.
+// The checksum field of `data` is zeroed in every case past the length check.
+bool ParseFirmwareImage(CurrentImage& current, std::span<uint8_t> data);
+
+}  // namespace korvalin

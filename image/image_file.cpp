@@ -1,0 +1,89 @@
+// Whole-file read with an advisory exclusive lock and a size limit checked before allocating.
+#include "image/image_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace korvalin {
+
+namespace {
+
+// Closes the descriptor on every way out; closing also drops the lock.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+ImageFileResult Failed(std::string why) {
+    return ImageFileResult{false, {}, std::move(why)};
+}
+
+std::string SystemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+ImageFileResult ReadImageFile(const std::string& path, uint64_t maxSize) {
+    // O_NONBLOCK keeps the open of a FIFO from hanging; regular files ignore it.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        return Failed(SystemError("cannot open the file"));
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return Failed(SystemError("cannot read the file's size"));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Failed("not a regular file");
+    }
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return Failed("the file is locked by another program");
+        }
+        return Failed(SystemError("cannot lock the file"));
+    }
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (size > maxSize) {
+        return Failed("the file is " + std::to_string(size) + " bytes long, more than the " +
+                      std::to_string(maxSize) + " bytes allowed");
+    }
+
+    ImageFileResult result{true, std::vector<uint8_t>(static_cast<size_t>(size)), {}};
+    size_t done = 0;
+    while (done < result.Bytes.size()) {
+        const ssize_t got =
+            ::read(file.get(), result.Bytes.data() + done, result.Bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Failed(SystemError("cannot read the file"));
+        }
+        if (got == 0) {
+            return Failed("the file ended after " + std::to_string(done) + " of its " +
+                          std::to_string(size) + " bytes");
+        }
+        done += static_cast<size_t>(got);
+    }
+    return result;
+}
+
+}  // namespace korvalin

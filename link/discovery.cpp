@@ -1,0 +1,104 @@
+// The device enumeration and the presence check.
+#include "link/discovery.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace korvalin {
+
+namespace {
+
+constexpr uint32_t kAttemptBudget = 20;    // attempts per search; a device that has just been
+                                           // plugged in may not list its texts yet
+constexpr uint32_t kAttemptPauseMs = 300;  // after each attempt that found nothing: 20 attempts
+                                           // give a new device about 6 s
+
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// One attempt at one index: the device found there, or nullopt.
+std::optional<FoundDevice> TryIndex(IBridge& bridge, IOperatorReport& report, uint32_t index,
+                                    std::string_view description) {
+    std::string listed;
+    const BridgeStatus status = bridge.ListDescription(index, &listed);
+    if (status != BridgeStatus::Ok) {
+        report.AddLog("FT_ListDevices(" + std::to_string(index) + ") failed with " +
+                      std::to_string(static_cast<int>(status)));
+        return std::nullopt;
+    }
+    report.AddLog("found dev " + std::string(description));
+    if (ListedText(listed) != description) {
+        return std::nullopt;
+    }
+    std::string serial;
+    if (bridge.ListSerial(index, &serial) != BridgeStatus::Ok) {
+        return std::nullopt;
+    }
+    FoundDevice found;
+    found.Found = true;
+    found.Index = index;
+    found.SerialText = ListedText(serial);
+    found.SerialNumber = SerialNumberFromText(found.SerialText);
+    return found;
+}
+
+}  // namespace
+
+int32_t SerialNumberFromText(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min(kLimit, value * 10 + (text[i] - '0'));
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& report,
+                             std::string_view description) {
+    uint32_t count = 0;
+    if (bridge.ListCount(&count) != BridgeStatus::Ok) {
+        report.AddLog("FT_ListDevices failed");
+        return {};
+    }
+    if (count == 0) {
+        report.AddLog("FT_ListDevices = 0");
+        return {};
+    }
+    uint32_t budget = kAttemptBudget;
+    for (uint32_t index = 0; index < count; ++index) {
+        // The first index takes the whole budget; every later index gets one attempt.
+        do {
+            if (auto found = TryIndex(bridge, report, index, description)) {
+                return *found;
+            }
+            clock.SleepMs(kAttemptPauseMs);
+            if (budget != 0) {
+                --budget;
+            }
+        } while (budget != 0);
+    }
+    return {};
+}
+
+bool DevicePresent(DeviceLink& link, std::string_view description) {
+    std::string serial;
+    std::string listed;
+    return link.DeviceInfo(&serial, &listed) && ListedText(listed).starts_with(description);
+}
+
+}  // namespace korvalin

@@ -1,0 +1,109 @@
+// Trace lines and the trace file.
+#include "link/trace.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace korvalin {
+
+namespace {
+
+// Taken during static initialisation, before main runs: the program's start for trace times.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+uint64_t ProgramElapsedMs() {
+    const auto elapsed = std::chrono::steady_clock::now() - kProgramStart;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+std::string HexBytes(const uint8_t* data, std::size_t length) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 3);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i != 0) {
+            text += ' ';
+        }
+        text += kDigits[data[i] >> 4];
+        text += kDigits[data[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string FormatTraceLine(uint64_t ms, std::string_view event) {
+    std::string line = std::to_string(ms);
+    line += ' ';
+    line += event;
+    line += '\n';
+    return line;
+}
+
+TraceLog::TraceLog(const std::string& path, ElapsedMs elapsed)
+    : file_(std::fopen(path.c_str(), "a")), elapsed_(std::move(elapsed)) {
+    if (file_ != nullptr) {
+        std::setvbuf(file_, nullptr, _IOLBF, BUFSIZ);
+    }
+}
+
+TraceLog::~TraceLog() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+void TraceLog::Opened(std::string_view description, std::string_view serial) {
+    std::string event = "open ";
+    event += description;
+    event += ' ';
+    event += serial;
+    WriteLine(event);
+}
+
+void TraceLog::Closed() {
+    WriteLine("close");
+}
+
+void TraceLog::Sent(const uint8_t* data, uint32_t length) {
+    WriteLine("-> " + HexBytes(data, length));
+}
+
+void TraceLog::Received(const uint8_t* data, int32_t count) {
+    if (count <= 0) {
+        WriteLine("<- none");
+        return;
+    }
+    WriteLine("<- " + HexBytes(data, static_cast<std::size_t>(count)));
+}
+
+void TraceLog::WriteLine(std::string_view event) {
+    if (file_ == nullptr) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    const std::string line = FormatTraceLine(elapsed_(), event);
+    std::fwrite(line.data(), 1, line.size(), file_);
+}
+
+TraceLog* EnvironmentTrace() {
+    // The path is the user's own setting for the user's own file: a plain append-open is enough.
+    static const std::unique_ptr<TraceLog> trace = []() -> std::unique_ptr<TraceLog> {
+        const char* path = std::getenv(kTraceVariable);
+        if (path == nullptr || *path == '\0') {
+            return nullptr;
+        }
+        auto log = std::make_unique<TraceLog>(path);
+        if (!log->IsOpen()) {
+            std::fprintf(stderr, "korvalin: cannot open the trace file %s named in %s\n", path,
+                         kTraceVariable);
+            return nullptr;
+        }
+        return log;
+    }();
+    return trace.get();
+}
+
+}  // namespace korvalin

@@ -1,0 +1,60 @@
+// The conversation trace: every open, close, packet sent and reply read, one line each, in the file
+// named by KORVALIN_TRACE.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace korvalin {
+
+// The environment variable that names the trace file.
+inline constexpr const char* kTraceVariable = "KORVALIN_TRACE";
+
+// Milliseconds since the program started (steady clock, taken when the program is loaded).
+uint64_t ProgramElapsedMs();
+
+// "0e 00 2a": lower-case hex bytes separated by single spaces.
+std::string HexBytes(const uint8_t* data, std::size_t length);
+
+// One trace line, "<ms> <event>\n".
+std::string FormatTraceLine(uint64_t ms, std::string_view event);
+
+// Writes the trace lines; safe to use from several threads, each line is written whole.
+class TraceLog {
+  public:
+    using ElapsedMs = std::function<uint64_t()>;
+
+    // Opens path for appending, line-buffered; IsOpen() tells whether that worked.
+    explicit TraceLog(const std::string& path, ElapsedMs elapsed = ProgramElapsedMs);
+    ~TraceLog();
+    TraceLog(const TraceLog&) = delete;
+    TraceLog& operator=(const TraceLog&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+
+    // "<ms> open <description> <serial>"
+    void Opened(std::string_view description, std::string_view serial);
+    // "<ms> close"
+    void Closed();
+    // "<ms> -> <hex>": the bytes of one send.
+    void Sent(const uint8_t* data, uint32_t length);
+    // "<ms> <- <hex>" for count > 0 bytes read, else "<ms> <- none".
+    void Received(const uint8_t* data, int32_t count);
+
+  private:
+    void WriteLine(std::string_view event);
+
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+    ElapsedMs elapsed_;
+};
+
+// The process-wide trace named by KORVALIN_TRACE, opened on first use; nullptr when the variable is
+// unset or empty, or when the file cannot be opened (a warning then goes to stderr once).
+TraceLog* EnvironmentTrace();
+
+}  // namespace korvalin

@@ -1,0 +1,307 @@
+// Identification of the device and the boot-loader start, every failure path included.
+#include "link/identification.h"
+
+#include <gtest/gtest.h>
+
+#include "link/packet.h"
+#include "link/virtual_clock.h"
+#include "tests/link/case_name.h"
+#include "tests/link/fake_bridge.h"
+#include "tests/link/recording_report.h"
+
+namespace korvalin::test {
+namespace {
+
+// A boot-loader reply: header stating status and size, then the payload.
+Bytes Reply(uint16_t status, const Bytes& payload, int statedSize = -1) {
+    PacketHeader header;
+    header.Size = static_cast<uint16_t>(statedSize >= 0 ? static_cast<size_t>(statedSize)
+                                                        : kPacketHeaderSize + payload.size());
+    header.HeaderSize = kPacketHeaderSize;
+    header.Code = status;
+    header.Sector = kQuerySector;
+    Bytes reply(kPacketHeaderSize);
+    EncodeHeader(header, reply.data());
+    reply.insert(reply.end(), payload.begin(), payload.end());
+    return reply;
+}
+
+Bytes TextReply(const std::string& text) {
+    Bytes payload = TextBytes(text);
+    payload.push_back(0);
+    return Reply(stOk, payload);
+}
+
+const Bytes kFirmwareReply = TextReply("TAVI-2.18");
+const Bytes kLoaderReply = TextReply("BOOT-1.05lx");
+const Bytes kPartIdReply = Reply(stOk, {0x37, 0x3F, 0x01, 0x26});
+const Bytes kFirmwareRequest = {0x0E, 0x00, 0x0E, 0x00, 0x04, 0x00, 0x0A,
+                                0x00, 0x00, 0x00, 0x00, 0x00, 0x2A, 0x00};
+const Bytes kLoaderRequest = {0x0E, 0x00, 0x0E, 0x00, 0x05, 0x00, 0x0A,
+                              0x00, 0x00, 0x00, 0x00, 0x00, 0x2B, 0x00};
+const Bytes kPartIdRequest = {0x0E, 0x00, 0x0E, 0x00, 0x0A, 0x00, 0x0A,
+                              0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x00};
+const Bytes kStartCommand = TextBytes("START_BOOT_LOADER");
+
+// What the simulated device answers to each request; nullopt: silence.
+struct DeviceAnswers {
+    std::optional<Bytes> firmware;
+    std::optional<Bytes> loader;
+    std::optional<Bytes> partId;
+    std::optional<Bytes> start;
+    int silentFirmwareQueries = 0;  // the first this many firmware queries go unanswered
+};
+
+const std::string kNoVersionReply = "log Прибор не ответил на запрос версии прошивки.";
+const std::string kSendingStart = "log Отправляем команду запуска загрузчика.";
+const std::string kNoAnswer = "log Прибор не отвечает.";
+
+std::vector<std::string> Times(const std::vector<std::string>& lines, int times) {
+    std::vector<std::string> all;
+    for (int i = 0; i < times; ++i) {
+        all.insert(all.end(), lines.begin(), lines.end());
+    }
+    return all;
+}
+
+std::vector<Bytes> Times(const std::vector<Bytes>& requests, int times) {
+    std::vector<Bytes> all;
+    for (int i = 0; i < times; ++i) {
+        all.insert(all.end(), requests.begin(), requests.end());
+    }
+    return all;
+}
+
+struct IdentificationCase {
+    const char* name;
+    DeviceAnswers answers;
+    std::vector<std::string> events;  // log lines and messages
+    std::vector<Bytes> requests;      // what went over the wire, in order
+    const char* deviceLabel;          // nullptr: record stays empty
+    const char* loaderLabel;
+    uint32_t partId;
+    BridgeStatus openStatus = BridgeStatus::Ok;
+    BridgeStatus writeStatus = BridgeStatus::Ok;
+};
+void PrintTo(const IdentificationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+TFirmwareVersion Expected(const char* label, uint32_t partId) {
+    TFirmwareVersion version;
+    if (label != nullptr) {
+        ParseVersion(version, label);
+    }
+    version.PartId = partId;
+    return version;
+}
+
+class Identification : public testing::TestWithParam<IdentificationCase> {};
+
+TEST_P(Identification, FillsTheRecordsReportsAndClosesTheLink) {
+    const IdentificationCase& c = GetParam();
+    VirtualClock clock{5000};
+    FakeBridge bridge{clock};
+    bridge.Devices = {{"Velmorant", "00123"}};
+    bridge.OpenStatus = c.openStatus;
+    bridge.WriteStatus = c.writeStatus;
+    int firmwareQueries = 0;
+    bridge.Responder = [&](const Bytes& request) -> std::optional<Bytes> {
+        if (request == kStartCommand) {
+            return c.answers.start;
+        }
+        if (request == kFirmwareRequest) {
+            return ++firmwareQueries > c.answers.silentFirmwareQueries ? c.answers.firmware
+                                                                       : std::nullopt;
+        }
+        if (request == kLoaderRequest) {
+            return c.answers.loader;
+        }
+        if (request == kPartIdRequest) {
+            return c.answers.partId;
+        }
+        ADD_FAILURE() << "unexpected request of " << request.size() << " bytes";
+        return std::nullopt;
+    };
+    DeviceLink link{bridge, clock};
+    RecordingReport report;
+    // Left-overs of an earlier identification are cleared.
+    TFirmwareVersion device = Expected("OLD-9.99", 7);
+    TFirmwareVersion loader = Expected("OLD-9.99", 7);
+
+    QueryDeviceInfo(link, report, device, loader);
+
+    EXPECT_EQ(report.Events, c.events);
+    std::vector<Bytes> requests;
+    for (const Bytes& request : bridge.Requests()) {
+        if (!request.empty()) {
+            requests.push_back(request);
+        }
+    }
+    EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(device, Expected(c.deviceLabel, 0));
+    EXPECT_EQ(loader, Expected(c.loaderLabel, c.partId));
+    EXPECT_FALSE(link.IsOpen());
+    const std::vector<std::string> calls = bridge.Calls();
+    if (c.openStatus == BridgeStatus::Ok) {
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[calls.size() - 2], "reset");
+        EXPECT_EQ(calls.back(), "close");
+    }
+}
+
+const std::vector<std::string> kSilentAttempt{kNoVersionReply, kSendingStart, kNoAnswer};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Identification,
+    testing::Values(
+        IdentificationCase{"boot_loader_answers_all_three",
+                           {kFirmwareReply, kLoaderReply, kPartIdReply, {}},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0x26013F37},
+        IdentificationCase{"link_cannot_be_opened",
+                           {kFirmwareReply, kLoaderReply, kPartIdReply, {}},
+                           {},
+                           {},
+                           nullptr,
+                           nullptr,
+                           0,
+                           BridgeStatus::DeviceNotOpened},
+        IdentificationCase{"request_cannot_be_sent",
+                           {kFirmwareReply, kLoaderReply, kPartIdReply, {}},
+                           {},
+                           {},
+                           nullptr,
+                           nullptr,
+                           0,
+                           BridgeStatus::Ok,
+                           BridgeStatus::IoError},
+        IdentificationCase{"device_and_firmware_silent",
+                           {},
+                           Times(kSilentAttempt, 20),
+                           Times({kFirmwareRequest, kStartCommand}, 20),
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{
+            "firmware_answers_started",
+            {{}, {}, {}, TextBytes("STARTED\r\n")},
+            {kNoVersionReply, kSendingStart, "log Загрузчик запущен. Перегрузите прибор.",
+             "result Отключите прибор и подключите заново."},
+            {kFirmwareRequest, kStartCommand},
+            nullptr,
+            nullptr,
+            0},
+        IdentificationCase{"firmware_answers_start_error",
+                           {{}, {}, {}, TextBytes("START ERROR")},
+                           {kNoVersionReply, kSendingStart, "error Ошибка запуска загрузчика",
+                            "log Неизвестный ответ прибора: START ERROR"},
+                           {kFirmwareRequest, kStartCommand},
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{"firmware_answers_something_else",
+                           {{}, {}, {}, TextBytes("START")},
+                           {kNoVersionReply, kSendingStart, "log Неизвестный ответ прибора: START"},
+                           {kFirmwareRequest, kStartCommand},
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{"text_answer_logged_up_to_its_zero",
+                           {{}, {}, {}, Bytes{'O', 'K', 0, 'X'}},
+                           {kNoVersionReply, kSendingStart, "log Неизвестный ответ прибора: OK"},
+                           {kFirmwareRequest, kStartCommand},
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{"text_answer_without_zero_logged_to_the_1024th_byte",
+                           {{}, {}, {}, Bytes(1024, 'A')},
+                           {kNoVersionReply, kSendingStart,
+                            "log Неизвестный ответ прибора: " + std::string(1024, 'A')},
+                           {kFirmwareRequest, kStartCommand},
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{
+            "ten_byte_firmware_reply_counts_as_none",
+            {Bytes(10, 0x80), {}, {}, TextBytes("STARTED")},
+            {kNoVersionReply, kSendingStart, "log Загрузчик запущен. Перегрузите прибор.",
+             "result Отключите прибор и подключите заново."},
+            {kFirmwareRequest, kStartCommand},
+            nullptr,
+            nullptr,
+            0},
+        IdentificationCase{"firmware_reply_with_status_131",
+                           {Reply(stProtected, TextBytes("TAVI-2.18")), kLoaderReply, kPartIdReply,
+                            TextBytes("STARTED")},
+                           {},
+                           {kFirmwareRequest},
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{"firmware_reply_without_payload",
+                           {Reply(stOk, {}), kLoaderReply, kPartIdReply, TextBytes("STARTED")},
+                           {},
+                           {kFirmwareRequest},
+                           nullptr,
+                           nullptr,
+                           0},
+        IdentificationCase{"device_answers_on_the_third_attempt",
+                           {kFirmwareReply, kLoaderReply, kPartIdReply, {}, 2},
+                           Times(kSilentAttempt, 2),
+                           {kFirmwareRequest, kStartCommand, kFirmwareRequest, kStartCommand,
+                            kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0x26013F37},
+        IdentificationCase{"loader_version_unanswered",
+                           {kFirmwareReply, {}, kPartIdReply, {}},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest},
+                           "TAVI-2.18",
+                           nullptr,
+                           0},
+        IdentificationCase{
+            "loader_version_reply_invalid",
+            {kFirmwareReply, Reply(stProtected, TextBytes("BOOT-1.05")), kPartIdReply, {}},
+            {},
+            {kFirmwareRequest, kLoaderRequest},
+            "TAVI-2.18",
+            nullptr,
+            0},
+        IdentificationCase{"part_number_unanswered",
+                           {kFirmwareReply, kLoaderReply, {}, {}},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0},
+        IdentificationCase{"part_number_reply_invalid",
+                           {kFirmwareReply, kLoaderReply, Reply(131, {0x37, 0x3F, 0x01, 0x26}), {}},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0}),
+    CaseName());
+
+TEST(IdentificationTiming, SilentDeviceTakesAboutThirtyTwoSecondsOfClockTime) {
+    VirtualClock clock{5000};
+    FakeBridge bridge{clock};
+    bridge.Devices = {{"Velmorant", "00123"}};
+    DeviceLink link{bridge, clock};
+    RecordingReport report;
+    TFirmwareVersion device;
+    TFirmwareVersion loader;
+    QueryDeviceInfo(link, report, device, loader);
+    // 20 x (100 ms + 1000 ms waits + 500 ms pause), each wait ending a slice after its time-out.
+    const uint32_t elapsed = clock.TickMs() - 5000;
+    EXPECT_GE(elapsed, 32000u);
+    EXPECT_LE(elapsed, 32000u + 20 * 2 * 10);
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -1,0 +1,320 @@
+// The bridge link: opening, closing, chunked sends, receives and their failures.
+#include "link/transport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "link/virtual_clock.h"
+#include "tests/link/case_name.h"
+#include "tests/link/fake_bridge.h"
+
+namespace korvalin::test {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct LinkFixture {
+    VirtualClock clock{1000};
+    FakeBridge bridge{clock};
+    DeviceLink link{bridge, clock};
+
+    LinkFixture() { bridge.Devices = {{"Velmorant", "00123"}, {"Velmorant", "00456"}}; }
+
+    // Opens the link and forgets the calls that took.
+    size_t OpenQuietly() {
+        EXPECT_TRUE(link.OpenDevice());
+        return bridge.Calls().size();
+    }
+    Calls CallsSince(size_t first) const {
+        const Calls all = bridge.Calls();
+        return Calls(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    }
+};
+
+TEST(DeviceLinkOpen, OpensTheFirstDeviceWithHalfSecondTimeouts) {
+    LinkFixture f;
+    EXPECT_TRUE(f.link.OpenDevice());
+    EXPECT_TRUE(f.link.IsOpen());
+    EXPECT_EQ(f.bridge.Calls(), (Calls{"open 0", "timeouts 500 500"}));
+}
+
+TEST(DeviceLinkOpen, ReusesTheOpenHandleWithoutCallingTheBridge) {
+    LinkFixture f;
+    const size_t first = f.OpenQuietly();
+    EXPECT_TRUE(f.link.OpenDevice());
+    EXPECT_EQ(f.CallsSince(first), Calls{});
+}
+
+TEST(DeviceLinkOpen, OpensTheSelectedDeviceBySerialNumber) {
+    LinkFixture f;
+    f.link.SelectDevice("00456");
+    EXPECT_TRUE(f.link.OpenDevice());
+    EXPECT_EQ(f.bridge.Calls(), (Calls{"list count", "list serial 0", "list serial 1", "open 1",
+                                       "timeouts 500 500"}));
+}
+
+TEST(DeviceLinkOpen, RefusesToOpenAnotherDeviceWhenTheSelectedOneIsGone) {
+    LinkFixture f;
+    f.link.SelectDevice("00789");
+    EXPECT_FALSE(f.link.OpenDevice());
+    EXPECT_FALSE(f.link.IsOpen());
+    EXPECT_EQ(f.bridge.Calls(), (Calls{"list count", "list serial 0", "list serial 1"}));
+}
+
+TEST(DeviceLinkOpen, FailedOpenLeavesTheLinkClosed) {
+    LinkFixture f;
+    f.bridge.OpenStatus = BridgeStatus::DeviceNotOpened;
+    EXPECT_FALSE(f.link.OpenDevice());
+    EXPECT_FALSE(f.link.IsOpen());
+    EXPECT_EQ(f.bridge.Calls(), (Calls{"open 0"}));
+}
+
+TEST(DeviceLinkOpen, FailedTimeoutsCloseTheDeviceAgain) {
+    LinkFixture f;
+    f.bridge.TimeoutsStatus = BridgeStatus::IoError;
+    EXPECT_FALSE(f.link.OpenDevice());
+    EXPECT_FALSE(f.link.IsOpen());
+    EXPECT_EQ(f.bridge.Calls(), (Calls{"open 0", "timeouts 500 500", "reset", "close"}));
+    // The device can be opened again afterwards.
+    f.bridge.TimeoutsStatus = BridgeStatus::Ok;
+    EXPECT_TRUE(f.link.OpenDevice());
+}
+
+TEST(DeviceLinkClose, ResetsThenCloses) {
+    LinkFixture f;
+    const size_t first = f.OpenQuietly();
+    f.link.CloseDevice();
+    EXPECT_FALSE(f.link.IsOpen());
+    EXPECT_EQ(f.CallsSince(first), (Calls{"reset", "close"}));
+}
+
+TEST(DeviceLinkClose, DoesNothingOnAClosedLink) {
+    LinkFixture f;
+    f.link.CloseDevice();
+    EXPECT_EQ(f.bridge.Calls(), Calls{});
+}
+
+TEST(DeviceLinkClose, ClosedLinkRefusesEverything) {
+    LinkFixture f;
+    f.OpenQuietly();
+    f.link.CloseDevice();
+    const size_t first = f.bridge.Calls().size();
+    const uint8_t packet[14] = {};
+    uint8_t buffer[16];
+    std::string serial;
+    std::string description;
+    EXPECT_FALSE(f.link.SendPacket(packet, sizeof packet));
+    EXPECT_EQ(f.link.ReceivePacket(buffer, sizeof buffer, 100), -1);
+    EXPECT_FALSE(f.link.DeviceInfo(&serial, &description));
+    EXPECT_EQ(f.CallsSince(first), Calls{});
+}
+
+struct SendCase {
+    const char* name;
+    uint32_t length;
+    Calls writes;     // the bridge calls after the purge
+    uint32_t pauses;  // 1 ms pauses on the clock
+};
+void PrintTo(const SendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeviceLinkSend : public testing::TestWithParam<SendCase> {};
+
+TEST_P(DeviceLinkSend, PurgesThenWritesInChunksOf64WithPauses) {
+    const SendCase& c = GetParam();
+    LinkFixture f;
+    const size_t first = f.OpenQuietly();
+    Bytes packet(c.length);
+    for (size_t i = 0; i < packet.size(); ++i) {
+        packet[i] = static_cast<uint8_t>(i * 7);
+    }
+    EXPECT_TRUE(f.link.SendPacket(packet.data(), c.length));
+    Calls expected{"purge rx tx"};
+    expected.insert(expected.end(), c.writes.begin(), c.writes.end());
+    EXPECT_EQ(f.CallsSince(first), expected);
+    EXPECT_EQ(f.clock.Pauses(), c.pauses);
+    EXPECT_EQ(f.clock.PausedMs(), c.pauses);
+    EXPECT_EQ(f.bridge.Requests().back(), packet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, DeviceLinkSend,
+    testing::Values(SendCase{"empty", 0, {}, 0}, SendCase{"text_command", 17, {"write 17"}, 0},
+                    SendCase{"one_chunk", 64, {"write 64"}, 0},
+                    SendCase{"one_byte_over", 65, {"write 64", "write 1"}, 1},
+                    SendCase{"block_write",
+                             526,
+                             {"write 64", "write 64", "write 64", "write 64", "write 64",
+                              "write 64", "write 64", "write 64", "write 14"},
+                             8}),
+    CaseName());
+
+struct FailedWriteCase {
+    const char* name;
+    BridgeStatus status;
+    uint32_t written;
+};
+void PrintTo(const FailedWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeviceLinkFailedWrite : public testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(DeviceLinkFailedWrite, StopsTheSendAtOnce) {
+    const FailedWriteCase& c = GetParam();
+    LinkFixture f;
+    const size_t first = f.OpenQuietly();
+    f.bridge.WriteResults[0] = {c.status, c.written};
+    const Bytes packet(200, 0x5A);
+    EXPECT_FALSE(f.link.SendPacket(packet.data(), static_cast<uint32_t>(packet.size())));
+    EXPECT_EQ(f.CallsSince(first), (Calls{"purge rx tx", "write 64"}));
+    EXPECT_EQ(f.clock.Pauses(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, DeviceLinkFailedWrite,
+                         testing::Values(FailedWriteCase{"short_40_of_64", BridgeStatus::Ok, 40},
+                                         FailedWriteCase{"io_error", BridgeStatus::IoError, 64},
+                                         FailedWriteCase{"nothing_written", BridgeStatus::Ok, 0}),
+                         CaseName());
+
+struct ReceiveCase {
+    const char* name;
+    std::optional<Bytes> reply;  // what the device answers to the request
+    uint32_t capacity;
+    BridgeStatus readStatus;
+    int32_t expected;
+    bool readCalled;
+};
+void PrintTo(const ReceiveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeviceLinkReceive : public testing::TestWithParam<ReceiveCase> {};
+
+TEST_P(DeviceLinkReceive, ReadsWhatIsQueuedOrFails) {
+    const ReceiveCase& c = GetParam();
+    LinkFixture f;
+    f.OpenQuietly();
+    f.bridge.Responder = [&c](const Bytes&) { return c.reply; };
+    f.bridge.ReadStatus = c.readStatus;
+    const uint8_t request[14] = {0x0E};
+    ASSERT_TRUE(f.link.SendPacket(request, sizeof request));
+
+    Bytes buffer(c.capacity, 0xAA);
+    const uint32_t start = f.clock.TickMs();
+    EXPECT_EQ(f.link.ReceivePacket(buffer.data(), c.capacity, 100), c.expected);
+
+    const Calls calls = f.bridge.Calls();
+    const bool readCalled = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("read", 0) == 0;
+    });
+    EXPECT_EQ(readCalled, c.readCalled);
+    // Whatever was not read is zero.
+    const size_t got = c.expected > 0 ? static_cast<size_t>(c.expected) : 0;
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(buffer[i], i < got ? (*c.reply)[i] : 0);
+    }
+    if (!c.reply) {
+        // The whole time-out passed on the clock, in waits, not in a spin.
+        EXPECT_GT(f.clock.TickMs() - start, 100u);
+        EXPECT_LE(f.bridge.Calls().size(), 40u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DeviceLinkReceive,
+    testing::Values(
+        ReceiveCase{"no_reply_times_out", std::nullopt, 64, BridgeStatus::Ok, -1, false},
+        ReceiveCase{"whole_reply", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 1024,
+                    BridgeStatus::Ok, 14, true},
+        ReceiveCase{"reply_fills_capacity", Bytes(14, 0x33), 14, BridgeStatus::Ok, 14, true},
+        ReceiveCase{"more_than_capacity", Bytes(20, 0x44), 14, BridgeStatus::Ok, -1, false},
+        ReceiveCase{"read_fails", Bytes(14, 0x55), 64, BridgeStatus::IoError, -1, true}),
+    CaseName());
+
+TEST(DeviceLinkReceiveQueue, RefusedReplyStaysQueuedUntilTheNextSendPurgesIt) {
+    LinkFixture f;
+    f.OpenQuietly();
+    f.bridge.Responder = [](const Bytes&) { return Bytes(20, 0x44); };
+    const uint8_t request[14] = {};
+    ASSERT_TRUE(f.link.SendPacket(request, sizeof request));
+    uint8_t buffer[14];
+    EXPECT_EQ(f.link.ReceivePacket(buffer, sizeof buffer, 100), -1);
+    EXPECT_EQ(f.bridge.Queued(), 20u);
+    ASSERT_TRUE(f.link.SendPacket(request, sizeof request));
+    f.bridge.Responder = nullptr;
+    EXPECT_EQ(f.bridge.Queued(), 0u);
+}
+
+TEST(DeviceLinkReceiveTimeout, NegativeTimeoutGivesUpAtOnce) {
+    LinkFixture f;
+    f.OpenQuietly();
+    uint8_t buffer[4] = {9, 9, 9, 9};
+    EXPECT_EQ(f.link.ReceivePacket(buffer, sizeof buffer, -1), -1);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[3], 0);
+}
+
+TEST(DeviceLinkReceiveTimeout, WorksAcrossTheTickWrapAround) {
+    LinkFixture f;
+    f.clock.Set(0xFFFFFFF0u);
+    f.OpenQuietly();
+    uint8_t buffer[4];
+    EXPECT_EQ(f.link.ReceivePacket(buffer, sizeof buffer, 100), -1);
+    // About 100 ms passed, not 4 billion.
+    EXPECT_LT(f.clock.TickMs(), 200u);
+}
+
+TEST(DeviceLinkThreads, CloseOnAnotherThreadEndsAPendingReceive) {
+    // Real time here: the waits block, and a close must end them well before the 60 s time-out.
+    FakeBridge bridge{RealClock(), true};
+    bridge.Devices = {{"Velmorant", "00123"}};
+    DeviceLink link{bridge, RealClock()};
+    ASSERT_TRUE(link.OpenDevice());
+
+    int32_t result = 0;
+    std::thread job([&] {
+        uint8_t buffer[64];
+        result = link.ReceivePacket(buffer, sizeof buffer, 60000);
+    });
+    bridge.AwaitWaiter();
+    link.CloseDevice();
+    job.join();
+
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(bridge.ClosedDuringWait());
+    const uint8_t packet[14] = {};
+    EXPECT_FALSE(link.SendPacket(packet, sizeof packet));
+}
+
+TEST(DeviceLinkThreads, SendsFromAJobThreadFailOnceTheLinkIsClosed) {
+    FakeBridge bridge{RealClock(), true};
+    bridge.Devices = {{"Velmorant", "00123"}};
+    DeviceLink link{bridge, RealClock()};
+    ASSERT_TRUE(link.OpenDevice());
+
+    std::atomic<bool> closed{false};
+    std::atomic<bool> failedAfterClose{false};
+    std::thread job([&] {
+        const Bytes packet(130, 1);
+        for (;;) {
+            const bool wasClosed = closed.load();
+            if (!link.SendPacket(packet.data(), static_cast<uint32_t>(packet.size()))) {
+                failedAfterClose = wasClosed || closed.load();
+                return;
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    closed = true;
+    link.CloseDevice();
+    job.join();
+    EXPECT_TRUE(failedAfterClose.load());
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -381,14 +381,20 @@ BridgeStatus SimBench::WaitForData(BridgeHandle handle, uint32_t timeoutMs) {
     const uint32_t start = clock_.TickMs();
     for (;;) {
         Link* link = FindLink(handle);
-        if (link == nullptr || link->Gone) {
-            return BridgeStatus::Ok;
+        if (link == nullptr) {
+            return BridgeStatus::Ok;  // closed meanwhile
         }
+        // An unplugged device sends nothing: the wait runs to its end (or to the close) rather
+        // than returning at once, so that a caller polling the queue count neither spins nor, on
+        // a virtual clock, loops without time passing.
         Deliver(*link);
         const uint32_t now = clock_.TickMs();
         const uint32_t elapsed = now - start;
-        if (!link->Received.empty() || elapsed >= timeoutMs) {
+        if (!link->Received.empty()) {
             return BridgeStatus::Ok;
+        }
+        if (elapsed >= timeoutMs) {
+            return link->Gone ? BridgeStatus::IoError : BridgeStatus::Ok;
         }
         uint32_t waitMs = timeoutMs - elapsed;
         if (!link->Arrivals.empty()) {

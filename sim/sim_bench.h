@@ -20,7 +20,9 @@ namespace korvalin {
 
 // Every call is safe from any thread. WaitForData blocks on a condition variable when the clock is
 // the real steady clock; on any other clock (a virtual one in tests) it sleeps on that clock to the
-// time the next reply is due, so long waits cost nothing.
+// time the next reply is due, so long waits cost nothing. On the handle of an unplugged device
+// every call fails at once except WaitForData, which waits out its time-out (or the close) and then
+// fails: nothing can arrive, and returning at once would make a polling receive loop spin.
 class SimBench final : public IBridge {
   public:
     explicit SimBench(IClock& clock);

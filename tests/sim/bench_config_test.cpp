@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/virtual_clock.h"
 #include "sim/sim_bench.h"
 #include "sim_test_support.h"
 
@@ -161,7 +162,7 @@ TEST(BenchConfig, FlashIsLoadedFromItsFileAndSavedBackToIt) {
     TempFolder folder;
     auto config = simtest::QuietDevice();
     config.FlashPath = folder.File("flash.bin");
-    simtest::TestClock clock;
+    VirtualClock clock;
     {
         SimBench bench(clock);
         ASSERT_TRUE(bench.AddDevice(config));  // no file yet: erased flash
@@ -183,7 +184,7 @@ TEST(BenchConfig, AShortFlashFileFillsTheStartAndALongOneIsRefused) {
     auto config = simtest::QuietDevice();
     config.FlashPath = folder.File("flash.bin");
     WriteFile(config.FlashPath, "AB");
-    simtest::TestClock clock;
+    VirtualClock clock;
     SimBench bench(clock);
     ASSERT_TRUE(bench.AddDevice(config));
     const auto flash = bench.ReadFlash(config.Serial);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "link/virtual_clock.h"
 #include "sim_test_support.h"
 
 namespace korvalin {
@@ -15,7 +16,6 @@ using simtest::EraseRequest;
 using simtest::Exchange;
 using simtest::QuietDevice;
 using simtest::ReplyCode;
-using simtest::TestClock;
 using simtest::WriteRequest;
 
 const auto kFirmwareRequest = BuildRequest(cmdGetFirmwareVersion, simtest::kIdSector, 0);
@@ -38,7 +38,7 @@ class SimBenchTest : public ::testing::Test {
         return handle;
     }
 
-    TestClock clock;
+    VirtualClock clock;
     SimBench bench{clock};
     int changes = 0;
 };
@@ -189,7 +189,7 @@ TEST_F(SimBenchTest, EveryFaultKindShowsThroughTheBridgeCalls) {
         config.Mode = c.Mode;
         config.Faults = ParseFaultScript(c.Faults).Script;
         ASSERT_FALSE(config.Faults.Rules.empty());
-        TestClock rowClock;
+        VirtualClock rowClock;
         SimBench rowBench(rowClock);
         FaultOutcome outcome;
         rowBench.SetDeviceChangeListener([&] { ++outcome.Changes; });
@@ -254,8 +254,8 @@ TEST_F(SimBenchTest, UnplugMakesEveryCallOnTheHandleFailAndPlugBringsTheDeviceBa
     std::string description;
     EXPECT_EQ(bench.DeviceInfo(handle, &serial, &description), BridgeStatus::DeviceNotFound);
     const uint32_t before = clock.TickMs();
-    EXPECT_EQ(bench.WaitForData(handle, 5000), BridgeStatus::Ok);
-    EXPECT_EQ(clock.TickMs(), before);  // returned at once
+    EXPECT_EQ(bench.WaitForData(handle, 300), BridgeStatus::IoError);
+    EXPECT_EQ(clock.TickMs() - before, 300u);  // nothing arrives: the wait runs out
 
     ASSERT_TRUE(bench.Plug("00123"));
     EXPECT_EQ(changes, 2);

@@ -1,8 +1,8 @@
-// Helpers for the simulated device tests: a manual clock, request builders, one exchange.
+// Helpers for the simulated device tests: request builders and one exchange as the transport does
+// it.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,16 +15,6 @@
 #include "sim/sim_device.h"
 
 namespace korvalin::simtest {
-
-// Time moves only when a caller sleeps or the test advances it.
-class TestClock final : public IClock {
-  public:
-    uint32_t TickMs() override { return now_.load(); }
-    void SleepMs(uint32_t ms) override { now_.fetch_add(ms); }
-
-  private:
-    std::atomic<uint32_t> now_{1000};
-};
 
 inline constexpr uint16_t kIdSector = 10;  // sector field of identification and service requests
 

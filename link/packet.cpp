@@ -1,0 +1,173 @@
+// Boot-loader packets: header encoding, request building and the reply acceptance rules.
+#include "link/packet.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "image/checksum.h"
+
+namespace korvalin {
+namespace {
+
+// Wire offsets of the header fields.
+constexpr size_t kSizeAt = 0;
+constexpr size_t kHeaderSizeAt = 2;
+constexpr size_t kCodeAt = 4;
+constexpr size_t kSectorAt = 6;
+constexpr size_t kAddressAt = 8;
+constexpr size_t kChecksumAt = 12;
+static_assert(kChecksumAt + sizeof(uint16_t) == kPacketHeaderSize,
+              "the header's fields must fill exactly 14 bytes");
+
+void PutU16(uint8_t* out, uint16_t value) {
+    out[0] = static_cast<uint8_t>(value & 0xFFu);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* out, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFFu);
+    }
+}
+
+uint16_t GetU16(const uint8_t* in) {
+    return static_cast<uint16_t>(in[0] | (in[1] << 8));
+}
+
+uint32_t GetU32(const uint8_t* in) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(in[i]) << (8 * i);
+    }
+    return value;
+}
+
+// HeaderSize 14 and status stOk: common to the identification and service rules.
+bool IsOkReplyHeader(std::span<const uint8_t> reply, PacketHeader* header) {
+    if (reply.size() < kPacketHeaderSize) {
+        return false;
+    }
+    *header = DecodeHeader(reply.data());
+    return header->HeaderSize == kPacketHeaderSize && header->Code == stOk;
+}
+
+}  // namespace
+
+void EncodeHeader(const PacketHeader& header, uint8_t* out14) {
+    PutU16(out14 + kSizeAt, header.Size);
+    PutU16(out14 + kHeaderSizeAt, header.HeaderSize);
+    PutU16(out14 + kCodeAt, header.Code);
+    PutU16(out14 + kSectorAt, header.Sector);
+    PutU32(out14 + kAddressAt, header.Address);
+    PutU16(out14 + kChecksumAt, header.Checksum);
+}
+
+PacketHeader DecodeHeader(const uint8_t* in14) {
+    PacketHeader header;
+    header.Size = GetU16(in14 + kSizeAt);
+    header.HeaderSize = GetU16(in14 + kHeaderSizeAt);
+    header.Code = GetU16(in14 + kCodeAt);
+    header.Sector = GetU16(in14 + kSectorAt);
+    header.Address = GetU32(in14 + kAddressAt);
+    header.Checksum = GetU16(in14 + kChecksumAt);
+    return header;
+}
+
+const CommandInfo* FindCommand(uint16_t code) {
+    const auto row = std::find_if(kCommands.begin(), kCommands.end(),
+                                  [code](const CommandInfo& info) { return info.Code == code; });
+    return row == kCommands.end() ? nullptr : &*row;
+}
+
+std::vector<uint8_t> BuildRequest(uint16_t code, uint16_t sector, uint32_t address,
+                                  std::span<const uint8_t> payload) {
+    if (payload.size() > std::numeric_limits<uint16_t>::max() - kPacketHeaderSize) {
+        return {};
+    }
+    const auto size = static_cast<uint16_t>(kPacketHeaderSize + payload.size());
+    std::vector<uint8_t> packet(size, 0);
+    PacketHeader header;
+    header.Size = size;
+    header.HeaderSize = kPacketHeaderSize;
+    header.Code = code;
+    header.Sector = sector;
+    header.Address = address;
+    header.Checksum = 0;  // the sum is taken while the field is zero
+    EncodeHeader(header, packet.data());
+    std::copy(payload.begin(), payload.end(), packet.begin() + kPacketHeaderSize);
+    PutU16(packet.data() + kChecksumAt, PacketChecksum(packet.data(), size));
+    return packet;
+}
+
+std::vector<uint8_t> BuildServiceTestRequest() {
+    std::array<uint8_t, kServiceTestPayloadSize> payload{};
+    payload[0] = kServiceTestMarker;
+    return BuildRequest(cmdServiceTest, kQuerySector, 0, payload);
+}
+
+bool IsValidEraseReply(std::span<const uint8_t> reply, uint16_t sector) {
+    if (reply.size() != kPacketHeaderSize) {
+        return false;
+    }
+    const PacketHeader header = DecodeHeader(reply.data());
+    return header.Size == kPacketHeaderSize && header.HeaderSize == kPacketHeaderSize &&
+           header.Sector == sector;
+}
+
+bool IsValidWriteReply(std::span<const uint8_t> reply, uint16_t sector, uint32_t address) {
+    return IsValidEraseReply(reply, sector) && DecodeHeader(reply.data()).Address == address;
+}
+
+bool IsValidIdentificationReply(std::span<const uint8_t> reply) {
+    PacketHeader header;
+    return IsOkReplyHeader(reply, &header) && header.Size > kPacketHeaderSize;
+}
+
+bool IsValidServiceReply(std::span<const uint8_t> reply) {
+    PacketHeader header;
+    return IsOkReplyHeader(reply, &header) && header.Size >= kPacketHeaderSize;
+}
+
+bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector,
+                  uint32_t address) {
+    const CommandInfo* info = FindCommand(code);
+    if (info == nullptr) {
+        return false;
+    }
+    switch (info->Rule) {
+        case ReplyRule::Erase:
+            return IsValidEraseReply(reply, sector);
+        case ReplyRule::Write:
+            return IsValidWriteReply(reply, sector, address);
+        case ReplyRule::Identification:
+            return IsValidIdentificationReply(reply);
+        case ReplyRule::Service:
+            return IsValidServiceReply(reply);
+    }
+    return false;
+}
+
+std::string ReplyText(std::span<const uint8_t> reply) {
+    if (reply.size() <= kPacketHeaderSize) {
+        return {};
+    }
+    const auto payload = reply.subspan(kPacketHeaderSize);
+    const auto end = std::find(payload.begin(), payload.end(), uint8_t{0});
+    return std::string(payload.begin(), end);
+}
+
+uint32_t ReplyPartId(std::span<const uint8_t> reply) {
+    std::array<uint8_t, 4> bytes{};
+    if (reply.size() > kPacketHeaderSize) {
+        const auto payload = reply.subspan(kPacketHeaderSize);
+        std::copy_n(payload.begin(), std::min(payload.size(), bytes.size()), bytes.begin());
+    }
+    return GetU32(bytes.data());
+}
+
+std::string_view CommandName(uint16_t code) {
+    const CommandInfo* info = FindCommand(code);
+    return info == nullptr ? std::string_view("unknown") : info->Name;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,114 @@
+// Boot-loader packets: the 14-byte header, command and status codes, request building, reply rules.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvalin {
+
+// Command codes (the Code of a request).
+inline constexpr uint16_t cmdEraseSector = 1;
+inline constexpr uint16_t cmdWriteBlock = 2;
+inline constexpr uint16_t cmdGetFirmwareVersion = 4;
+inline constexpr uint16_t cmdGetLoaderVersion = 5;
+inline constexpr uint16_t cmdEraseSectorEx = 6;
+inline constexpr uint16_t cmdWriteBlockEx = 7;
+inline constexpr uint16_t cmdGetPartId = 10;
+inline constexpr uint16_t cmdServiceTest = 55;
+
+// Status codes (the Code of a reply); any other status is a failure.
+inline constexpr uint16_t stOk = 128;
+inline constexpr uint16_t stProtected = 131;  // sector protected: erase and write count it as done
+inline constexpr uint16_t stLocked = 138;     // device locked: the job ends
+
+// Every request and reply starts with this many header bytes; the payload follows.
+inline constexpr uint16_t kPacketHeaderSize = 14;
+// Identification and service requests name sector 10, not 0: the boot loader expects it.
+inline constexpr uint16_t kQuerySector = 10;
+// Image bytes carried by one write request.
+inline constexpr uint16_t kWriteBlockSize = 512;
+// The service request's payload: 16 bytes, the first 0x15, the rest zero.
+inline constexpr uint16_t kServiceTestPayloadSize = 16;
+inline constexpr uint8_t kServiceTestMarker = 0x15;
+
+// The header of every request and reply. On the wire: 14 bytes, little-endian, no gaps; use
+// EncodeHeader and DecodeHeader, never the struct's memory.
+struct PacketHeader {
+    uint16_t Size = 0;        // whole packet in bytes, header included
+    uint16_t HeaderSize = 0;  // always 14
+    uint16_t Code = 0;        // command in a request, status in a reply
+    uint16_t Sector = 0;      // sector the command applies to; echoed by the reply
+    uint32_t Address = 0;     // flash address of a written block, else 0; echoed by the reply
+    uint16_t Checksum = 0;    // PacketChecksum of the request with this field 0; replies: unchecked
+};
+
+void EncodeHeader(const PacketHeader& header, uint8_t* out14);
+PacketHeader DecodeHeader(const uint8_t* in14);
+
+// Which acceptance rule a command's reply must pass.
+enum class ReplyRule { Erase, Write, Identification, Service };
+
+// One boot-loader command as data.
+struct CommandInfo {
+    uint16_t Code;
+    std::string_view Name;
+    uint16_t RequestSize;     // bytes on the wire, header included
+    uint32_t ReplyTimeoutMs;  // longest wait for the first reply bytes
+    ReplyRule Rule;
+};
+
+// ReplyTimeoutMs: erase and write wait for the flash operation inside the device (1000 ms); the
+// queries wait briefly (100 or 200 ms) because a device running its application firmware stays
+// silent, and the firmware-version wait is repeated before each boot-loader start attempt.
+inline constexpr std::array<CommandInfo, 8> kCommands{{
+    {cmdEraseSector, "cmdEraseSector", kPacketHeaderSize, 1000, ReplyRule::Erase},
+    {cmdEraseSectorEx, "cmdEraseSectorEx", kPacketHeaderSize, 1000, ReplyRule::Erase},
+    {cmdWriteBlock, "cmdWriteBlock", kPacketHeaderSize + kWriteBlockSize, 1000, ReplyRule::Write},
+    {cmdWriteBlockEx, "cmdWriteBlockEx", kPacketHeaderSize + kWriteBlockSize, 1000,
+     ReplyRule::Write},
+    {cmdGetFirmwareVersion, "cmdGetFirmwareVersion", kPacketHeaderSize, 100,
+     ReplyRule::Identification},
+    {cmdGetLoaderVersion, "cmdGetLoaderVersion", kPacketHeaderSize, 200, ReplyRule::Identification},
+    {cmdGetPartId, "cmdGetPartId", kPacketHeaderSize, 200, ReplyRule::Identification},
+    {cmdServiceTest, "cmdServiceTest", kPacketHeaderSize + kServiceTestPayloadSize, 100,
+     ReplyRule::Service},
+}};
+
+// The table row of a command code, or nullptr for an unknown code.
+const CommandInfo* FindCommand(uint16_t code);
+
+// A complete request: header with Size = 14 + payload length, HeaderSize 14, the given fields,
+// the payload behind it, and the checksum of all Size bytes computed while the field was 0.
+// Empty when the payload does not fit a 16-bit Size.
+std::vector<uint8_t> BuildRequest(uint16_t code, uint16_t sector, uint32_t address,
+                                  std::span<const uint8_t> payload = {});
+// The 30-byte service request.
+std::vector<uint8_t> BuildServiceTestRequest();
+
+// Reply acceptance. The reply's Checksum is never verified.
+// Erase: exactly 14 bytes; Size 14, HeaderSize 14, Sector echoes the request's.
+bool IsValidEraseReply(std::span<const uint8_t> reply, uint16_t sector);
+// Write: as erase, and Address echoes the request's.
+bool IsValidWriteReply(std::span<const uint8_t> reply, uint16_t sector, uint32_t address);
+// Identification: at least 14 bytes; HeaderSize 14, Code stOk, Size above 14 (a payload exists).
+bool IsValidIdentificationReply(std::span<const uint8_t> reply);
+// Service: at least 14 bytes; HeaderSize 14, Code stOk, Size at least 14.
+bool IsValidServiceReply(std::span<const uint8_t> reply);
+// The rule of the command's row; false for an unknown code.
+bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector = 0,
+                  uint32_t address = 0);
+
+// The payload text: from offset 14 up to the first zero byte or the end of the reply.
+std::string ReplyText(std::span<const uint8_t> reply);
+// The u32 little-endian at offset 14; bytes missing from a short reply count as zero, as they
+// would in the zero-filled receive buffer.
+uint32_t ReplyPartId(std::span<const uint8_t> reply);
+
+// The command's name for logs and traces; "unknown" for a code not in the table.
+std::string_view CommandName(uint16_t code);
+
+}  // namespace korvalin

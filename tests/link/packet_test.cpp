@@ -1,0 +1,234 @@
+// Tests of the boot-loader packet header, request building and reply acceptance.
+#include "link/packet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace korvalin {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A reply of `length` bytes whose first bytes are the encoded header (cut short when length < 14)
+// and whose payload bytes are 'A'.
+Bytes MakeReply(const PacketHeader& header, size_t length) {
+    Bytes full(kPacketHeaderSize, 0);
+    EncodeHeader(header, full.data());
+    full.resize(std::max<size_t>(length, kPacketHeaderSize), uint8_t{'A'});
+    full.resize(length);
+    return full;
+}
+
+PacketHeader Header(uint16_t size, uint16_t headerSize, uint16_t code, uint16_t sector,
+                    uint32_t address = 0, uint16_t checksum = 0) {
+    return PacketHeader{size, headerSize, code, sector, address, checksum};
+}
+
+TEST(PacketHeader, EncodesEveryFieldLittleEndianAtItsOffset) {
+    const PacketHeader header{0x0201, 0x0403, 0x0605, 0x0807, 0x0C0B0A09, 0x0E0D};
+    Bytes wire(kPacketHeaderSize);
+    EncodeHeader(header, wire.data());
+    EXPECT_EQ(wire, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+    const PacketHeader back = DecodeHeader(wire.data());
+    EXPECT_EQ(back.Size, header.Size);
+    EXPECT_EQ(back.HeaderSize, header.HeaderSize);
+    EXPECT_EQ(back.Code, header.Code);
+    EXPECT_EQ(back.Sector, header.Sector);
+    EXPECT_EQ(back.Address, header.Address);
+    EXPECT_EQ(back.Checksum, header.Checksum);
+}
+
+TEST(BuildRequest, IdentificationRequestsMatchTheWireBytes) {
+    struct Case {
+        uint16_t code;
+        Bytes wire;
+    };
+    const Case cases[] = {
+        {cmdGetFirmwareVersion, {0x0E, 0, 0x0E, 0, 0x04, 0, 0x0A, 0, 0, 0, 0, 0, 0x2A, 0}},
+        {cmdGetLoaderVersion, {0x0E, 0, 0x0E, 0, 0x05, 0, 0x0A, 0, 0, 0, 0, 0, 0x2B, 0}},
+        {cmdGetPartId, {0x0E, 0, 0x0E, 0, 0x0A, 0, 0x0A, 0, 0, 0, 0, 0, 0x30, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandName(c.code));
+        EXPECT_EQ(BuildRequest(c.code, kQuerySector, 0), c.wire);
+    }
+}
+
+TEST(BuildRequest, ServiceTestRequestIsThirtyBytes) {
+    Bytes wire{0x1E, 0, 0x0E, 0, 0x37, 0, 0x0A, 0, 0, 0, 0, 0, 0x82, 0, 0x15, 0};
+    wire.resize(30, 0);
+    EXPECT_EQ(BuildServiceTestRequest(), wire);
+}
+
+TEST(BuildRequest, WriteRequestChecksumCoversHeaderAndPayload) {
+    Bytes payload(kWriteBlockSize);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<uint8_t>(i & 0xFF);
+    }
+    const Bytes request = BuildRequest(cmdWriteBlock, 12, 0xC600, payload);
+    ASSERT_EQ(request.size(), 526u);
+    const PacketHeader header = DecodeHeader(request.data());
+    EXPECT_EQ(header.Size, 526);
+    EXPECT_EQ(header.HeaderSize, 14);
+    EXPECT_EQ(header.Code, cmdWriteBlock);
+    EXPECT_EQ(header.Sector, 12);
+    EXPECT_EQ(header.Address, 0xC600u);
+    // The one's-complement sum of the 263 words with the field as 0, worked out by hand.
+    EXPECT_EQ(header.Checksum, 0x47AB);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), request.begin() + 14));
+}
+
+TEST(BuildRequest, RefusesAPayloadBeyondASixteenBitSize) {
+    EXPECT_EQ(BuildRequest(cmdWriteBlock, 0, 0, Bytes(65535 - 14)).size(), 65535u);
+    EXPECT_TRUE(BuildRequest(cmdWriteBlock, 0, 0, Bytes(65535 - 13)).empty());
+}
+
+TEST(CommandTable, BuiltRequestsHaveTheTableSizes) {
+    for (const CommandInfo& info : kCommands) {
+        SCOPED_TRACE(info.Name);
+        EXPECT_EQ(CommandName(info.Code), info.Name);
+        EXPECT_EQ(FindCommand(info.Code), &info);
+        const Bytes payload(info.RequestSize - kPacketHeaderSize);
+        EXPECT_EQ(BuildRequest(info.Code, 0, 0, payload).size(), info.RequestSize);
+    }
+    EXPECT_EQ(BuildServiceTestRequest().size(), FindCommand(cmdServiceTest)->RequestSize);
+    EXPECT_EQ(FindCommand(3), nullptr);
+    EXPECT_EQ(CommandName(3), "unknown");
+}
+
+struct ReplyCase {
+    const char* name;
+    uint16_t command;
+    Bytes reply;
+    uint16_t sector;
+    uint32_t address;
+    bool valid;
+};
+
+TEST(ReplyRules, AcceptOrRejectPerCommandRow) {
+    const ReplyCase cases[] = {
+        // Erase: exactly 14 bytes, Size and HeaderSize 14, the sector echoed; status not judged.
+        {"erase ok", cmdEraseSector, MakeReply(Header(14, 14, stOk, 5), 14), 5, 0, true},
+        {"erase protected", cmdEraseSector, MakeReply(Header(14, 14, stProtected, 5), 14), 5, 0,
+         true},
+        {"erase locked", cmdEraseSector, MakeReply(Header(14, 14, stLocked, 5), 14), 5, 0, true},
+        {"erase wrong sector", cmdEraseSector, MakeReply(Header(14, 14, stOk, 6), 14), 5, 0, false},
+        {"erase Size 15", cmdEraseSector, MakeReply(Header(15, 14, stOk, 5), 14), 5, 0, false},
+        {"erase HeaderSize 12", cmdEraseSector, MakeReply(Header(14, 12, stOk, 5), 14), 5, 0,
+         false},
+        {"erase 13 bytes", cmdEraseSector, MakeReply(Header(14, 14, stOk, 5), 13), 5, 0, false},
+        {"erase 15 bytes", cmdEraseSector, MakeReply(Header(14, 14, stOk, 5), 15), 5, 0, false},
+        {"erase address ignored", cmdEraseSector, MakeReply(Header(14, 14, stOk, 5, 0x1234), 14), 5,
+         0, true},
+        {"erase wrong checksum", cmdEraseSector, MakeReply(Header(14, 14, stOk, 5, 0, 0xBEEF), 14),
+         5, 0, true},
+        {"erase ex ok", cmdEraseSectorEx, MakeReply(Header(14, 14, stOk, 20), 14), 20, 0, true},
+        {"erase ex wrong sector", cmdEraseSectorEx, MakeReply(Header(14, 14, stOk, 21), 14), 20, 0,
+         false},
+        // Write: as erase, and the address echoed.
+        {"write ok", cmdWriteBlock, MakeReply(Header(14, 14, stOk, 12, 0xC600), 14), 12, 0xC600,
+         true},
+        {"write wrong address", cmdWriteBlock, MakeReply(Header(14, 14, stOk, 12, 0xC400), 14), 12,
+         0xC600, false},
+        {"write wrong sector", cmdWriteBlock, MakeReply(Header(14, 14, stOk, 13, 0xC600), 14), 12,
+         0xC600, false},
+        {"write 13 bytes", cmdWriteBlock, MakeReply(Header(14, 14, stOk, 12, 0xC600), 13), 12,
+         0xC600, false},
+        {"write Size 526", cmdWriteBlock, MakeReply(Header(526, 14, stOk, 12, 0xC600), 14), 12,
+         0xC600, false},
+        {"write wrong checksum", cmdWriteBlock,
+         MakeReply(Header(14, 14, stOk, 12, 0xC600, 0xFFFF), 14), 12, 0xC600, true},
+        {"write ex ok", cmdWriteBlockEx, MakeReply(Header(14, 14, stOk, 12, 0xC600), 14), 12,
+         0xC600, true},
+        // Identification: at least 14 bytes, HeaderSize 14, status stOk, Size above 14.
+        {"firmware version", cmdGetFirmwareVersion, MakeReply(Header(25, 14, stOk, 10), 25), 0, 0,
+         true},
+        {"loader version", cmdGetLoaderVersion, MakeReply(Header(25, 14, stOk, 10), 25), 0, 0,
+         true},
+        {"part id", cmdGetPartId, MakeReply(Header(18, 14, stOk, 10), 18), 0, 0, true},
+        {"identification Size 14", cmdGetFirmwareVersion, MakeReply(Header(14, 14, stOk, 10), 14),
+         0, 0, false},
+        {"identification status 131", cmdGetLoaderVersion,
+         MakeReply(Header(25, 14, stProtected, 10), 25), 0, 0, false},
+        {"identification HeaderSize 16", cmdGetPartId, MakeReply(Header(18, 16, stOk, 10), 18), 0,
+         0, false},
+        {"identification 13 bytes", cmdGetPartId, MakeReply(Header(18, 14, stOk, 10), 13), 0, 0,
+         false},
+        {"identification Size beyond bytes received", cmdGetFirmwareVersion,
+         MakeReply(Header(40, 14, stOk, 10), 14), 0, 0, true},
+        {"identification any sector", cmdGetFirmwareVersion, MakeReply(Header(25, 14, stOk, 0), 25),
+         0, 0, true},
+        {"identification wrong checksum", cmdGetPartId,
+         MakeReply(Header(18, 14, stOk, 10, 0, 0x1111), 18), 0, 0, true},
+        // Service: at least 14 bytes, HeaderSize 14, status stOk, Size at least 14.
+        {"service Size 14", cmdServiceTest, MakeReply(Header(14, 14, stOk, 10), 14), 0, 0, true},
+        {"service Size 13", cmdServiceTest, MakeReply(Header(13, 14, stOk, 10), 14), 0, 0, false},
+        {"service status 131", cmdServiceTest, MakeReply(Header(14, 14, stProtected, 10), 14), 0, 0,
+         false},
+        {"service HeaderSize 15", cmdServiceTest, MakeReply(Header(14, 15, stOk, 10), 14), 0, 0,
+         false},
+        {"service 13 bytes", cmdServiceTest, MakeReply(Header(14, 14, stOk, 10), 13), 0, 0, false},
+        {"service long reply", cmdServiceTest, MakeReply(Header(30, 14, stOk, 10), 1024), 0, 0,
+         true},
+        {"service wrong checksum", cmdServiceTest,
+         MakeReply(Header(14, 14, stOk, 10, 0, 0xABCD), 14), 0, 0, true},
+        // Empty replies and unknown commands.
+        {"erase empty", cmdEraseSector, Bytes{}, 0, 0, false},
+        {"identification empty", cmdGetPartId, Bytes{}, 0, 0, false},
+        {"service empty", cmdServiceTest, Bytes{}, 0, 0, false},
+        {"unknown command", 3, MakeReply(Header(14, 14, stOk, 0), 14), 0, 0, false},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsValidReply(c.command, c.reply, c.sector, c.address), c.valid);
+    }
+}
+
+TEST(ReplyText, RunsFromOffsetFourteenToTheFirstZeroOrTheEnd) {
+    struct Case {
+        const char* name;
+        Bytes payload;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"terminated", {'Z', 'E', 'L', 'T', '-', '9', '.', '1', '3', 0, 'x', 'y'}, "ZELT-9.13"},
+        {"unterminated", {'T', 'A', 'V', 'I', '-', '2', '.', '1', '9'}, "TAVI-2.19"},
+        {"leading zero", {0, 'A', 'B'}, ""},
+        {"header only", {}, ""},
+        {"eight-bit bytes kept", {0xD0, 0x9F, 0}, "\xD0\x9F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes reply(kPacketHeaderSize, 0);
+        reply.insert(reply.end(), c.payload.begin(), c.payload.end());
+        EXPECT_EQ(ReplyText(reply), c.text);
+    }
+    EXPECT_EQ(ReplyText(Bytes(10, 'A')), "");
+}
+
+TEST(ReplyPartId, ReadsFourLittleEndianBytesAtFourteen) {
+    struct Case {
+        const char* name;
+        Bytes payload;
+        uint32_t partId;
+    };
+    const Case cases[] = {
+        {"whole", {0x37, 0x3F, 0x01, 0x26}, 0x26013F37},
+        {"longer", {0x33, 0x3F, 0x01, 0x26, 0xAA, 0xBB}, 0x26013F33},
+        {"two bytes", {0x37, 0x3F}, 0x3F37},
+        {"header only", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes reply(kPacketHeaderSize, 0);
+        reply.insert(reply.end(), c.payload.begin(), c.payload.end());
+        EXPECT_EQ(ReplyPartId(reply), c.partId);
+    }
+    EXPECT_EQ(ReplyPartId(Bytes(4, 0xFF)), 0u);
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flash/sector_map.h"
+#include "link/packet.h"
 #include "sim/fault_script.h"
 
 namespace korvalin {
@@ -17,7 +18,7 @@ enum class SimLatency { None, Realistic };
 
 inline constexpr uint32_t kSimFlashSize = 0x80000;  // 512 KB, the largest flash of the four maps
 inline constexpr uint8_t kErasedByte = 0xFF;
-inline constexpr uint32_t kSimBlockSize = 512;  // payload of one write request
+inline constexpr uint32_t kSimBlockSize = kWriteBlockSize;  // payload of one write request
 
 // Reply delays of the realistic latency model, in milliseconds of the bench's clock.
 inline constexpr uint32_t kExchangeLatencyMs = 1;  // every reply: the bridge's round trip

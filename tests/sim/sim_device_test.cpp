@@ -68,10 +68,8 @@ TEST(SimDevice, AnswersTheThreeIdentificationRequests) {
 }
 
 TEST(SimDevice, AnswersTheServiceTestWithOk) {
-    std::vector<uint8_t> payload(16, 0);
-    payload[0] = 0x15;
     SimDevice device(QuietDevice());
-    const auto reply = Ask(device, BuildRequest(cmdServiceTest, simtest::kIdSector, 0, payload));
+    const auto reply = Ask(device, BuildServiceTestRequest());
     EXPECT_TRUE(IsValidServiceReply(reply.Bytes));
     EXPECT_EQ(reply.Bytes.size(), kPacketHeaderSize);
 }

@@ -7,7 +7,7 @@
 namespace korvalin {
 
 class IClock {
-public:
+  public:
     virtual ~IClock() = default;
     // Milliseconds since an arbitrary start, wrapping at 2^32 like the system tick counter.
     virtual uint32_t TickMs() = 0;
@@ -17,7 +17,7 @@ public:
 
 // std::chrono::steady_clock truncated to 32 bits.
 class SteadyClock final : public IClock {
-public:
+  public:
     uint32_t TickMs() override;
     void SleepMs(uint32_t ms) override;
 };

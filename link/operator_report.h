@@ -1,4 +1,5 @@
-// What the core tells the operator: log lines and messages. The window implements it; tests record it.
+// What the core tells the operator: log lines and messages. The window implements it; tests record
+// it.
 #pragma once
 
 #include <string>
@@ -7,7 +8,7 @@ namespace korvalin {
 
 // Texts are 8-bit text in the system's encoding (UTF-8 on Linux).
 class IOperatorReport {
-public:
+  public:
     virtual ~IOperatorReport() = default;
     // Appends one line to the log; an empty text adds nothing.
     virtual void AddLog(const std::string& text) = 0;

@@ -6,7 +6,7 @@
 namespace korvalin {
 
 class ITonePlayer {
-public:
+  public:
     virtual ~ITonePlayer() = default;
     virtual void Beep(uint32_t frequencyHz, uint32_t durationMs) = 0;
 };

@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsimpleini-dev libudev-dev libasound2-dev
   umockdev libumockdev-dev
-  xvfb xauth imagemagick fonts-dejavu-core sox
+  xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra sox
   dpkg-dev file
 )
 

@@ -1,0 +1,28 @@
+// Entry point: the application object, the main window and the message loop; exit code 0 always.
+#include <string>
+#include <vector>
+
+#include "app/form_dialogs.h"
+#include "app/korvalin_application.h"
+#include "app/main_form.h"
+#include "app/signal_close.h"
+
+int main(int argc, char** argv) {
+    using namespace korvalin;
+    CloseOnSignal::InstallHandlers();
+    // The parameters as given, before Qt takes out the options it knows.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    KorvalinApplication application(argc, argv);
+    return RunGuarded(
+        [&arguments] {
+            MainFormDeps deps;
+            deps.Arguments = arguments;
+            TMainForm form(std::move(deps));
+            // A signal closes the windows as their close buttons would; the loop then ends and
+            // the window is destroyed, saving the settings.
+            CloseOnSignal closeOnSignal([] { QApplication::closeAllWindows(); });
+            form.show();
+            QApplication::exec();
+        },
+        RealFormDialogs());
+}

@@ -1,0 +1,171 @@
+// The main window: owner of the tool's long-lived state, its controls and their handlers. The
+// members are implemented by concern in main_form*.cpp.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/form_dialogs.h"
+#include "app/silent_tone_player.h"
+#include "image/container.h"
+#include "image/version.h"
+#include "link/bridge.h"
+#include "link/operator_report.h"
+#include "link/tone_player.h"
+
+class QComboBox;
+class QFileDialog;
+class QKeyEvent;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace korvalin {
+
+// What the window takes from outside. Every part has a default for the real program; tests
+// replace them.
+struct MainFormDeps {
+    ITonePlayer* Tones = nullptr;        // null: a silent wait as long as each tone
+    IFormDialogs* Dialogs = nullptr;     // null: the real file dialogs and message boxes
+    std::vector<std::string> Arguments;  // the command line without the program's own path
+    std::string AppDirectoryOverride;    // empty: the executable's folder
+    // The embedded image container; null: the one compiled into the executable, if any.
+    std::function<std::optional<std::vector<uint8_t>>()> EmbeddedImage;
+};
+
+// The window's heights are given as outer heights of a framed window; Qt sizes the client area.
+// The difference is the frame of the original layout: outer width 570 over a 554-pixel client
+// area, and the compact outer height 195 over a client area that ends at the log button's bottom
+// edge (135 + 21 = 156).
+inline constexpr int kClientWidth = 554;
+inline constexpr int kFrameHeight = 195 - 156;
+inline constexpr int kDesignClientHeight = 465;  // the client height the layout is drawn for
+inline constexpr int kCompactOuterHeight = 195;
+inline constexpr int kLogOuterHeight = 370;
+inline constexpr int kLogMinOuterHeight = 220;
+
+class TMainForm : public QWidget, public IOperatorReport {
+    Q_OBJECT
+
+  public:
+    explicit TMainForm(MainFormDeps deps = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // Operator messages and the log (IOperatorReport).
+    void AddLog(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void ShowResult(const std::string& text, bool isError) override;
+
+    // Window events.
+    void FormShow();
+    void FormDestroy();
+    // Sees every key before the focused control; true swallows the key.
+    bool FormKeyDown(QKeyEvent* event);
+
+    // Handlers of the controls and the timer.
+    void btnHideLogClick();
+    void btnClearLogClick();
+    void btnSaveLogClick();
+    void btnFwOpenClick();
+    void btnLoadClick();
+    void FindDevTimerTimer();
+
+    // Settings file.
+    void LoadSettings();
+    void RestoreWindowPosition(const std::string& position);
+    // The settings file of this run; empty until the window is first shown.
+    const std::string& SettingsPath() const { return settingsPath_; }
+
+    // The current image: read a container file, or make a container current.
+    bool LoadFirmwareFile(const std::string& path);
+    bool ParseFirmwareImage(std::span<uint8_t> bytes);
+
+    // The window's height as the layout counts it (client height plus the frame).
+    int OuterHeight() const;
+
+    // Controls, named as in the layout.
+    QLabel* Label1 = nullptr;
+    QLabel* lblSerial = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* lblDevVer = nullptr;
+    QComboBox* edFWFile = nullptr;
+    QPushButton* btnFwOpen = nullptr;
+    QPushButton* btnLoad = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblFirmwDate = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lblFileVer = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* lblMessage = nullptr;
+    QPushButton* btnHideLog = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* lblLoaderVer = nullptr;
+    QPlainTextEdit* logMemo = nullptr;
+    QPushButton* btnClearLog = nullptr;
+    QPushButton* btnSaveLog = nullptr;
+    QTimer* FindDevTimer = nullptr;
+    // The two file dialogs, made at their first use (a file dialog starts a thread of its own).
+    QFileDialog& OpenDialog();
+    QFileDialog& SaveDialog();
+
+    // Long-lived state, in this order.
+    BridgeHandle DeviceHandle = kNoBridgeHandle;  // the open bridge link, none while closed
+    std::string SavedPosition;                    // "top,left" as read from the settings file
+    std::string DeviceDescription;                // USB description of a supported device
+    TFirmwareVersion DeviceVersion;
+    TFirmwareVersion LoaderVersion;
+    bool NoMessages = false;
+    bool AutoWrite = false;
+    bool ExternFirmware = false;
+    bool DontCheckVersion = false;
+    bool Simulate = false;  // "simulate": a simulated bench in place of the USB bridge
+    int32_t SavedTop = 0;
+    int32_t SavedLeft = 0;
+    CurrentImage Image;  // ImageVersion, ImageDate and ImageData (its size is ImageDataSize)
+    bool HasEmbeddedImage = false;
+    bool LogVisible = false;
+    std::string AppDirectory;  // the executable's folder with a trailing separator
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void PlaceAnchoredControls();
+    void LoadEmbeddedImage();
+    void ReadCommandLineSwitches();
+    void ShowImageLabels();
+    void ApplyImageSelectorRule();
+    void ShowCompact();
+    void ShowLogPanel();
+    void Report(const std::string& text, bool isError);
+    std::vector<std::string> RecentFiles() const;
+    void AppendRecentFiles(const std::vector<std::string>& paths);
+
+    MainFormDeps deps_;
+    SilentTonePlayer silentTones_;
+    ITonePlayer& tones_;
+    IFormDialogs& dialogs_;
+    bool formShown_ = false;
+    std::string settingsPath_;  // decided when the window is first shown
+    QFileDialog* openDialog_ = nullptr;
+    QFileDialog* saveDialog_ = nullptr;
+};
+
+// The one main window, set while it exists.
+extern TMainForm* MainForm;
+
+}  // namespace korvalin

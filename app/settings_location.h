@@ -1,0 +1,28 @@
+// Where the settings file lives: beside the executable like a portable copy, else in the user's
+// configuration folder (an installed program cannot write beside itself).
+#pragma once
+
+#include <string>
+
+namespace korvalin {
+
+inline constexpr const char* kSettingsFileName = "Korvalin.ini";
+
+// What the choice depends on, gathered by ProbeSettingsPlace so that the rule itself is pure.
+struct SettingsPlace {
+    std::string AppDirectory;  // ends in a path separator
+    bool AppDirectoryHoldsFile = false;
+    bool AppDirectoryWritable = false;
+    std::string XdgConfigHome;  // $XDG_CONFIG_HOME, empty when unset
+    std::string Home;           // $HOME, empty when unset
+};
+
+// The executable's folder when it holds the file or is writable; otherwise
+// $XDG_CONFIG_HOME/korvalin/ (only an absolute value counts), else ~/.config/korvalin/; the
+// executable's folder again when neither variable helps.
+std::string ChooseSettingsPath(const SettingsPlace& place);
+
+// Fills a SettingsPlace from the file system and the environment.
+SettingsPlace ProbeSettingsPlace(const std::string& appDirectory);
+
+}  // namespace korvalin

@@ -1,0 +1,26 @@
+// The saved window position "top,left": scanning it as sscanf("%d,%d") does, and formatting it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvalin {
+
+// What a scan of "%d,%d" produced: how many numbers (0, 1 or 2) and their values. A number that
+// was not scanned keeps 0 here; the caller decides what to keep.
+struct ScannedPosition {
+    int Count = 0;
+    int32_t Top = 0;
+    int32_t Left = 0;
+};
+
+// Scans like sscanf(text, "%d,%d"): blanks before each number are skipped, a number is an optional
+// sign and at least one decimal digit, the comma must follow the first number directly, anything
+// after the second number is ignored. Numbers beyond the 32-bit range are clamped to it.
+ScannedPosition ScanPosition(std::string_view text);
+
+// The "%d,%d" form written back to the settings file.
+std::string FormatPosition(int32_t top, int32_t left);
+
+}  // namespace korvalin

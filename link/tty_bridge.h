@@ -1,0 +1,66 @@
+// The bridge over the kernel's ftdi_sio serial devices: libudev lists them, a raw tty moves bytes.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "link/bridge.h"
+
+namespace korvalin {
+
+// Opens the ftdi_sio tty exclusively in raw mode and keeps the terminal's speed as it is. Reads
+// never block (the tool reads only what is queued); writes block for at most the write time-out.
+// Every failure leaves what the system said in LastError().
+class TtyBridge : public IBridge {
+  public:
+    TtyBridge();
+    ~TtyBridge() override;  // closes whatever is still open
+    TtyBridge(const TtyBridge&) = delete;
+    TtyBridge& operator=(const TtyBridge&) = delete;
+
+    BridgeStatus ListCount(uint32_t* count) override;
+    BridgeStatus ListDescription(uint32_t index, std::string* description) override;
+    BridgeStatus ListSerial(uint32_t index, std::string* serial) override;
+
+    BridgeStatus Open(uint32_t index, BridgeHandle* handle) override;
+    BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
+    // A tty offers no device reset: this discards both queues, as the bridge's reset does.
+    BridgeStatus Reset(BridgeHandle handle) override;
+    BridgeStatus Close(BridgeHandle handle) override;
+
+    BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
+    BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,
+                       uint32_t* written) override;
+    BridgeStatus QueueStatus(BridgeHandle handle, uint32_t* receiveQueued) override;
+    BridgeStatus Read(BridgeHandle handle, uint8_t* buffer, uint32_t length,
+                      uint32_t* read) override;
+    BridgeStatus WaitForData(BridgeHandle handle, uint32_t timeoutMs) override;
+    // Also checks that the device is still there: fails once it has been unplugged.
+    BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
+                            std::string* description) override;
+
+    // What the system said about the most recent failure, for the log (empty before any).
+    std::string LastError() const;
+
+  private:
+    struct Port;
+    class Lease;
+
+    BridgeStatus Fail(BridgeStatus status, std::string text);
+    BridgeStatus ListEntry(uint32_t index, std::string* description, std::string* serial);
+    void CloseAll();
+
+    std::mutex mutex_;  // guards ports_ and each port's user count
+    std::condition_variable released_;
+    std::map<BridgeHandle, std::unique_ptr<Port>> ports_;
+    BridgeHandle nextHandle_ = 1;
+
+    mutable std::mutex errorMutex_;
+    std::string lastError_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,131 @@
+// Test helpers for the window.
+#include "tests/app/form_harness.h"
+
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "image/checksum.h"
+
+namespace korvalin::test {
+
+bool ScriptedDialogs::RunFileDialog(QFileDialog& dialog, QString* chosenPath) {
+    FileDialogs.push_back({dialog.objectName(), dialog.nameFilters()});
+    if (FileAnswers.empty()) {
+        return false;
+    }
+    std::optional<QString> answer = FileAnswers.front();
+    FileAnswers.pop_front();
+    if (!answer) {
+        return false;
+    }
+    *chosenPath = *answer;
+    return true;
+}
+
+void ScriptedDialogs::ShowMessage(QWidget* /*parent*/, QMessageBox::Icon icon, const QString& title,
+                                  const QString& text) {
+    Messages.push_back({icon, title, text});
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    path_ = (base /
+             ("korvalin-app-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+                .string();
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    path_ += '/';
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + File(name));
+    }
+}
+
+void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string TempDir::Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool TempDir::Exists(const std::string& name) const {
+    return std::filesystem::exists(File(name));
+}
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
+    out[at] = static_cast<uint8_t>(value & 0xFFU);
+    out[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFFU));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,
+                                   const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> bytes(6, 0);  // length and flag, checksum
+    AppendU16(bytes, static_cast<uint16_t>(label.size()));
+    bytes.insert(bytes.end(), label.begin(), label.end());
+    if (date) {
+        AppendU16(bytes, static_cast<uint16_t>(date->size()));
+        bytes.insert(bytes.end(), date->begin(), date->end());
+    }
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    const uint32_t first = static_cast<uint32_t>(bytes.size()) | (date ? 0x80000000U : 0U);
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(first >> (8 * i));
+    }
+    PutU16(bytes, 4, PacketChecksum(bytes.data(), static_cast<uint16_t>(bytes.size() & 0xFFFFU)));
+    return bytes;
+}
+
+FormFixture::~FormFixture() {
+    form_.reset();
+}
+
+TMainForm& FormFixture::Start(std::vector<std::string> arguments,
+                              std::optional<std::vector<uint8_t>> embedded) {
+    MainFormDeps deps;
+    deps.Tones = &Tones;
+    deps.Dialogs = &Dialogs;
+    deps.Arguments = std::move(arguments);
+    deps.AppDirectoryOverride = Dir.Path();
+    deps.EmbeddedImage = [embedded] { return embedded; };
+    form_ = std::make_unique<TMainForm>(std::move(deps));
+    form_->show();
+    return *form_;
+}
+
+void FormFixture::Click(const char* buttonName) {
+    QPushButton* button = Child<QPushButton>(buttonName);
+    if (button == nullptr) {
+        throw std::runtime_error(std::string("no button ") + buttonName);
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+}  // namespace korvalin::test

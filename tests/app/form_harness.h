@@ -1,0 +1,112 @@
+// Test helpers for the window: a recording tone player, scripted dialogs, temporary folders,
+// image containers and a fixture that starts and ends a real TMainForm.
+#pragma once
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/form_dialogs.h"
+#include "app/main_form.h"
+#include "link/tone_player.h"
+
+namespace korvalin::test {
+
+struct Tone {
+    uint32_t Hz;
+    uint32_t Ms;
+    bool operator==(const Tone&) const = default;
+};
+
+class RecordingTones final : public ITonePlayer {
+  public:
+    void Beep(uint32_t frequencyHz, uint32_t durationMs) override {
+        Tones.push_back({frequencyHz, durationMs});
+    }
+    std::vector<Tone> Tones;
+};
+
+// Answers file dialogs from a queue (nothing queued: cancel) and records message boxes; never
+// opens a modal loop.
+class ScriptedDialogs final : public IFormDialogs {
+  public:
+    struct Message {
+        QMessageBox::Icon Icon;
+        QString Title;
+        QString Text;
+    };
+    struct FileDialogSeen {
+        QString Name;
+        QStringList Filters;
+    };
+
+    bool RunFileDialog(QFileDialog& dialog, QString* chosenPath) override;
+    void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                     const QString& text) override;
+
+    std::deque<std::optional<QString>> FileAnswers;  // nullopt: the operator cancels
+    std::vector<FileDialogSeen> FileDialogs;
+    std::vector<Message> Messages;
+};
+
+// A fresh folder under the system's temporary folder, removed at the end; its path is in lower
+// case and ends in '/'.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + name; }
+    void Write(const std::string& name, const std::string& bytes) const;
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+
+  private:
+    std::string path_;
+};
+
+// An image container: label, optional date block, payload; checksum filled in.
+std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,
+                                   const std::vector<uint8_t>& payload);
+
+// Starts a real window with recorded tones and scripted dialogs, its folder a TempDir.
+class FormFixture {
+  public:
+    FormFixture() = default;
+    ~FormFixture();
+    FormFixture(const FormFixture&) = delete;
+    FormFixture& operator=(const FormFixture&) = delete;
+
+    // Constructs and shows the window (FormShow runs).
+    TMainForm& Start(std::vector<std::string> arguments = {},
+                     std::optional<std::vector<uint8_t>> embedded = std::nullopt);
+    // Destroys the window (FormDestroy writes the settings).
+    void Finish() { form_.reset(); }
+
+    TMainForm& Form() { return *form_; }
+    template <typename T>
+    T* Child(const char* name) {
+        return form_->findChild<T*>(QString::fromLatin1(name));
+    }
+    void Click(const char* buttonName);
+
+    RecordingTones Tones;
+    ScriptedDialogs Dialogs;
+    TempDir Dir;
+
+  private:
+    std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace korvalin::test

@@ -1,0 +1,182 @@
+// The settings file as the window reads it when first shown and writes it when destroyed.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <filesystem>
+#include <sstream>
+
+#include "app/profile_file.h"
+#include "tests/app/form_harness.h"
+
+namespace korvalin::test {
+namespace {
+
+std::vector<std::string> Items(QComboBox* combo) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) {
+        items.push_back(combo->itemText(i).toStdString());
+    }
+    return items;
+}
+
+std::string Value(const FormFixture& fixture, const char* section, const char* key) {
+    return ProfileFile(fixture.Dir.File("Korvalin.ini")).ReadString(section, key, "<missing>");
+}
+
+// Lines equal to wanted, letter case aside.
+int CountLines(const std::string& text, const std::string& wanted) {
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        count += QString::fromStdString(line).compare(QString::fromStdString(wanted),
+                                                      Qt::CaseInsensitive) == 0
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
+
+TEST(Settings, WithoutAFileNothingIsRestoredAndTheEndWritesPositionAndLastFile) {
+    FormFixture fixture;
+    TMainForm& form = fixture.Start();
+    EXPECT_TRUE(form.SavedPosition.empty());
+    EXPECT_EQ(form.edFWFile->count(), 0);
+    EXPECT_TRUE(form.edFWFile->currentText().isEmpty());
+    form.move(30, 40);
+    fixture.Finish();
+    EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), "40,30");
+    EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), "");
+    EXPECT_TRUE(ProfileFile(fixture.Dir.File("Korvalin.ini")).ReadSectionKeys("FILES").empty());
+}
+
+struct PositionCase {
+    const char* Stored;
+    bool Moves;
+    int Top;
+    int Left;
+    int SavedTop;  // kept for the comparison at the end
+};
+
+TEST(Settings, SavedPositionIsScannedAsTopCommaLeft) {
+    const PositionCase cases[] = {
+        {"120,344", true, 120, 344, 120},
+        {"-5,10", true, -5, 10, -5},
+        {"7, 9 and more", true, 7, 9, 7},
+        {"77", false, 0, 0, 77},
+        {"77 ,5", false, 0, 0, 77},
+        {"x,5", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+    };
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        FormFixture fixture;
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nMainForm=" + std::string(c.Stored) + "\n");
+        TMainForm& form = fixture.Start();
+        EXPECT_EQ(form.SavedPosition, c.Stored);
+        EXPECT_EQ(form.SavedTop, c.SavedTop);
+        if (c.Moves) {
+            EXPECT_EQ(form.y(), c.Top);
+            EXPECT_EQ(form.x(), c.Left);
+            EXPECT_EQ(form.SavedLeft, c.Left);
+        }
+    }
+}
+
+TEST(Settings, AnUnmovedWindowLeavesThePositionAsItWasWritten) {
+    FormFixture fixture;
+    fixture.Dir.Write("Korvalin.ini", "[COMMON]\nMainForm=120,344 (kept as typed)\n");
+    fixture.Start();
+    fixture.Finish();
+    EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), "120,344 (kept as typed)");
+}
+
+TEST(Settings, AMovedWindowWritesItsNewPosition) {
+    FormFixture fixture;
+    fixture.Dir.Write("Korvalin.ini", "[COMMON]\nMainForm=120,344\n");
+    TMainForm& form = fixture.Start();
+    form.move(344, 121);
+    fixture.Finish();
+    EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), "121,344");
+}
+
+TEST(Settings, FilesWithAGapAreRenumberedAndTheOldKeysStayInOneSection) {
+    FormFixture fixture;
+    fixture.Dir.Write("Korvalin.ini",
+                      "[common]\nmainform=120,344\nlastfile=/images/last.eraw\n"
+                      "[files]\n0=/images/a.eraw\n2=/images/c.eraw\n3=\n");
+    TMainForm& form = fixture.Start();
+    EXPECT_EQ(Items(form.edFWFile), (std::vector<std::string>{"/images/a.eraw", "/images/c.eraw"}));
+    EXPECT_EQ(form.edFWFile->currentText(), QStringLiteral("/images/last.eraw"));
+    EXPECT_EQ(form.y(), 120);
+    EXPECT_EQ(form.x(), 344);
+    fixture.Finish();
+
+    const std::string text = fixture.Dir.Read("Korvalin.ini");
+    EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), "120,344");
+    EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), "/images/last.eraw");
+    EXPECT_EQ(Value(fixture, "FILES", "0"), "/images/a.eraw");
+    EXPECT_EQ(Value(fixture, "FILES", "1"), "/images/c.eraw");
+    EXPECT_EQ(Value(fixture, "FILES", "2"), "/images/c.eraw");
+    EXPECT_EQ(CountLines(text, "[files]"), 1) << text;
+    EXPECT_EQ(CountLines(text, "[common]"), 1) << text;
+
+    // The next run loads the kept key a second time.
+    FormFixture next;
+    next.Dir.Write("Korvalin.ini", text);
+    TMainForm& again = next.Start();
+    EXPECT_EQ(Items(again.edFWFile),
+              (std::vector<std::string>{"/images/a.eraw", "/images/c.eraw", "/images/c.eraw"}));
+}
+
+// Runs in a folder and returns to the previous one at the end.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const std::string& path) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(previous_); }
+
+  private:
+    std::filesystem::path previous_;
+};
+
+TEST(Settings, ACommandLineImageWinsOverLastFileAndIsSavedAsLastFile) {
+    struct Case {
+        const char* Name;
+        bool Relative;  // named from inside its folder, in upper case
+    };
+    for (const Case& c : {Case{"absolute path", false}, Case{"relative, upper case", true}}) {
+        SCOPED_TRACE(c.Name);
+        FormFixture fixture;
+        fixture.Dir.Write("image.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=/images/last.eraw\n");
+        const CurrentFolder inDir(fixture.Dir.Path());
+        // A relative parameter is taken lower-cased.
+        const std::string expected = c.Relative ? "image.eraw" : fixture.Dir.File("image.eraw");
+        TMainForm& form = fixture.Start({c.Relative ? "IMAGE.ERAW" : expected});
+        EXPECT_TRUE(form.ExternFirmware);
+        EXPECT_EQ(form.edFWFile->currentText().toStdString(), expected);
+        EXPECT_TRUE(form.Image.ImageData.empty()) << "read only at the first write";
+        fixture.Finish();
+        EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), expected);
+    }
+}
+
+TEST(Settings, AnUnwritableFileIsReportedOnceAndTheRestIsSkipped) {
+    FormFixture fixture;
+    // A folder where the file should be: it holds "Korvalin.ini", and nothing can write it.
+    std::filesystem::create_directory(fixture.Dir.File("Korvalin.ini"));
+    TMainForm& form = fixture.Start();
+    form.edFWFile->addItem(QStringLiteral("/images/a.eraw"));
+    form.edFWFile->addItem(QStringLiteral("/images/b.eraw"));
+    form.move(5, 6);
+    fixture.Finish();
+    ASSERT_EQ(fixture.Dialogs.Messages.size(), 1U);
+    EXPECT_EQ(fixture.Dialogs.Messages[0].Text.toStdString(),
+              "Unable to write to " + fixture.Dir.File("Korvalin.ini"));
+    EXPECT_EQ(fixture.Dialogs.Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(fixture.Dialogs.Messages[0].Title, QStringLiteral("Korvalin"));
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -38,13 +38,15 @@ void QueueMainThread::Post(std::function<void()> call) {
     wake_.notify_one();
 }
 
+void QueueMainThread::WaitUntilTaken() {
+    std::unique_lock lock(mutex_);
+    taken_.wait(lock, [&] { return queue_.empty(); });
+}
+
 bool QueueMainThread::RunUntil(const std::function<bool()>& done) {
     using namespace std::chrono;
     constexpr auto kHangGuard = seconds(60);
     const auto deadline = steady_clock::now() + kHangGuard;
-    if (std::this_thread::get_id() != owner_) {
-        offMain_ = true;
-    }
     while (!done()) {
         std::function<void()> call;
         {
@@ -55,6 +57,7 @@ bool QueueMainThread::RunUntil(const std::function<bool()>& done) {
             call = std::move(queue_.front());
             queue_.pop_front();
         }
+        taken_.notify_all();
         call();
     }
     return true;

@@ -32,16 +32,18 @@ class QueueMainThread final : public IMainThread {
     // generous guard (a hung job), so a broken job fails the test instead of hanging it.
     bool RunUntil(const std::function<bool()>& done);
 
+    // Another thread waits here until the main thread has taken every queued call.
+    void WaitUntilTaken();
+
     int SynchronizeCalls() const { return synchronizeCalls_; }
-    bool CalledOffMainThread() const { return offMain_; }
 
   private:
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable taken_;
     std::deque<std::function<void()>> queue_;
     std::thread::id owner_;
     int synchronizeCalls_ = 0;  // main thread only
-    bool offMain_ = false;      // main thread only
 };
 
 }  // namespace korvalin::test

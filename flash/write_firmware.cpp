@@ -12,6 +12,10 @@
 #include "flash/write_outcome.h"
 #include "link/packet.h"
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace korvalin {
 
 namespace {
@@ -19,6 +23,10 @@ namespace {
 // The warning tone before "Block contain only FF".
 constexpr uint32_t kWarnToneHz = 500;
 constexpr uint32_t kWarnToneMs = 50;
+#ifdef __linux__
+// Timer slack of the job's thread, in nanoseconds.
+constexpr unsigned long kJobTimerSlackNs = 1000;
+#endif
 
 }  // namespace
 
@@ -64,6 +72,11 @@ void TWriteFirmware::Start() {
 }
 
 void TWriteFirmware::Run() {
+#ifdef __linux__
+    // The job paces the device with 1 ms pauses and waits of a few ms; the default timer slack
+    // (50 us) would stretch each of them by several percent.
+    prctl(PR_SET_TIMERSLACK, kJobTimerSlackNs, 0UL, 0UL, 0UL);
+#endif
     try {
         Execute();
     } catch (...) {

@@ -41,7 +41,7 @@ class PauseCountingClock final : public IClock {
 // The window as the job sees it with the log panel hidden, as at start.
 class QuietWindow final : public IJobWindow, public ITonePlayer {
   public:
-    bool LogVisible() const override { return false; }
+    bool LogShown() const override { return false; }
     void AppendJobLog(const std::string&) override {}
     void SetProgress(int32_t percent) override { Percent = percent; }
     void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }

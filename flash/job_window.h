@@ -14,7 +14,7 @@ class IJobWindow {
   public:
     virtual ~IJobWindow() = default;
     // True while the log panel is shown; the job's lines are kept only then.
-    virtual bool LogVisible() const = 0;
+    virtual bool LogShown() const = 0;
     // Appends one finished line (time prefix included) as the last line of the log.
     virtual void AppendJobLog(const std::string& line) = 0;
     // Sets the bar's position in percent; a value above 100 leaves the bar full.

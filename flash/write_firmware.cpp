@@ -180,7 +180,7 @@ void TWriteFirmware::WarnBlockOnlyFF() {
 }
 
 void TWriteFirmware::FlushLog() {
-    if (links_.Window.LogVisible() && !pendingLog_.empty()) {
+    if (links_.Window.LogShown() && !pendingLog_.empty()) {
         links_.Window.AppendJobLog(ElapsedPrefix(links_.Clock.TickMs(), startTick_) + pendingLog_);
     }
     pendingLog_.clear();

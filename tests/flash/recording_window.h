@@ -12,7 +12,7 @@ namespace korvalin::test {
 
 class RecordingWindow final : public IJobWindow, public ITonePlayer {
   public:
-    bool LogVisible() const override {
+    bool LogShown() const override {
         ++visibilityQueries;
         return VisibleFrom >= 0 && visibilityQueries > VisibleFrom;
     }

@@ -144,8 +144,9 @@ void TMainForm::EnumerateAndIdentify() {
     }
     btnLoad->setEnabled(true);
     if (AutoWrite) {
+        // The write button's click action, as if the operator had clicked it.
         clock_.SleepMs(kAutoWritePauseMs);
-        btnLoadClick();
+        btnLoad->click();
     }
 }
 

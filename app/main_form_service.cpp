@@ -25,7 +25,7 @@ struct KeyPlace {
     quint32 ScanCode;
     int Letter;
 };
-constexpr KeyPlace kChordKeyPlaces[] = {{25 + 8, 'P'}, {29 + 8, 'Y'}, {16 + 8, 'Q'}};
+constexpr KeyPlace kChordKeyPlaces[] = {{25 + 8, 'P'}, {21 + 8, 'Y'}, {16 + 8, 'Q'}};
 constexpr int kLatin1End = 0x100;  // Qt's key codes below this are Latin-1 characters and keys
 
 // The key as the chord reads it: Latin letters as they are, other characters by their place.

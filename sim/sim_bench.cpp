@@ -1,0 +1,510 @@
+// The bench of simulated devices behind the bridge interface.
+#include "sim/sim_bench.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "sim/bench_config.h"
+#include "sim/flash_file.h"
+
+namespace korvalin {
+namespace {
+
+// True when tick a comes after tick b on the wrapping 32-bit millisecond counter.
+bool IsLater(uint32_t a, uint32_t b) {
+    return static_cast<int32_t>(a - b) > 0;
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error != nullptr) {
+        *error = text;
+    }
+}
+
+}  // namespace
+
+SimBench::SimBench(IClock& clock)
+    : clock_(clock), realTime_(dynamic_cast<SteadyClock*>(&clock) != nullptr) {}
+
+SimBench::~SimBench() = default;
+
+SimBench& SimBench::Instance() {
+    static SimBench bench(RealClock());
+    return bench;
+}
+
+bool SimBench::LoadFromEnvironment(std::string* error) {
+    const auto config = BenchConfigFromEnvironment();
+    if (!config.Ok) {
+        SetError(error, config.Error);
+        return false;
+    }
+    return Instance().Load(config.Devices, error);
+}
+
+std::unique_ptr<SimBench::Slot> SimBench::MakeSlot(const SimDeviceConfig& config,
+                                                   std::string* error) const {
+    auto slot = std::make_unique<Slot>(config);
+    if (!config.FlashPath.empty() && FlashFileExists(config.FlashPath)) {
+        std::vector<uint8_t> flash(kSimFlashSize, kErasedByte);
+        if (auto failure = LoadFlashFile(config.FlashPath, flash); !failure.empty()) {
+            SetError(error, failure);
+            return nullptr;
+        }
+        slot->Device.LoadFlash(flash);
+    }
+    return slot;
+}
+
+bool SimBench::Load(const std::vector<SimDeviceConfig>& devices, std::string* error) {
+    std::vector<std::unique_ptr<Slot>> slots;
+    for (const auto& config : devices) {
+        const bool taken = std::any_of(slots.begin(), slots.end(), [&](const auto& slot) {
+            return slot->Device.Config().Serial == config.Serial;
+        });
+        if (taken) {
+            SetError(error, "serial '" + config.Serial + "' is used twice");
+            return false;
+        }
+        auto slot = MakeSlot(config, error);
+        if (!slot) {
+            return false;
+        }
+        slots.push_back(std::move(slot));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [handle, link] : links_) {
+            link.Gone = true;
+            link.Owner = nullptr;
+        }
+        slots_ = std::move(slots);
+        changed_.notify_all();
+    }
+    NotifyChange();
+    return true;
+}
+
+bool SimBench::AddDevice(const SimDeviceConfig& config, std::string* error) {
+    auto slot = MakeSlot(config, error);
+    if (!slot) {
+        return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (FindSlot(config.Serial) != nullptr) {
+            SetError(error, "serial '" + config.Serial + "' is already on the bench");
+            return false;
+        }
+        slots_.push_back(std::move(slot));
+    }
+    NotifyChange();
+    return true;
+}
+
+bool SimBench::Unplug(const std::string& serial) {
+    {
+        std::lock_guard lock(mutex_);
+        Slot* slot = FindSlot(serial);
+        if (slot == nullptr || !slot->Attached) {
+            return false;
+        }
+        Disconnect(*slot);
+    }
+    NotifyChange();
+    return true;
+}
+
+bool SimBench::Plug(const std::string& serial) {
+    {
+        std::lock_guard lock(mutex_);
+        Slot* slot = FindSlot(serial);
+        if (slot == nullptr || slot->Attached) {
+            return false;
+        }
+        slot->Attached = true;
+        slot->Device.PowerUp();
+    }
+    NotifyChange();
+    return true;
+}
+
+void SimBench::SetDeviceChangeListener(std::function<void()> onDeviceChange) {
+    std::lock_guard lock(mutex_);
+    onDeviceChange_ = std::move(onDeviceChange);
+}
+
+bool SimBench::Inspect(const std::string& serial,
+                       const std::function<void(const SimDevice&)>& inspect) {
+    std::lock_guard lock(mutex_);
+    const Slot* slot = FindSlot(serial);
+    if (slot == nullptr) {
+        return false;
+    }
+    inspect(slot->Device);
+    return true;
+}
+
+std::vector<uint8_t> SimBench::ReadFlash(const std::string& serial) {
+    std::vector<uint8_t> copy;
+    Inspect(serial, [&](const SimDevice& device) {
+        copy.assign(device.Flash().begin(), device.Flash().end());
+    });
+    return copy;
+}
+
+bool SimBench::SaveFlash(std::string* error) {
+    std::lock_guard lock(mutex_);
+    for (const auto& slot : slots_) {
+        const auto& path = slot->Device.Config().FlashPath;
+        if (path.empty()) {
+            continue;
+        }
+        if (auto failure = SaveFlashFile(path, slot->Device.Flash()); !failure.empty()) {
+            SetError(error, failure);
+            return false;
+        }
+    }
+    return true;
+}
+
+BridgeStatus SimBench::ListCount(uint32_t* count) {
+    if (count == nullptr) {
+        return BridgeStatus::InvalidParameter;
+    }
+    std::lock_guard lock(mutex_);
+    *count = static_cast<uint32_t>(std::count_if(slots_.begin(), slots_.end(),
+                                                 [](const auto& slot) { return slot->Attached; }));
+    return BridgeStatus::Ok;
+}
+
+BridgeStatus SimBench::ListDescription(uint32_t index, std::string* description) {
+    if (description == nullptr) {
+        return BridgeStatus::InvalidParameter;
+    }
+    std::lock_guard lock(mutex_);
+    const Slot* slot = AttachedAt(index);
+    if (slot == nullptr) {
+        return BridgeStatus::DeviceNotFound;
+    }
+    *description = slot->Device.Config().Description;
+    return BridgeStatus::Ok;
+}
+
+BridgeStatus SimBench::ListSerial(uint32_t index, std::string* serial) {
+    if (serial == nullptr) {
+        return BridgeStatus::InvalidParameter;
+    }
+    std::lock_guard lock(mutex_);
+    const Slot* slot = AttachedAt(index);
+    if (slot == nullptr) {
+        return BridgeStatus::DeviceNotFound;
+    }
+    *serial = slot->Device.Config().Serial;
+    return BridgeStatus::Ok;
+}
+
+BridgeStatus SimBench::Open(uint32_t index, BridgeHandle* handle) {
+    if (handle == nullptr) {
+        return BridgeStatus::InvalidParameter;
+    }
+    std::lock_guard lock(mutex_);
+    Slot* slot = AttachedAt(index);
+    if (slot == nullptr) {
+        return BridgeStatus::DeviceNotFound;
+    }
+    if (slot->OpenHandle != kNoBridgeHandle) {
+        return BridgeStatus::DeviceNotOpened;  // one handle per device, as the bridge library
+    }
+    slot->OpenHandle = nextHandle_++;
+    slot->Device.DiscardInput();
+    links_[slot->OpenHandle].Owner = slot;
+    *handle = slot->OpenHandle;
+    return BridgeStatus::Ok;
+}
+
+BridgeStatus SimBench::SetTimeouts(BridgeHandle handle, uint32_t, uint32_t) {
+    BridgeStatus status = BridgeStatus::Ok;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        UsableLink(handle, true, &status, &changed);
+    }
+    if (changed) {
+        NotifyChange();
+    }
+    return status;
+}
+
+BridgeStatus SimBench::Reset(BridgeHandle handle) {
+    return Purge(handle, true, true);
+}
+
+BridgeStatus SimBench::Close(BridgeHandle handle) {
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        Link* link = FindLink(handle);
+        if (link == nullptr) {
+            return BridgeStatus::InvalidHandle;
+        }
+        if (!link->Gone) {
+            if (link->UnplugAfterReply) {
+                Disconnect(*link->Owner);
+                changed = true;
+            } else {
+                link->Owner->OpenHandle = kNoBridgeHandle;
+                link->Owner->Device.DiscardInput();
+            }
+        }
+        links_.erase(handle);
+        changed_.notify_all();
+    }
+    if (changed) {
+        NotifyChange();
+    }
+    return BridgeStatus::Ok;
+}
+
+BridgeStatus SimBench::Purge(BridgeHandle handle, bool receive, bool transmit) {
+    BridgeStatus status = BridgeStatus::Ok;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        Link* link = UsableLink(handle, true, &status, &changed);
+        if (link != nullptr && receive) {
+            link->Arrivals.clear();
+            link->Received.clear();
+        }
+        if (link != nullptr && transmit) {
+            link->Owner->Device.DiscardInput();
+        }
+    }
+    if (changed) {
+        NotifyChange();
+    }
+    return status;
+}
+
+BridgeStatus SimBench::Write(BridgeHandle handle, const uint8_t* data, uint32_t length,
+                             uint32_t* written) {
+    if (written == nullptr || (data == nullptr && length > 0)) {
+        return BridgeStatus::InvalidParameter;
+    }
+    *written = 0;
+    BridgeStatus status = BridgeStatus::Ok;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        Link* link = UsableLink(handle, true, &status, &changed);
+        if (link == nullptr) {
+            return status;
+        }
+        *written = length;
+        const uint32_t now = clock_.TickMs();
+        bool unplugNow = false;
+        for (auto& reply : link->Owner->Device.Receive({data, length})) {
+            const bool silent = reply.Bytes.empty();
+            const uint32_t due = now + reply.DelayMs;
+            if (reply.SplitAt != 0) {
+                const auto cut = reply.Bytes.begin() + reply.SplitAt;
+                Schedule(*link, {reply.Bytes.begin(), cut}, due);
+                Schedule(*link, {cut, reply.Bytes.end()}, due + reply.SplitDelayMs);
+            } else if (!silent) {
+                Schedule(*link, std::move(reply.Bytes), due);
+            }
+            unplugNow = unplugNow || (reply.Unplug && silent);
+            link->UnplugAfterReply = link->UnplugAfterReply || (reply.Unplug && !silent);
+        }
+        if (unplugNow) {
+            Disconnect(*link->Owner);
+            changed = true;
+        }
+        changed_.notify_all();
+    }
+    if (changed) {
+        NotifyChange();
+    }
+    return status;
+}
+
+BridgeStatus SimBench::QueueStatus(BridgeHandle handle, uint32_t* receiveQueued) {
+    if (receiveQueued == nullptr) {
+        return BridgeStatus::InvalidParameter;
+    }
+    *receiveQueued = 0;
+    std::lock_guard lock(mutex_);
+    BridgeStatus status = BridgeStatus::Ok;
+    Link* link = UsableLink(handle, false, &status, nullptr);
+    if (link != nullptr) {
+        Deliver(*link);
+        *receiveQueued = static_cast<uint32_t>(link->Received.size());
+    }
+    return status;
+}
+
+BridgeStatus SimBench::Read(BridgeHandle handle, uint8_t* buffer, uint32_t length, uint32_t* read) {
+    if (read == nullptr || (buffer == nullptr && length > 0)) {
+        return BridgeStatus::InvalidParameter;
+    }
+    *read = 0;
+    BridgeStatus status = BridgeStatus::Ok;
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex_);
+        Link* link = UsableLink(handle, false, &status, nullptr);
+        if (link == nullptr) {
+            return status;
+        }
+        Deliver(*link);
+        const auto count = std::min<size_t>(length, link->Received.size());
+        const auto end = link->Received.begin() + static_cast<std::ptrdiff_t>(count);
+        std::copy(link->Received.begin(), end, buffer);
+        link->Received.erase(link->Received.begin(), end);
+        *read = static_cast<uint32_t>(count);
+        if (link->UnplugAfterReply && link->Received.empty() && link->Arrivals.empty()) {
+            Disconnect(*link->Owner);
+            changed = true;
+        }
+    }
+    if (changed) {
+        NotifyChange();
+    }
+    return status;
+}
+
+BridgeStatus SimBench::WaitForData(BridgeHandle handle, uint32_t timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (FindLink(handle) == nullptr) {
+        return BridgeStatus::InvalidHandle;
+    }
+    const uint32_t start = clock_.TickMs();
+    for (;;) {
+        Link* link = FindLink(handle);
+        if (link == nullptr) {
+            return BridgeStatus::Ok;  // closed meanwhile
+        }
+        // An unplugged device sends nothing: the wait runs to its end (or to the close) rather
+        // than returning at once, so that a caller polling the queue count neither spins nor, on
+        // a virtual clock, loops without time passing.
+        Deliver(*link);
+        const uint32_t now = clock_.TickMs();
+        const uint32_t elapsed = now - start;
+        if (!link->Received.empty()) {
+            return BridgeStatus::Ok;
+        }
+        if (elapsed >= timeoutMs) {
+            return link->Gone ? BridgeStatus::IoError : BridgeStatus::Ok;
+        }
+        uint32_t waitMs = timeoutMs - elapsed;
+        if (!link->Arrivals.empty()) {
+            waitMs = std::min(waitMs, link->Arrivals.front().DueMs - now);
+        }
+        if (realTime_) {
+            changed_.wait_for(lock, std::chrono::milliseconds(waitMs));
+        } else {
+            lock.unlock();
+            clock_.SleepMs(waitMs);
+            lock.lock();
+        }
+    }
+}
+
+BridgeStatus SimBench::DeviceInfo(BridgeHandle handle, std::string* serial,
+                                  std::string* description) {
+    if (serial == nullptr || description == nullptr) {
+        return BridgeStatus::InvalidParameter;
+    }
+    std::lock_guard lock(mutex_);
+    const Link* link = FindLink(handle);
+    if (link == nullptr) {
+        return BridgeStatus::InvalidHandle;
+    }
+    if (link->Gone) {
+        return BridgeStatus::DeviceNotFound;
+    }
+    *serial = link->Owner->Device.Config().Serial;
+    *description = link->Owner->Device.Config().Description;
+    return BridgeStatus::Ok;
+}
+
+SimBench::Slot* SimBench::FindSlot(const std::string& serial) {
+    const auto found = std::find_if(slots_.begin(), slots_.end(), [&](const auto& slot) {
+        return slot->Device.Config().Serial == serial;
+    });
+    return found == slots_.end() ? nullptr : found->get();
+}
+
+SimBench::Slot* SimBench::AttachedAt(uint32_t index) {
+    for (const auto& slot : slots_) {
+        if (slot->Attached && index-- == 0) {
+            return slot.get();
+        }
+    }
+    return nullptr;
+}
+
+SimBench::Link* SimBench::FindLink(BridgeHandle handle) {
+    const auto found = links_.find(handle);
+    return found == links_.end() ? nullptr : &found->second;
+}
+
+SimBench::Link* SimBench::UsableLink(BridgeHandle handle, bool beginsExchange, BridgeStatus* status,
+                                     bool* changed) {
+    Link* link = FindLink(handle);
+    if (link == nullptr) {
+        *status = BridgeStatus::InvalidHandle;
+        return nullptr;
+    }
+    if (!link->Gone && beginsExchange && link->UnplugAfterReply) {
+        Disconnect(*link->Owner);
+        *changed = true;
+    }
+    if (link->Gone) {
+        *status = BridgeStatus::IoError;
+        return nullptr;
+    }
+    *status = BridgeStatus::Ok;
+    return link;
+}
+
+void SimBench::Schedule(Link& link, std::vector<uint8_t> bytes, uint32_t dueMs) {
+    const auto later = std::find_if(link.Arrivals.begin(), link.Arrivals.end(),
+                                    [&](const Arrival& a) { return IsLater(a.DueMs, dueMs); });
+    link.Arrivals.insert(later, Arrival{dueMs, std::move(bytes)});
+}
+
+void SimBench::Deliver(Link& link) {
+    const uint32_t now = clock_.TickMs();
+    while (!link.Arrivals.empty() && !IsLater(link.Arrivals.front().DueMs, now)) {
+        const auto& bytes = link.Arrivals.front().Bytes;
+        link.Received.insert(link.Received.end(), bytes.begin(), bytes.end());
+        link.Arrivals.pop_front();
+    }
+}
+
+void SimBench::Disconnect(Slot& slot) {
+    slot.Attached = false;
+    slot.Device.DiscardInput();
+    if (Link* link = FindLink(slot.OpenHandle); link != nullptr) {
+        link->Gone = true;
+        link->UnplugAfterReply = false;
+        link->Arrivals.clear();
+        link->Received.clear();
+    }
+    slot.OpenHandle = kNoBridgeHandle;
+    changed_.notify_all();
+}
+
+void SimBench::NotifyChange() {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = onDeviceChange_;
+    }
+    if (listener) {
+        listener();
+    }
+}
+
+}  // namespace korvalin

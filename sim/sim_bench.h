@@ -1,0 +1,123 @@
+// The bench of simulated devices, as a bridge backend: lists, opens and talks to them like the
+// bridge library does, with reply latency on an injected clock, plug and unplug.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/bridge.h"
+#include "link/clock.h"
+#include "sim/sim_device.h"
+
+namespace korvalin {
+
+// Every call is safe from any thread. WaitForData blocks on a condition variable when the clock is
+// the real steady clock; on any other clock (a virtual one in tests) it sleeps on that clock to the
+// time the next reply is due, so long waits cost nothing. On the handle of an unplugged device
+// every call fails at once except WaitForData, which waits out its time-out (or the close) and then
+// fails: nothing can arrive, and returning at once would make a polling receive loop spin.
+class SimBench final : public IBridge {
+  public:
+    explicit SimBench(IClock& clock);
+    ~SimBench() override;
+    SimBench(const SimBench&) = delete;
+    SimBench& operator=(const SimBench&) = delete;
+
+    // The process-wide bench on the real clock, used by the "simulate" switch; empty until
+    // LoadFromEnvironment.
+    static SimBench& Instance();
+    // Fills the process-wide bench from the file named by KORVALIN_SIM, or with the default device;
+    // false with a message (naming the file's line) when the file is malformed.
+    static bool LoadFromEnvironment(std::string* error);
+
+    // Replaces every device by these, all plugged in, with their flash files loaded when present.
+    bool Load(const std::vector<SimDeviceConfig>& devices, std::string* error);
+    // Adds a plugged-in device; false when its flash file cannot be loaded or its serial is taken.
+    bool AddDevice(const SimDeviceConfig& config, std::string* error = nullptr);
+
+    // The device vanishes from the lists and every call on its open handle fails; false when no
+    // plugged-in device has this serial.
+    bool Unplug(const std::string& serial);
+    // The device comes back, in its boot loader when it was told to start it.
+    bool Plug(const std::string& serial);
+    // Called after every plug and unplug (and after AddDevice and Load), on the thread that caused
+    // it, with no lock held; the window turns it into its device-change event.
+    void SetDeviceChangeListener(std::function<void()> onDeviceChange);
+
+    // Runs inspect on the device with this serial under the bench's lock; false when there is none.
+    bool Inspect(const std::string& serial, const std::function<void(const SimDevice&)>& inspect);
+    // A copy of the device's flash; empty when there is no such device.
+    std::vector<uint8_t> ReadFlash(const std::string& serial);
+    // Writes every device's flash to its flash file, if it has one; false with the first error.
+    bool SaveFlash(std::string* error = nullptr);
+
+    BridgeStatus ListCount(uint32_t* count) override;
+    BridgeStatus ListDescription(uint32_t index, std::string* description) override;
+    BridgeStatus ListSerial(uint32_t index, std::string* serial) override;
+    BridgeStatus Open(uint32_t index, BridgeHandle* handle) override;
+    BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
+    BridgeStatus Reset(BridgeHandle handle) override;
+    BridgeStatus Close(BridgeHandle handle) override;
+    BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
+    BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,
+                       uint32_t* written) override;
+    BridgeStatus QueueStatus(BridgeHandle handle, uint32_t* receiveQueued) override;
+    BridgeStatus Read(BridgeHandle handle, uint8_t* buffer, uint32_t length,
+                      uint32_t* read) override;
+    BridgeStatus WaitForData(BridgeHandle handle, uint32_t timeoutMs) override;
+    BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
+                            std::string* description) override;
+
+  private:
+    // A device on the bench, plugged in or not.
+    struct Slot {
+        explicit Slot(const SimDeviceConfig& config) : Device(config) {}
+        SimDevice Device;
+        bool Attached = true;
+        BridgeHandle OpenHandle = kNoBridgeHandle;
+    };
+    // Reply bytes on their way, readable from DueMs on.
+    struct Arrival {
+        uint32_t DueMs = 0;
+        std::vector<uint8_t> Bytes;
+    };
+    // An open handle.
+    struct Link {
+        Slot* Owner = nullptr;
+        bool Gone = false;              // the device was unplugged while open
+        bool UnplugAfterReply = false;  // the device goes once the current reply is read
+        std::deque<Arrival> Arrivals;   // not yet due, by due time
+        std::deque<uint8_t> Received;   // due and not yet read
+    };
+
+    Slot* FindSlot(const std::string& serial);
+    Slot* AttachedAt(uint32_t index);
+    Link* FindLink(BridgeHandle handle);
+    // The link of handle when its device is still there; status says why not otherwise. A call
+    // that begins an exchange first carries out an unplug that waited for the last one to end
+    // (and sets *changed).
+    Link* UsableLink(BridgeHandle handle, bool beginsExchange, BridgeStatus* status, bool* changed);
+    void Schedule(Link& link, std::vector<uint8_t> bytes, uint32_t dueMs);
+    void Deliver(Link& link);  // moves the arrivals that are due into the receive queue
+    void Disconnect(Slot& slot);
+    std::unique_ptr<Slot> MakeSlot(const SimDeviceConfig& config, std::string* error) const;
+    void NotifyChange();
+
+    IClock& clock_;
+    const bool realTime_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::map<BridgeHandle, Link> links_;
+    BridgeHandle nextHandle_ = 1;
+    std::function<void()> onDeviceChange_;
+};
+
+}  // namespace korvalin

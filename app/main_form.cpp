@@ -98,7 +98,7 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
 
 TMainForm::~TMainForm() {
     // Device-change events raised from now on are dropped.
-    deviceChanges_.reset();
+    ReleaseBridge();
     qApp->removeEventFilter(this);
     FormDestroy();
     if (MainForm == this) {

@@ -64,6 +64,7 @@ inline constexpr int kLogMinOuterHeight = 220;
 
 class BridgeOpenWatch;
 class DeviceChangeRelay;
+class SimBench;
 class UdevWatcher;
 
 // Set while a device search runs; a search that finds it set is turned away.
@@ -193,6 +194,7 @@ class TMainForm : public QWidget, public IOperatorReport {
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
     void ChooseBridge();
+    void ReleaseBridge();
     void WatchDeviceChanges();
     void CheckDevicePresence();
     void EnumerateAndIdentify();
@@ -204,6 +206,7 @@ class TMainForm : public QWidget, public IOperatorReport {
     ITonePlayer& tones_;
     IFormDialogs& dialogs_;
     IClock& clock_;
+    SimBench* simBench_ = nullptr;             // the process-wide bench, with "simulate"
     std::unique_ptr<IBridge> ownBridge_;       // the program's own backend, when it has one
     std::unique_ptr<BridgeOpenWatch> bridge_;  // the backend, remembering why an open failed
     std::unique_ptr<DeviceLink> link_;

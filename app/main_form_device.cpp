@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
+#include <stdexcept>
 #include <string>
 
 #include "app/bridge_open_watch.h"
@@ -16,6 +17,7 @@
 #include "link/identification.h"
 #include "link/trace.h"
 #include "link/tty_bridge.h"
+#include "sim/sim_bench.h"
 
 namespace korvalin {
 
@@ -47,7 +49,16 @@ void TMainForm::ChooseBridge() {
         std::make_unique<DeviceChangeRelay>(this, [this] { WMDeviceChange(kDeviceNodesChanged); });
     IBridge* backend = deps_.Bridge;
     std::function<std::string()> reason = deps_.BridgeError;
-    if (backend == nullptr) {
+    if (backend == nullptr && Simulate) {
+        // A malformed bench file refuses the start, with the line it stumbled on.
+        std::string error;
+        if (!SimBench::LoadFromEnvironment(&error)) {
+            throw std::runtime_error(error);
+        }
+        simBench_ = &SimBench::Instance();
+        simBench_->SetDeviceChangeListener(DeviceChangeListener());
+        backend = simBench_;
+    } else if (backend == nullptr) {
         auto tty = std::make_unique<TtyBridge>();
         reason = [bridge = tty.get()] { return bridge->LastError(); };
         backend = tty.get();
@@ -56,6 +67,20 @@ void TMainForm::ChooseBridge() {
     }
     bridge_ = std::make_unique<BridgeOpenWatch>(*backend, std::move(reason));
     link_ = std::make_unique<DeviceLink>(*bridge_, clock_, EnvironmentTrace());
+}
+
+void TMainForm::ReleaseBridge() {
+    deviceChanges_.reset();
+    if (simBench_ == nullptr) {
+        return;
+    }
+    simBench_->SetDeviceChangeListener(nullptr);
+    // The simulated devices keep what was written to them in their flash files.
+    std::string error;
+    if (!simBench_->SaveFlash(&error)) {
+        dialogs_.ShowMessage(nullptr, QMessageBox::Critical, QStringLiteral("Korvalin"),
+                             ToQt(error));
+    }
 }
 
 // udev's plugs and unplugs arrive on this thread's event loop. Without them only the start-up

@@ -118,9 +118,11 @@ TMainForm& FormFixture::Start(std::vector<std::string> arguments,
     deps.Arguments = std::move(arguments);
     deps.AppDirectoryOverride = Dir.Path();
     deps.EmbeddedImage = [embedded] { return embedded; };
-    deps.Bridge = OtherBridge != nullptr ? OtherBridge : &Bridge;
-    deps.BridgeError = BridgeError;
-    deps.Clock = &Clock;
+    if (!ProgramBackend) {
+        deps.Bridge = OtherBridge != nullptr ? OtherBridge : &Bridge;
+        deps.BridgeError = BridgeError;
+        deps.Clock = &Clock;
+    }
     deps.FindDevIntervalMs = FindDevIntervalMs;
     // The program-wide search and chord state start afresh with each window of the tests.
     FindDeviceBusy = false;

@@ -113,6 +113,9 @@ class FormFixture {
     VirtualClock Clock{1'000'000};  // not 0: the service chord takes a tick count of 0 as unset
     FakeBridge Bridge{Clock};
     IBridge* OtherBridge = nullptr;  // used in place of Bridge when set
+    // The program's own bridge and the real clock, as the switches choose them, in place of the
+    // scripted bridge and the virtual clock.
+    bool ProgramBackend = false;
     std::function<std::string()> BridgeError;
     int FindDevIntervalMs = 500;
 

@@ -194,6 +194,20 @@ TEST(SimulateSwitch, TheProgramsBenchShowsItsDefaultDevice) {
     EXPECT_EQ(ShownBy(form), kDefaultDevice);
 }
 
+TEST(SimulateSwitch, TheDevicesFlashIsSavedWhenTheWindowCloses) {
+    TempDir dir;
+    dir.Write("bench.ini", std::string("[dev]\nserial=00777\nflash=dev.bin\n"));
+    const ScopedEnv benchFile(kBenchFileVariable, dir.File("bench.ini"));
+    FormFixture fixture;
+    fixture.ProgramBackend = true;
+    fixture.Start({"simulate"});
+    ASSERT_FALSE(dir.Exists("dev.bin"));
+
+    fixture.Finish();
+
+    EXPECT_EQ(dir.Read("dev.bin").size(), kSimFlashSize);
+}
+
 TEST(SimulateSwitch, AMalformedBenchFileRefusesTheStartNamingTheLine) {
     TempDir dir;
     dir.Write("bench.ini", std::string("[dev]\nserial=00123\nmode=sideways\n"));

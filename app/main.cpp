@@ -5,6 +5,7 @@
 #include "app/form_dialogs.h"
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
+#include "app/platform/alsa_tone_player.h"
 #include "app/signal_close.h"
 
 int main(int argc, char** argv) {
@@ -15,8 +16,10 @@ int main(int argc, char** argv) {
     KorvalinApplication application(argc, argv);
     return RunGuarded(
         [&arguments] {
+            AlsaTonePlayer tones;
             MainFormDeps deps;
             deps.Arguments = arguments;
+            deps.Tones = &tones;
             TMainForm form(std::move(deps));
             // A signal closes the windows as their close buttons would; the loop then ends and
             // the window is destroyed, saving the settings.

@@ -20,8 +20,11 @@
 #include <system_error>
 #include <utility>
 
+#include "app/bridge_open_watch.h"
 #include "app/command_line.h"
+#include "app/device_change_relay.h"
 #include "app/label_text.h"
+#include "app/platform/udev_watcher.h"
 #include "app/text_codec.h"
 #include "app/ui_fonts.h"
 
@@ -31,8 +34,7 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-constexpr int kFindDevIntervalMs = 500;  // the first device search, and each re-armed one
-constexpr int kComboDropWidth = 500;     // long recent-file paths stay readable
+constexpr int kComboDropWidth = 500;  // long recent-file paths stay readable
 const QColor kMessageMaroon(128, 0, 0);
 
 // Title bar with the system menu and minimize, no maximize.
@@ -72,7 +74,8 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
     : QWidget(parent, kWindowFlags),
       deps_(std::move(deps)),
       tones_(deps_.Tones != nullptr ? *deps_.Tones : silentTones_),
-      dialogs_(deps_.Dialogs != nullptr ? *deps_.Dialogs : RealFormDialogs()) {
+      dialogs_(deps_.Dialogs != nullptr ? *deps_.Dialogs : RealFormDialogs()),
+      clock_(deps_.Clock != nullptr ? *deps_.Clock : RealClock()) {
     MainForm = this;
     // The window and its controls; the device-search timer starts counting here.
     BuildControls();
@@ -83,11 +86,19 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
     DeviceDescription = "Velmorant";
     LoadEmbeddedImage();
     ReadCommandLineSwitches();
+    try {
+        ChooseBridge();
+    } catch (...) {
+        MainForm = nullptr;  // a refused start: the window never existed
+        throw;
+    }
     // Key preview: FormKeyDown sees the keys of this window before the focused control.
     qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
+    // Device-change events raised from now on are dropped.
+    ReleaseBridge();
     qApp->removeEventFilter(this);
     FormDestroy();
     if (MainForm == this) {
@@ -168,7 +179,7 @@ void TMainForm::BuildControls() {
 
     FindDevTimer = new QTimer(this);
     FindDevTimer->setObjectName(QStringLiteral("FindDevTimer"));
-    FindDevTimer->setInterval(kFindDevIntervalMs);
+    FindDevTimer->setInterval(deps_.FindDevIntervalMs);
     FindDevTimer->setSingleShot(true);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,8 +16,11 @@
 #include "image/container.h"
 #include "image/version.h"
 #include "link/bridge.h"
+#include "link/clock.h"
 #include "link/operator_report.h"
+#include "link/service_chord.h"
 #include "link/tone_player.h"
+#include "link/transport.h"
 
 class QComboBox;
 class QFileDialog;
@@ -38,6 +42,13 @@ struct MainFormDeps {
     std::string AppDirectoryOverride;    // empty: the executable's folder
     // The embedded image container; null: the one compiled into the executable, if any.
     std::function<std::optional<std::vector<uint8_t>>()> EmbeddedImage;
+    // The bridge backend; null: the program's own, the simulated bench with "simulate", otherwise
+    // the kernel's ftdi_sio devices with udev's device-change events.
+    IBridge* Bridge = nullptr;
+    // What the given bridge said about its latest failure, for the log; null: it says nothing.
+    std::function<std::string()> BridgeError;
+    IClock* Clock = nullptr;      // null: the real clock
+    int FindDevIntervalMs = 500;  // the device-search timer: the first search and each re-armed one
 };
 
 // The window's heights are given as outer heights of a framed window; Qt sizes the client area.
@@ -50,6 +61,16 @@ inline constexpr int kDesignClientHeight = 465;  // the client height the layout
 inline constexpr int kCompactOuterHeight = 195;
 inline constexpr int kLogOuterHeight = 370;
 inline constexpr int kLogMinOuterHeight = 220;
+
+class BridgeOpenWatch;
+class DeviceChangeRelay;
+class SimBench;
+class UdevWatcher;
+
+// Set while a device search runs; a search that finds it set is turned away.
+extern bool FindDeviceBusy;
+// The service chord's progress, one for the program.
+extern ChordState ServiceChord;
 
 class TMainForm : public QWidget, public IOperatorReport {
     Q_OBJECT
@@ -78,6 +99,22 @@ class TMainForm : public QWidget, public IOperatorReport {
     void btnFwOpenClick();
     void btnLoadClick();
     void FindDevTimerTimer();
+
+    // Device search and presence: a device-tree change (code 7 re-arms the search timer), and the
+    // search itself, which runs on the calling (main) thread until it is done.
+    void WMDeviceChange(int code);
+    void FindDevice();
+    // Delivers device-change events raised on any thread to this window's thread as code 7; once
+    // the window is gone it does nothing.
+    std::function<void()> DeviceChangeListener() const;
+
+    // The hidden service exchange; the window caption shows its answer.
+    void ServiceTest();
+
+    // The flashing job as the search and the chord see it: whether one exists, and asking it to
+    // stop. Until the write command brings a job there is none.
+    std::function<bool()> JobRunning = [] { return false; };
+    std::function<void()> TerminateRunningJob = [] {};
 
     // Settings file.
     void LoadSettings();
@@ -117,10 +154,12 @@ class TMainForm : public QWidget, public IOperatorReport {
     QFileDialog& OpenDialog();
     QFileDialog& SaveDialog();
 
+    // The one bridge link; closed (IsOpen() false) except during an exchange or a job.
+    DeviceLink& DeviceHandle() { return *link_; }
+
     // Long-lived state, in this order.
-    BridgeHandle DeviceHandle = kNoBridgeHandle;  // the open bridge link, none while closed
-    std::string SavedPosition;                    // "top,left" as read from the settings file
-    std::string DeviceDescription;                // USB description of a supported device
+    std::string SavedPosition;      // "top,left" as read from the settings file
+    std::string DeviceDescription;  // USB description of a supported device
     TFirmwareVersion DeviceVersion;
     TFirmwareVersion LoaderVersion;
     bool NoMessages = false;
@@ -154,11 +193,25 @@ class TMainForm : public QWidget, public IOperatorReport {
     void Report(const std::string& text, bool isError);
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
+    void ChooseBridge();
+    void ReleaseBridge();
+    void WatchDeviceChanges();
+    void CheckDevicePresence();
+    void EnumerateAndIdentify();
+    void ShowNoDevice();
+    void LogOpenFailure();
 
     MainFormDeps deps_;
     SilentTonePlayer silentTones_;
     ITonePlayer& tones_;
     IFormDialogs& dialogs_;
+    IClock& clock_;
+    SimBench* simBench_ = nullptr;             // the process-wide bench, with "simulate"
+    std::unique_ptr<IBridge> ownBridge_;       // the program's own backend, when it has one
+    std::unique_ptr<BridgeOpenWatch> bridge_;  // the backend, remembering why an open failed
+    std::unique_ptr<DeviceLink> link_;
+    std::unique_ptr<DeviceChangeRelay> deviceChanges_;
+    std::unique_ptr<UdevWatcher> udevWatcher_;
     bool formShown_ = false;
     std::string settingsPath_;  // decided when the window is first shown
     QFileDialog* openDialog_ = nullptr;

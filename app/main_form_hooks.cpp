@@ -1,20 +1,7 @@
-// Handlers whose work arrives with the device search, the write command and the service chord;
-// until then they do the least that keeps the window consistent.
-#include <QKeyEvent>
-#include <QTimer>
-
+// The write command's handler; its work arrives with the flashing job. Until then it does nothing.
 #include "app/main_form.h"
 
 namespace korvalin {
-
-// The timer fires once per arming.
-void TMainForm::FindDevTimerTimer() {
-    FindDevTimer->stop();
-}
-
-bool TMainForm::FormKeyDown(QKeyEvent* /*event*/) {
-    return false;
-}
 
 void TMainForm::btnLoadClick() {}
 

@@ -32,6 +32,9 @@ bool ScriptedDialogs::RunFileDialog(QFileDialog& dialog, QString* chosenPath) {
 void ScriptedDialogs::ShowMessage(QWidget* /*parent*/, QMessageBox::Icon icon, const QString& title,
                                   const QString& text) {
     Messages.push_back({icon, title, text});
+    if (WhileMessageShown) {
+        WhileMessageShown();
+    }
 }
 
 TempDir::TempDir() {
@@ -115,6 +118,15 @@ TMainForm& FormFixture::Start(std::vector<std::string> arguments,
     deps.Arguments = std::move(arguments);
     deps.AppDirectoryOverride = Dir.Path();
     deps.EmbeddedImage = [embedded] { return embedded; };
+    if (!ProgramBackend) {
+        deps.Bridge = OtherBridge != nullptr ? OtherBridge : &Bridge;
+        deps.BridgeError = BridgeError;
+        deps.Clock = &Clock;
+    }
+    deps.FindDevIntervalMs = FindDevIntervalMs;
+    // The program-wide search and chord state start afresh with each window of the tests.
+    FindDeviceBusy = false;
+    ServiceChord = {};
     form_ = std::make_unique<TMainForm>(std::move(deps));
     form_->show();
     return *form_;

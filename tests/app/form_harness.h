@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "app/form_dialogs.h"
 #include "app/main_form.h"
 #include "link/tone_player.h"
+#include "link/virtual_clock.h"
+#include "tests/link/fake_bridge.h"
 
 namespace korvalin::test {
 
@@ -55,6 +58,8 @@ class ScriptedDialogs final : public IFormDialogs {
     std::deque<std::optional<QString>> FileAnswers;  // nullopt: the operator cancels
     std::vector<FileDialogSeen> FileDialogs;
     std::vector<Message> Messages;
+    // Runs while a message box would be open, as the box's own message loop would run events.
+    std::function<void()> WhileMessageShown;
 };
 
 // A fresh folder under the system's temporary folder, removed at the end; its path is in lower
@@ -80,7 +85,8 @@ class TempDir {
 std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,
                                    const std::vector<uint8_t>& payload);
 
-// Starts a real window with recorded tones and scripted dialogs, its folder a TempDir.
+// Starts a real window with recorded tones and scripted dialogs, its folder a TempDir, on a virtual
+// clock and a scripted bridge that lists no device unless the test adds some.
 class FormFixture {
   public:
     FormFixture() = default;
@@ -104,6 +110,14 @@ class FormFixture {
     RecordingTones Tones;
     ScriptedDialogs Dialogs;
     TempDir Dir;
+    VirtualClock Clock{1'000'000};  // not 0: the service chord takes a tick count of 0 as unset
+    FakeBridge Bridge{Clock};
+    IBridge* OtherBridge = nullptr;  // used in place of Bridge when set
+    // The program's own bridge and the real clock, as the switches choose them, in place of the
+    // scripted bridge and the virtual clock.
+    bool ProgramBackend = false;
+    std::function<std::string()> BridgeError;
+    int FindDevIntervalMs = 500;
 
   private:
     std::unique_ptr<TMainForm> form_;

@@ -173,7 +173,7 @@ TEST(WindowLayout, AfterStartTheWindowIsCompactWithItsCaptionsAndHiddenParts) {
 TEST(WindowLayout, StateFieldsStartWithTheirInitialValues) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    EXPECT_EQ(form.DeviceHandle, kNoBridgeHandle);
+    EXPECT_FALSE(form.DeviceHandle().IsOpen());
     EXPECT_EQ(form.DeviceDescription, "Velmorant");
     EXPECT_EQ(form.DeviceVersion.Number, 0);
     EXPECT_TRUE(form.LoaderVersion.Family.empty());

@@ -1,0 +1,86 @@
+// What a boot loader sends back, and a scripted bridge device that answers the identification and
+// service requests, for the window's device tests.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/text_codec.h"
+#include "link/packet.h"
+#include "tests/link/fake_bridge.h"
+
+namespace korvalin::test {
+
+// A boot-loader reply: header stating status and size (the real size unless given), then payload.
+inline Bytes Reply(uint16_t status, const Bytes& payload = {}, int statedSize = -1) {
+    PacketHeader header;
+    header.Size = static_cast<uint16_t>(statedSize >= 0 ? static_cast<size_t>(statedSize)
+                                                        : kPacketHeaderSize + payload.size());
+    header.HeaderSize = kPacketHeaderSize;
+    header.Code = status;
+    header.Sector = kQuerySector;
+    Bytes reply(kPacketHeaderSize);
+    EncodeHeader(header, reply.data());
+    reply.insert(reply.end(), payload.begin(), payload.end());
+    return reply;
+}
+
+// A version label as the boot loader sends it: zero-terminated text after the header.
+inline Bytes LabelReply(const std::string& label) {
+    Bytes payload = TextBytes(label);
+    payload.push_back(0);
+    return Reply(stOk, payload);
+}
+
+inline const Bytes kPartIdReply = Reply(stOk, {0x37, 0x3F, 0x01, 0x26});
+inline const Bytes kStartCommand = TextBytes("START_BOOT_LOADER");
+
+// What the scripted device answers to each request; nullopt: silence.
+struct DeviceAnswers {
+    std::optional<Bytes> Firmware = LabelReply("TAVI-2.18");
+    std::optional<Bytes> Loader = LabelReply("BOOT-1.15lx");
+    std::optional<Bytes> PartId = kPartIdReply;
+    std::optional<Bytes> Start;    // to the text command
+    std::optional<Bytes> Service;  // to the service request
+};
+
+// Makes bridge answer as a device with these answers.
+inline void AnswerAs(FakeBridge& bridge, DeviceAnswers answers) {
+    bridge.Responder = [answers](const Bytes& request) -> std::optional<Bytes> {
+        if (request == kStartCommand) {
+            return answers.Start;
+        }
+        if (request == BuildServiceTestRequest()) {
+            return answers.Service;
+        }
+        if (request == BuildRequest(cmdGetFirmwareVersion, kQuerySector, 0)) {
+            return answers.Firmware;
+        }
+        if (request == BuildRequest(cmdGetLoaderVersion, kQuerySector, 0)) {
+            return answers.Loader;
+        }
+        if (request == BuildRequest(cmdGetPartId, kQuerySector, 0)) {
+            return answers.PartId;
+        }
+        return std::nullopt;
+    };
+}
+
+// The log panel's lines.
+inline std::vector<std::string> LogLines(const TMainForm& form) {
+    std::vector<std::string> lines;
+    const QString text = form.logMemo->toPlainText();
+    if (!text.isEmpty()) {
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            lines.push_back(FromQt(line));
+        }
+    }
+    return lines;
+}
+
+}  // namespace korvalin::test

@@ -2,6 +2,7 @@
 // its hand-over to this thread, its log lines and progress, and closing the window under a job.
 #include <sys/eventfd.h>
 #include <unistd.h>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -107,8 +108,8 @@ void TMainForm::btnLoadClick() {
         ShowError(std::string(kMsgFamilyIncompatible));
         return;
     }
-    // An image the device cannot hold is refused before anything is erased.
-    // Image files are at most 2^31 - 1 bytes long.
+    // An image the device cannot hold is refused before anything is erased (image files are at
+    // most 2^31 - 1 bytes long, so the size fits).
     const auto imageSize = static_cast<uint32_t>(Image.ImageData.size());
     const std::string tooLarge = CheckImageSize(imageSize, LoaderVersion);
     if (!tooLarge.empty()) {

@@ -1,8 +1,9 @@
 // Parsing and formatting of version labels.
 #include "image/version.h"
 
+#include "image/decimal_scan.h"
+
 #include <cstddef>
-#include <limits>
 #include <optional>
 
 namespace korvalin {
@@ -15,51 +16,6 @@ constexpr std::string_view kUnknownText = "Empty";
 constexpr uint16_t kUnknownNumber = 1;  // not 0, so the record does not count as "no version"
 constexpr int64_t kMinorsPerMajor = 100;
 
-// Decimal digits of the C locale only: bytes of 0x80 and above are never digits.
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// White space as the C locale's isspace sees it: blank, \t, \n, \v, \f, \r.
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Reads one integer the way sscanf's "%d" does: white space skipped, an optional sign, then at
-// least one decimal digit. Advances `pos` past what was read. Values outside the 32-bit signed
-// range saturate at its ends (as strtol does at the ends of its own range), so no digit string,
-// however long, overflows.
-std::optional<int32_t> ReadDecimal(std::string_view text, size_t& pos) {
-    size_t at = pos;
-    while (at < text.size() && IsSpace(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    if (at >= text.size() || !IsDigit(text[at])) {
-        return std::nullopt;
-    }
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t magnitude = 0;
-    for (; at < text.size() && IsDigit(text[at]); ++at) {
-        if (magnitude < kLimit) {
-            magnitude = magnitude * 10 + (text[at] - '0');
-        }
-    }
-    pos = at;
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value < std::numeric_limits<int32_t>::min()) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
-
 // major * 100 + minor as 32-bit signed arithmetic would give it, keeping the low 16 bits. The sum
 // is formed in 64 bits; its low 16 bits equal those of the wrapped 32-bit result.
 uint16_t CombineNumber(int32_t major, int32_t minor) {
@@ -70,7 +26,7 @@ uint16_t CombineNumber(int32_t major, int32_t minor) {
 // Removes every digit and dot from the front, whatever the numbers read consumed.
 std::string_view StripNumberCharacters(std::string_view rest) {
     size_t at = 0;
-    while (at < rest.size() && (IsDigit(rest[at]) || rest[at] == '.')) {
+    while (at < rest.size() && (IsScanDigit(rest[at]) || rest[at] == '.')) {
         ++at;
     }
     return rest.substr(at);
@@ -93,12 +49,12 @@ bool ParseVersion(TFirmwareVersion& v, std::string_view label) {
     }
 
     size_t pos = 0;
-    const std::optional<int32_t> major = ReadDecimal(rest, pos);
+    const std::optional<int32_t> major = ScanDecimal(rest, pos);
     if (!major || pos >= rest.size() || rest[pos] != '.') {
         return false;
     }
     ++pos;
-    const std::optional<int32_t> minor = ReadDecimal(rest, pos);
+    const std::optional<int32_t> minor = ScanDecimal(rest, pos);
     if (!minor) {
         return false;
     }

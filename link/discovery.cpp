@@ -1,8 +1,8 @@
 // The device enumeration and the presence check.
 #include "link/discovery.h"
 
-#include <algorithm>
-#include <limits>
+#include "image/decimal_scan.h"
+
 #include <optional>
 
 namespace korvalin {
@@ -13,10 +13,6 @@ constexpr uint32_t kAttemptBudget = 20;    // attempts per search; a device that
                                            // plugged in may not list its texts yet
 constexpr uint32_t kAttemptPauseMs = 300;  // after each attempt that found nothing: 20 attempts
                                            // give a new device about 6 s
-
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // One attempt at one index: the device found there, or nullopt.
 std::optional<FoundDevice> TryIndex(IBridge& bridge, IOperatorReport& report, uint32_t index,
@@ -47,25 +43,9 @@ std::optional<FoundDevice> TryIndex(IBridge& bridge, IOperatorReport& report, ui
 }  // namespace
 
 int32_t SerialNumberFromText(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min(kLimit, value * 10 + (text[i] - '0'));
-    }
-    if (negative) {
-        value = -value;
-    }
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    // atol: what "%d" would read, and 0 when no digit follows.
+    size_t pos = 0;
+    return ScanDecimal(text, pos).value_or(0);
 }
 
 FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& report,

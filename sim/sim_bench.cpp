@@ -306,6 +306,7 @@ BridgeStatus SimBench::Write(BridgeHandle handle, const uint8_t* data, uint32_t 
         for (auto& reply : link->Owner->Device.Receive({data, length})) {
             const bool silent = reply.Bytes.empty();
             const uint32_t due = now + reply.DelayMs;
+            modelledDelayMs_ += uint64_t{reply.DelayMs} + reply.SplitDelayMs;
             if (reply.SplitAt != 0) {
                 const auto cut = reply.Bytes.begin() + reply.SplitAt;
                 Schedule(*link, {reply.Bytes.begin(), cut}, due);

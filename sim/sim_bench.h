@@ -2,6 +2,7 @@
 // bridge library does, with reply latency on an injected clock, plug and unplug.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,10 @@ class SimBench final : public IBridge {
     std::vector<uint8_t> ReadFlash(const std::string& serial);
     // Writes every device's flash to its flash file, if it has one; false with the first error.
     bool SaveFlash(std::string* error = nullptr);
+
+    // The reply delays the devices modelled so far, summed over every reply scheduled (for the
+    // benchmark's floor: what the job could not have gone faster than).
+    uint64_t ModelledDelayMs() const { return modelledDelayMs_.load(); }
 
     BridgeStatus ListCount(uint32_t* count) override;
     BridgeStatus ListDescription(uint32_t index, std::string* description) override;
@@ -118,6 +123,7 @@ class SimBench final : public IBridge {
     std::map<BridgeHandle, Link> links_;
     BridgeHandle nextHandle_ = 1;
     std::function<void()> onDeviceChange_;
+    std::atomic<uint64_t> modelledDelayMs_{0};
 };
 
 }  // namespace korvalin

@@ -1,0 +1,144 @@
+// korvalin-bench: one whole flashing job on a simulated device with the realistic latency model,
+// a full-size image on SectorMap30; prints the job's wall time, the floor it cannot beat (the
+// transport's pauses plus the device time the simulator modelled), their ratio and the share of
+// the wall time the process spent on the processor.
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/main_loop.h"
+#include "flash/packet_port.h"
+#include "flash/write_firmware.h"
+#include "flash/write_outcome.h"
+#include "link/identification.h"
+#include "link/transport.h"
+#include "sim/sim_bench.h"
+
+namespace korvalin {
+namespace {
+
+constexpr uint32_t kLpc1768 = 0x26013F37;  // SectorMap30, sectors 10 to 29 writable
+
+// The real clock, counting the pauses taken on it.
+class PauseCountingClock final : public IClock {
+  public:
+    uint32_t TickMs() override { return RealClock().TickMs(); }
+    void SleepMs(uint32_t ms) override {
+        pausedMs_ += ms;
+        RealClock().SleepMs(ms);
+    }
+    uint64_t PausedMs() const { return pausedMs_.load(); }
+
+  private:
+    std::atomic<uint64_t> pausedMs_{0};
+};
+
+// The window as the job sees it with the log panel hidden, as at start.
+class QuietWindow final : public IJobWindow, public ITonePlayer {
+  public:
+    bool LogShown() const override { return false; }
+    void AppendJobLog(const std::string&) override {}
+    void SetProgress(int32_t percent) override { Percent = percent; }
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    ITonePlayer& Tones() override { return *this; }
+    void Beep(uint32_t, uint32_t) override {}
+    int32_t Percent = 0;
+};
+
+class SilentReport final : public IOperatorReport {
+  public:
+    void AddLog(const std::string&) override {}
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowResult(const std::string&, bool) override {}
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Random bytes without a block of only 0xFF, so that the job shows no warning.
+std::vector<uint8_t> FullImage(uint32_t size) {
+    std::minstd_rand random(2024);
+    std::vector<uint8_t> image(size);
+    for (auto& b : image) {
+        b = static_cast<uint8_t>(random() % 255);
+    }
+    return image;
+}
+
+int Run() {
+    SimBench bench(RealClock());
+    SimDeviceConfig device;
+    device.PartId = kLpc1768;
+    device.Latency = SimLatency::Realistic;
+    std::string error;
+    if (!bench.AddDevice(device, &error)) {
+        std::fprintf(stderr, "korvalin-bench: %s\n", error.c_str());
+        return 1;
+    }
+    PauseCountingClock clock;
+    DeviceLink link(bench, clock);
+    SilentReport report;
+    TFirmwareVersion deviceVersion;
+    TFirmwareVersion loaderVersion;
+    QueryDeviceInfo(link, report, deviceVersion, loaderVersion);
+    const MapChoice choice = ChooseSectorMap(loaderVersion);
+    const auto image = FullImage(WritableBytes(choice));
+    if (!link.OpenDevice()) {
+        std::fprintf(stderr, "korvalin-bench: the simulated device does not open\n");
+        return 1;
+    }
+
+    MainLoop mainLoop;
+    QuietWindow window;
+    DeviceLinkPort port(link);
+    TWriteFirmware job({port, window, mainLoop, clock}, deviceVersion.Family);
+    job.SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
+                    deviceVersion);
+    bool done = false;
+    std::string outcome;
+    job.SetOnTerminate([&](TWriteFirmware& finished) {
+        outcome = DescribeWriteOutcome(finished.Success(), finished.LastStatus()).Text;
+        link.CloseDevice();
+        done = true;
+    });
+
+    const uint64_t pausedBefore = clock.PausedMs();
+    const uint64_t modelledBefore = bench.ModelledDelayMs();
+    const double cpuBefore = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    job.Start();
+    mainLoop.RunUntil([&] { return done; });
+    const auto end = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds() - cpuBefore;
+
+    const double wall = std::chrono::duration<double>(end - start).count();
+    const double floor = static_cast<double>(clock.PausedMs() - pausedBefore +
+                                             bench.ModelledDelayMs() - modelledBefore) /
+                         1000.0;
+    std::fprintf(stderr, "korvalin-bench: %s, %zu bytes on %.*s: %s\n", device.Serial.c_str(),
+                 image.size(), static_cast<int>(choice.Map->Name.size()), choice.Map->Name.data(),
+                 outcome.c_str());
+    std::printf("wall_s %.3f\n", wall);
+    std::printf("floor_s %.3f\n", floor);
+    std::printf("ratio %.4f\n", wall / floor);
+    std::printf("cpu_share %.4f\n", cpu / wall);
+    return outcome == kMsgWriteSucceeded ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace korvalin
+
+int main() {
+    return korvalin::Run();
+}

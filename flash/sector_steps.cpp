@@ -1,0 +1,179 @@
+// The per-sector steps of a flashing job: has the sector data, erase it, write it block by block.
+#include "flash/sector_steps.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <stdexcept>
+
+#include "flash/job_text.h"
+#include "image/checksum.h"
+#include "link/packet.h"
+
+namespace korvalin {
+
+namespace {
+
+constexpr uint16_t kEraseRequestSize = kPacketHeaderSize;
+constexpr uint16_t kWriteRequestSize = kPacketHeaderSize + kBlockSize;
+
+bool AllFF(std::span<const uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+// Header fields in place (checksum field 0), then the checksum over the whole request.
+void SealRequest(std::vector<uint8_t>& request, uint16_t code, uint16_t sector, uint32_t address) {
+    PacketHeader header;
+    header.Size = static_cast<uint16_t>(request.size());
+    header.HeaderSize = kPacketHeaderSize;
+    header.Code = code;
+    header.Sector = sector;
+    header.Address = address;
+    header.Checksum = 0;
+    EncodeHeader(header, request.data());
+    header.Checksum = PacketChecksum(request.data(), header.Size);
+    EncodeHeader(header, request.data());
+}
+
+}  // namespace
+
+SectorSteps::SectorSteps(const JobImage& image, JobCounters& counters, IPacketPort& port,
+                         IStepReport& report)
+    : image_(image), counters_(counters), port_(port), report_(report) {}
+
+uint32_t SectorSteps::SectorLength(uint16_t sector) const {
+    if (image_.Map == nullptr) {
+        throw std::runtime_error("карта секторов не выбрана");
+    }
+    if (sector >= image_.Map->Sectors.size()) {
+        throw std::out_of_range(FormatText("нет сектора %d в карте", sector));
+    }
+    // Lengths are 4 or 32 KB and are taken as 16-bit numbers.
+    return static_cast<uint16_t>(image_.Map->Sectors[sector].Length);
+}
+
+uint32_t SectorSteps::SlicePosition(uint16_t sector) const {
+    const uint32_t length = SectorLength(sector);
+    const uint32_t base = static_cast<uint32_t>(image_.FirstSector) * kLowSectorLength;
+    const uint32_t offset = image_.Map->Sectors[sector].Offset;
+    if (offset < base || offset - base + length > image_.Buffer.size()) {
+        throw std::out_of_range(FormatText("сектор %d вне области прошивки", sector));
+    }
+    return offset - base;
+}
+
+bool SectorSteps::SectorHasData(uint16_t sector) const {
+    if (counters_.BytesConsumed >= image_.ImageSize) {
+        return false;
+    }
+    const uint32_t position = SlicePosition(sector);
+    return !AllFF(std::span(image_.Buffer).subspan(position, SectorLength(sector)));
+}
+
+bool SectorSteps::SliceInsideImage(uint16_t sector) const {
+    return image_.ImageSize > 0 && SlicePosition(sector) < image_.ImageSize;
+}
+
+bool SectorSteps::UseEx() const {
+    return UseExCommands(image_.LoaderVersion.PartId, image_.LoaderVersion.Number,
+                         image_.ImageFamily);
+}
+
+SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, uint16_t sector,
+                                           uint32_t address, bool checkAddress, uint8_t* reply) {
+    const auto size = static_cast<uint32_t>(request.size());
+    for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
+        if (!port_.SendPacket(request.data(), size)) {
+            continue;
+        }
+        std::fill_n(reply, kPacketHeaderSize, uint8_t{0});
+        if (port_.ReceivePacket(reply, kPacketHeaderSize, kStepReplyTimeoutMs) !=
+            kPacketHeaderSize) {
+            continue;
+        }
+        const std::span<const uint8_t> bytes(reply, kPacketHeaderSize);
+        const bool valid = checkAddress ? IsValidWriteReply(bytes, sector, address)
+                                        : IsValidEraseReply(bytes, sector);
+        if (!valid) {
+            return Outcome::Failed;
+        }
+        const PacketHeader header = DecodeHeader(reply);
+        counters_.LastStatus = header.Code;
+        if (header.Code == stOk) {
+            return Outcome::Done;
+        }
+        return header.Code == stProtected ? Outcome::Protected : Outcome::Failed;
+    }
+    return Outcome::Failed;
+}
+
+bool SectorSteps::EraseSector(uint16_t sector) {
+    report_.LogStep(FormatText("Стираем сектор %d...", sector));
+    std::vector<uint8_t> request(kEraseRequestSize, 0);
+    SealRequest(request, UseEx() ? cmdEraseSectorEx : cmdEraseSector, sector, 0);
+    std::array<uint8_t, kPacketHeaderSize> reply{};
+    const Outcome outcome = Exchange(request, sector, 0, false, reply.data());
+    if (outcome == Outcome::Protected) {
+        report_.LogStep("Сектор защищен от стирания");
+    }
+    const bool ok = outcome != Outcome::Failed;
+    report_.LogStep(FormatText("Стирание сектора %d: ", sector) + (ok ? "OK" : "Ошибка!"));
+    return ok;
+}
+
+bool SectorSteps::WriteSector(uint16_t sector) {
+    report_.LogStep(FormatText("Запись сектора %d:", sector));
+    std::vector<uint8_t> request(kWriteRequestSize, 0);
+    const uint32_t length = SectorLength(sector);
+    const uint32_t position = SlicePosition(sector);
+    const uint32_t offset = image_.Map->Sectors[sector].Offset;
+    const uint32_t blocks = length / kBlockSize;
+    counters_.BytesConsumed += length;
+    // The reply record of the whole call: zero until the first receive.
+    std::array<uint8_t, kPacketHeaderSize> reply{};
+    bool ok = true;
+    for (uint32_t block = 0; block < blocks && ok; ++block) {
+        report_.LogStep(FormatText("  Часть %u из %u", block, blocks));
+        const uint32_t address = offset + kBlockSize * block;
+        const auto payload =
+            std::span(image_.Buffer).subspan(position + kBlockSize * block, kBlockSize);
+        std::fill(request.begin(), request.end(), uint8_t{0});
+        std::copy(payload.begin(), payload.end(), request.begin() + kPacketHeaderSize);
+        SealRequest(request, UseEx() ? cmdWriteBlockEx : cmdWriteBlock, sector, address);
+        if (AllFF(payload)) {
+            report_.WarnBlockOnlyFF();
+        }
+        const Outcome outcome = Exchange(request, sector, address, true, reply.data());
+        if (outcome == Outcome::Protected) {
+            report_.LogStep("Сектор защищен от записи");
+        }
+        ok = outcome != Outcome::Failed;
+        if (ok) {
+            ++counters_.DoneBlocks;
+            report_.ProgressStep();
+        }
+    }
+    if (ok) {
+        report_.LogStep(FormatText("Сектор %d записан", sector));
+    } else {
+        const PacketHeader last = DecodeHeader(reply.data());
+        report_.LogStep(FormatText("Ошибка при записи сектора %d (%d, %d, %d, %d, %u)", sector,
+                                   last.Size, last.HeaderSize, last.Code, last.Sector,
+                                   last.Address));
+    }
+    return ok;
+}
+
+bool SectorSteps::EraseOnlySector(uint16_t sector) {
+    report_.LogStep(FormatText("Сектор %d содержит только FF. Только стираем.", sector));
+    const uint32_t length = SectorLength(sector);
+    if (!EraseSector(sector)) {
+        return false;
+    }
+    counters_.BytesConsumed += length;
+    counters_.DoneBlocks = static_cast<uint16_t>(counters_.DoneBlocks + length / kBlockSize);
+    report_.ProgressStep();
+    return true;
+}
+
+}  // namespace korvalin

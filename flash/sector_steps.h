@@ -1,0 +1,91 @@
+// The per-sector steps of a flashing job: has the sector data, erase it, write it block by block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "flash/packet_port.h"
+#include "flash/sector_map.h"
+#include "image/version.h"
+
+namespace korvalin {
+
+// Sends of one erase request or one block before the step fails.
+inline constexpr int kStepAttempts = 3;
+// Reply time-out of an erase or a block write: long enough for a 32 KB sector erase.
+inline constexpr int32_t kStepReplyTimeoutMs = 1000;
+// The boot loader writes 512-byte blocks.
+inline constexpr uint32_t kBlockSize = 512;
+// Every sector below the first writable one is 4 KB long; the image starts at FirstSector * this.
+inline constexpr uint32_t kLowSectorLength = 4096;
+// The job's image buffer: the largest flash of the four maps (512 KB).
+inline constexpr uint32_t kImageBufferSize = 0x80000;
+
+// What a job writes and where: set once before its thread starts, read only afterwards.
+struct JobImage {
+    std::vector<uint8_t> Buffer;  // kImageBufferSize bytes once set; zero behind the image
+    uint32_t ImageSize = 0;
+    const SectorMap* Map = nullptr;  // none until an image is set
+    int32_t FirstSector = 0;
+    int32_t LastSector = 26;
+    TFirmwareVersion LoaderVersion;
+    TFirmwareVersion DeviceVersion;
+    std::string ImageFamily;  // the window's ImageVersion.Family; chooses the command pair
+};
+
+// What a job counts while it runs (job thread; read by the main thread only inside a hand-over).
+struct JobCounters {
+    uint16_t TotalBlocks = 0;
+    uint16_t DoneBlocks = 0;
+    uint32_t BytesConsumed = 0;  // image bytes taken by the sectors written or erased so far
+    int32_t LastStatus = 0;      // status of the last reply that passed its header checks
+};
+
+// How the steps report: a log line, a progress update, the warning about a block of only 0xFF.
+class IStepReport {
+  public:
+    virtual ~IStepReport() = default;
+    virtual void LogStep(const std::string& text) = 0;
+    virtual void ProgressStep() = 0;
+    virtual void WarnBlockOnlyFF() = 0;
+};
+
+class SectorSteps {
+  public:
+    SectorSteps(const JobImage& image, JobCounters& counters, IPacketPort& port,
+                IStepReport& report);
+
+    // Length of a sector of the chosen map; throws when there is no map or no such sector.
+    uint32_t SectorLength(uint16_t sector) const;
+    // Position of the sector's slice in the image buffer; throws outside the writable range.
+    uint32_t SlicePosition(uint16_t sector) const;
+    // True while the image is not used up and the sector's slice is not entirely 0xFF.
+    bool SectorHasData(uint16_t sector) const;
+    // True when the sector's slice starts inside the image (it must hold the image's bytes).
+    bool SliceInsideImage(uint16_t sector) const;
+    // Has the boot loader erase the sector; true when erased or protected.
+    bool EraseSector(uint16_t sector);
+    // Sends the sector's blocks; true when every block was acknowledged.
+    bool WriteSector(uint16_t sector);
+    // A sector inside the image whose slice is all 0xFF: erased (that is its content) but not
+    // written; its length counts as consumed and its blocks as done.
+    bool EraseOnlySector(uint16_t sector);
+
+  private:
+    enum class Outcome { Done, Protected, Failed };
+
+    bool UseEx() const;
+    // Sends request up to kStepAttempts times until a 14-byte reply comes; a reply that fails its
+    // header checks or carries a refusing status ends the exchange at once. reply keeps what the
+    // last receive left.
+    Outcome Exchange(const std::vector<uint8_t>& request, uint16_t sector, uint32_t address,
+                     bool checkAddress, uint8_t* reply);
+
+    const JobImage& image_;
+    JobCounters& counters_;
+    IPacketPort& port_;
+    IStepReport& report_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,193 @@
+// A flashing job: its own copy of the image, the sector walk on a thread of its own, its log
+// lines and progress handed to the main thread.
+#include "flash/write_firmware.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "flash/job_text.h"
+#include "flash/progress.h"
+#include "flash/sector_map.h"
+#include "flash/write_outcome.h"
+#include "link/packet.h"
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace korvalin {
+
+namespace {
+
+// The warning tone before "Block contain only FF".
+constexpr uint32_t kWarnToneHz = 500;
+constexpr uint32_t kWarnToneMs = 50;
+#ifdef __linux__
+// Timer slack of the job's thread, in nanoseconds.
+constexpr unsigned long kJobTimerSlackNs = 1000;
+#endif
+
+}  // namespace
+
+TWriteFirmware::TWriteFirmware(const Links& links, std::string imageFamily) : links_(links) {
+    image_.ImageFamily = std::move(imageFamily);
+}
+
+TWriteFirmware::~TWriteFirmware() {
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
+    }
+}
+
+bool TWriteFirmware::SetFirmware(const uint8_t* image, uint32_t size,
+                                 const TFirmwareVersion& loaderVersion,
+                                 const TFirmwareVersion& deviceVersion) {
+    if (size == 0) {
+        return true;
+    }
+    if (size > kImageBufferSize) {
+        return false;
+    }
+    image_.Buffer.assign(kImageBufferSize, 0);
+    std::copy_n(image, size, image_.Buffer.begin());
+    image_.ImageSize = size;
+    image_.LoaderVersion = loaderVersion;
+    image_.DeviceVersion = deviceVersion;
+    const MapChoice choice = ChooseSectorMap(image_.LoaderVersion);
+    image_.Map = choice.Map;
+    image_.FirstSector = choice.FirstSector;
+    image_.LastSector = choice.LastSector;
+    return true;
+}
+
+void TWriteFirmware::Start() {
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { Run(); });
+    }
+}
+
+void TWriteFirmware::Run() {
+#ifdef __linux__
+    // The job paces the device with 1 ms pauses and waits of a few ms; the default timer slack
+    // (50 us) would stretch each of them by several percent.
+    prctl(PR_SET_TIMERSLACK, kJobTimerSlackNs, 0UL, 0UL, 0UL);
+#endif
+    try {
+        Execute();
+    } catch (...) {
+        // Only a failing hand-over of the closing lines gets here; the outcome stays a failure.
+        success_ = false;
+    }
+    links_.MainThread.Post([this] { Complete(); });
+}
+
+void TWriteFirmware::Complete() {
+    // Destroyed right after the handler, also when the handler throws.
+    const std::unique_ptr<TWriteFirmware> self(freeOnTerminate_ ? this : nullptr);
+    if (onTerminate_) {
+        onTerminate_(*this);
+    }
+}
+
+void TWriteFirmware::Execute() {
+    success_ = false;
+    counters_.LastStatus = stOk;
+    counters_.TotalBlocks = 0;
+    counters_.BytesConsumed = 0;
+    startTick_ = links_.Clock.TickMs();
+    LogStep("Начало прошивки.");
+    bool ok = false;
+    SectorSteps steps(image_, counters_, links_.Port, *this);
+    try {
+        ok = Walk(steps);
+    } catch (const std::exception& error) {
+        ok = false;
+        LogStep(std::string("Исключение при прошивке: ") + error.what());
+    } catch (...) {
+        ok = false;
+        LogStep("Исключение при прошивке: неизвестная ошибка");
+    }
+    LogStep("Прошивка завершена.");
+    success_ = ok;
+}
+
+void TWriteFirmware::CountBlocks(SectorSteps& steps) {
+    // Every sector that will be written or erased; a nonempty image thus counts the whole range,
+    // and the blocks done end equal to this count.
+    for (int32_t i = image_.FirstSector; i <= image_.LastSector; ++i) {
+        const auto sector = static_cast<uint16_t>(i);
+        if (steps.SectorHasData(sector) || steps.SliceInsideImage(sector)) {
+            counters_.TotalBlocks = static_cast<uint16_t>(counters_.TotalBlocks +
+                                                          steps.SectorLength(sector) / kBlockSize);
+        }
+    }
+}
+
+bool TWriteFirmware::Walk(SectorSteps& steps) {
+    if (image_.Map != nullptr &&
+        !ImageFitsMap(image_.ImageSize, {image_.Map, image_.FirstSector, image_.LastSector})) {
+        LogStep(kMsgImageTooLarge);
+        return false;
+    }
+    CountBlocks(steps);
+    counters_.DoneBlocks = 0;
+    bool ok = false;
+    for (int32_t j = 0; j <= image_.LastSector; ++j) {
+        const auto sector = static_cast<uint16_t>(j);
+        if (j < image_.FirstSector) {
+            LogStep(FormatText("Cектор %d только для чтения. Пропускаем.", j));
+            continue;
+        }
+        LogStep(FormatText("Перепрошивка сектора %d:", j));
+        ok = false;
+        if (steps.SectorHasData(sector)) {
+            ok = steps.EraseSector(sector) && steps.WriteSector(sector);
+        } else if (counters_.BytesConsumed < image_.ImageSize) {
+            ok = steps.EraseOnlySector(sector);
+        } else {
+            LogStep(FormatText("Сектор %d пустой. Пропускаем.", j));
+            counters_.DoneBlocks = static_cast<uint16_t>(counters_.DoneBlocks +
+                                                         steps.SectorLength(sector) / kBlockSize);
+            ProgressStep();
+            ok = true;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    return ok;
+}
+
+void TWriteFirmware::LogStep(const std::string& text) {
+    pendingLog_ = text;
+    links_.MainThread.Synchronize([this] { FlushLog(); });
+}
+
+void TWriteFirmware::ProgressStep() {
+    links_.MainThread.Synchronize([this] { UpdateProgress(); });
+}
+
+void TWriteFirmware::WarnBlockOnlyFF() {
+    links_.MainThread.Synchronize([this] {
+        links_.Window.Tones().Beep(kWarnToneHz, kWarnToneMs);
+        links_.Window.ShowError("Block contain only FF");
+    });
+}
+
+void TWriteFirmware::FlushLog() {
+    if (links_.Window.LogShown() && !pendingLog_.empty()) {
+        links_.Window.AppendJobLog(ElapsedPrefix(links_.Clock.TickMs(), startTick_) + pendingLog_);
+    }
+    pendingLog_.clear();
+}
+
+void TWriteFirmware::UpdateProgress() {
+    links_.Window.SetProgress(ProgressPercent(counters_.DoneBlocks, counters_.TotalBlocks));
+}
+
+}  // namespace korvalin

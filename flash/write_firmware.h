@@ -1,0 +1,90 @@
+// A flashing job: its own copy of the image, the sector walk on a thread of its own, its log
+// lines and progress handed to the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "flash/job_window.h"
+#include "flash/main_thread.h"
+#include "flash/packet_port.h"
+#include "flash/sector_steps.h"
+#include "image/version.h"
+#include "link/clock.h"
+
+namespace korvalin {
+
+class TWriteFirmware final : private IStepReport {
+  public:
+    // What the job works through; all must outlive it.
+    struct Links {
+        IPacketPort& Port;
+        IJobWindow& Window;
+        IMainThread& MainThread;
+        IClock& Clock;
+    };
+    // The completion event: runs on the main thread after Execute has returned.
+    using TerminateHandler = std::function<void(TWriteFirmware&)>;
+
+    // Created suspended. imageFamily is the family of the image the window holds; with the boot
+    // loader's part and version it chooses the command pair.
+    TWriteFirmware(const Links& links, std::string imageFamily);
+    // Waits for the job's thread if it was started.
+    ~TWriteFirmware() override;
+    TWriteFirmware(const TWriteFirmware&) = delete;
+    TWriteFirmware& operator=(const TWriteFirmware&) = delete;
+
+    // Main thread, before Start. Copies the image into the job's buffer and chooses the sector map
+    // from loaderVersion. size 0 is ignored (true, nothing changes); an image larger than the
+    // buffer is refused (false, nothing changes, nothing copied).
+    bool SetFirmware(const uint8_t* image, uint32_t size, const TFirmwareVersion& loaderVersion,
+                     const TFirmwareVersion& deviceVersion);
+    void SetOnTerminate(TerminateHandler handler) { onTerminate_ = std::move(handler); }
+    // When set, the job deletes itself right after its completion event (create it with new).
+    void SetFreeOnTerminate(bool free) { freeOnTerminate_ = free; }
+    // Starts the thread that runs Execute; a second call does nothing.
+    void Start();
+    // Only marks the job as asked to stop; the walk does not look at the mark.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // The job's body; Start runs it on the job's thread, tests may call it directly.
+    void Execute();
+
+    // Main thread, through Synchronize: the pending line into the log (only while the log panel is
+    // shown), and the bar from the block counts.
+    void FlushLog();
+    void UpdateProgress();
+
+    // Read after Execute has returned.
+    bool Success() const { return success_; }
+    int32_t LastStatus() const { return counters_.LastStatus; }
+    const JobImage& Image() const { return image_; }
+    const JobCounters& Counters() const { return counters_; }
+
+  private:
+    void LogStep(const std::string& text) override;
+    void ProgressStep() override;
+    void WarnBlockOnlyFF() override;
+    // Steps 3 to 5 of the body: count the blocks, walk the sectors; true when all went well.
+    bool Walk(SectorSteps& steps);
+    void CountBlocks(SectorSteps& steps);
+    void Run();
+    void Complete();
+
+    Links links_;
+    JobImage image_;
+    JobCounters counters_;
+    std::string pendingLog_;
+    uint32_t startTick_ = 0;
+    bool success_ = false;
+    std::atomic<bool> terminated_{false};
+    bool freeOnTerminate_ = false;
+    TerminateHandler onTerminate_;
+    std::thread thread_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,41 @@
+// The operator's texts around a flashing job: its outcome, and the refusals before it starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "flash/sector_map.h"
+#include "image/version.h"
+
+namespace korvalin {
+
+inline constexpr const char* kMsgWriteSucceeded = "Прошивка завершена успешно";
+inline constexpr const char* kMsgDeviceLocked = "Прибор заблокирован";
+inline constexpr const char* kMsgWriteFailed = "Ошибка при прошивке";
+inline constexpr const char* kMsgNoDevice = "Не найдено поддерживаемых устройств";
+inline constexpr const char* kMsgImageTooLarge = "Прошивка больше памяти прибора";
+inline constexpr const char* kMsgCloseWhileWriting =
+    "Идёт прошивка. Окно закроется после её окончания.";
+
+// The largest image a job can hold: its buffer, the largest flash of the four maps.
+inline constexpr uint32_t kMaxImageSize = 0x80000;
+
+// What the completion handler tells the operator.
+struct WriteOutcome {
+    bool IsError = true;
+    std::string Text;
+};
+
+// Success wins; then status 138 is the locked device; else the failure, with its status unless
+// that is 128 (no refusing reply was seen).
+WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus);
+
+// Bytes the chosen map can take from its first writable address to its end.
+uint32_t WritableBytes(const MapChoice& choice);
+// True when size bytes fit both the job's buffer and the map's writable range.
+bool ImageFitsMap(uint32_t size, const MapChoice& choice);
+// The write command's size check, made before a job exists: the map that the job would choose
+// from loaderVersion. Empty text when the image fits, else the operator's message.
+std::string CheckImageSize(uint32_t size, const TFirmwareVersion& loaderVersion);
+
+}  // namespace korvalin

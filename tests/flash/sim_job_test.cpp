@@ -1,0 +1,376 @@
+// The flashing job end to end on the simulated device: identification, the job on its thread,
+// the transport and the simulated boot loader; the device's flash is the proof.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_main_thread.h"
+#include "flash/packet_port.h"
+#include "flash/write_firmware.h"
+#include "flash/write_outcome.h"
+#include "link/discovery.h"
+#include "link/identification.h"
+#include "link/packet.h"
+#include "link/transport.h"
+#include "link/virtual_clock.h"
+#include "recording_window.h"
+#include "sim/fault_script.h"
+#include "sim/flash_file.h"
+#include "sim/sim_bench.h"
+
+namespace korvalin::test {
+namespace {
+
+constexpr const char* kSerial = "00123";
+
+class SilentReport final : public IOperatorReport {
+  public:
+    void AddLog(const std::string&) override {}
+    void ShowError(const std::string& text) override { Errors.push_back(text); }
+    void ShowResult(const std::string&, bool) override {}
+    std::vector<std::string> Errors;
+};
+
+// Counts what the job sent; read on the main thread after the completion.
+class CountingPort final : public IPacketPort {
+  public:
+    explicit CountingPort(IPacketPort& inner) : inner_(inner) {}
+    bool SendPacket(const uint8_t* data, uint32_t length) override {
+        Sent.push_back(DecodeHeader(data));
+        return inner_.SendPacket(data, length);
+    }
+    int32_t ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t timeoutMs) override {
+        return inner_.ReceivePacket(buffer, capacity, timeoutMs);
+    }
+    int Count(uint16_t code) const {
+        return static_cast<int>(std::count_if(
+            Sent.begin(), Sent.end(), [code](const PacketHeader& h) { return h.Code == code; }));
+    }
+    std::vector<PacketHeader> Sent;
+
+  private:
+    IPacketPort& inner_;
+};
+
+// A virtual clock whose sleeps on other threads first let the main thread take every call queued
+// for it: what a job thread set off (a presence check after an unplug) happens before the job's
+// next wait, always.
+class SteppedClock final : public IClock {
+  public:
+    explicit SteppedClock(QueueMainThread& mainThread)
+        : mainThread_(mainThread), mainId_(std::this_thread::get_id()) {}
+    uint32_t TickMs() override { return clock_.TickMs(); }
+    void SleepMs(uint32_t ms) override {
+        if (std::this_thread::get_id() != mainId_) {
+            mainThread_.WaitUntilTaken();
+        }
+        clock_.SleepMs(ms);
+    }
+
+  private:
+    VirtualClock clock_;
+    QueueMainThread& mainThread_;
+    std::thread::id mainId_;
+};
+
+// A device held this before the job: anything but the image.
+std::vector<uint8_t> OldFlash(uint32_t seed) {
+    std::minstd_rand random(seed);
+    std::vector<uint8_t> flash(0x80000);
+    for (auto& b : flash) {
+        b = static_cast<uint8_t>(random());
+    }
+    return flash;
+}
+
+// Random bytes in runs, about half of them runs of 0xFF, some longer than a sector.
+std::vector<uint8_t> RandomImage(std::minstd_rand& random, uint32_t size) {
+    std::vector<uint8_t> image(size);
+    for (uint32_t i = 0; i < size;) {
+        const uint32_t run =
+            std::min<uint32_t>(size - i, 1 + static_cast<uint32_t>(random() % 45000));
+        const bool ff = random() % 2 == 0;
+        for (uint32_t k = 0; k < run; ++k, ++i) {
+            image[i] = ff ? 0xFF : static_cast<uint8_t>(random());
+        }
+    }
+    return image;
+}
+
+// The write command's start and completion as the window runs them, on the simulated bench.
+class SimWrite {
+  public:
+    explicit SimWrite(SimDeviceConfig config, const std::vector<uint8_t>& oldFlash = OldFlash(1)) {
+        if (!oldFlash.empty()) {
+            flashPath_ = ::testing::TempDir() + "korvalin_sim_job_" +
+                         std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".bin";
+            EXPECT_EQ(SaveFlashFile(flashPath_, oldFlash), "");
+            config.FlashPath = flashPath_;
+        }
+        config.Serial = kSerial;
+        std::string error;
+        EXPECT_TRUE(bench.AddDevice(config, &error)) << error;
+        QueryDeviceInfo(link, report, deviceVersion, loaderVersion);
+    }
+    ~SimWrite() {
+        if (!flashPath_.empty()) {
+            std::filesystem::remove(flashPath_);
+        }
+    }
+
+    // Opens the link, runs one job to its completion; false when the link does not open or the
+    // job hung.
+    bool Write(const std::vector<uint8_t>& image, const std::string& family = "TAVI") {
+        if (!link.OpenDevice()) {
+            return false;
+        }
+        auto* job = new TWriteFirmware({port, window, mainThread, clock}, family);
+        job->SetFreeOnTerminate(true);
+        job->SetOnTerminate([this](TWriteFirmware& done) {
+            outcome = DescribeWriteOutcome(done.Success(), done.LastStatus());
+            link.CloseDevice();
+            completedAtMs = clock.TickMs();
+            completed = true;
+        });
+        running = job;
+        job->SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
+                         deviceVersion);
+        job->Start();
+        return mainThread.RunUntil([this] { return completed; });
+    }
+
+    // The presence check of the device search: a device gone stops the job and closes the link.
+    void WatchPresence() {
+        bench.SetDeviceChangeListener([this] {
+            unpluggedAtMs = clock.TickMs();
+            mainThread.Post([this] {
+                if (!DevicePresent(link, "Velmorant")) {
+                    if (!completed) {
+                        running->Terminate();
+                    }
+                    link.CloseDevice();
+                }
+            });
+        });
+    }
+
+    std::vector<uint8_t> Flash() { return bench.ReadFlash(kSerial); }
+
+    QueueMainThread mainThread;
+    SteppedClock clock{mainThread};
+    SimBench bench{clock};
+    DeviceLink link{bench, clock};
+    DeviceLinkPort linkPort{link};
+    CountingPort port{linkPort};
+    RecordingWindow window;
+    SilentReport report;
+    TFirmwareVersion deviceVersion;
+    TFirmwareVersion loaderVersion;
+    TWriteFirmware* running = nullptr;
+    WriteOutcome outcome;
+    bool completed = false;
+    uint32_t completedAtMs = 0;
+    std::atomic<uint32_t> unpluggedAtMs{0};
+
+  private:
+    std::string flashPath_;
+};
+
+SimDeviceConfig Device(uint32_t partId, const char* loader = "TAVI-1.07") {
+    SimDeviceConfig config;
+    config.PartId = partId;
+    config.Loader = loader;
+    config.Latency = SimLatency::Realistic;
+    return config;
+}
+
+struct MapDevice {
+    const char* Name;
+    uint32_t PartId;
+    const char* Loader;
+    const SectorMap* Map;
+};
+
+const MapDevice kMapDevices[] = {
+    {"LPC1768", 0x26013F37, "TAVI-1.07", &SectorMap30},
+    {"LPC1766", 0x26013F33, "TAVI-1.07", &SectorMap22},
+    {"suffix TR", 0, "TAVI-1.07TR", &SectorMap27},
+    {"no suffix", 0, "TAVI-1.07", &SectorMap28},
+};
+
+// Random images of several sizes with runs of 0xFF, each written over a device that held
+// something else: afterwards the device holds the image from the first writable address.
+TEST(SimJob, DeviceHoldsEveryImageOnEveryMap) {
+    std::minstd_rand random(7);
+    for (const MapDevice& device : kMapDevices) {
+        SimWrite probe(Device(device.PartId, device.Loader), {});
+        const MapChoice choice = ChooseSectorMap(probe.loaderVersion);
+        ASSERT_EQ(choice.Map, device.Map) << device.Name;
+        const uint32_t first = FirstWritableAddress(choice);
+        const uint32_t room = EndWritableAddress(choice) - first;
+        std::vector<uint32_t> sizes = {room, 1, 1 + static_cast<uint32_t>(random() % 8192)};
+        for (int i = 0; i < 4; ++i) {
+            sizes.push_back(1 + static_cast<uint32_t>(random() % room));
+        }
+        for (const uint32_t size : sizes) {
+            SCOPED_TRACE(std::string(device.Name) + ", " + std::to_string(size) + " bytes");
+            const auto image = RandomImage(random, size);
+            SimWrite sim(Device(device.PartId, device.Loader),
+                         OldFlash(static_cast<uint32_t>(random())));
+            sim.window.VisibleFrom = -1;
+            ASSERT_TRUE(sim.Write(image));
+            EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+            const auto flash = sim.Flash();
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + first));
+            EXPECT_EQ(sim.window.Progress.back(), 100);
+            EXPECT_FALSE(sim.link.IsOpen());
+        }
+    }
+}
+
+struct FaultCase {
+    const char* Name;
+    const char* Faults;
+    std::vector<uint16_t> Protected;
+    bool Locked;
+    const char* Message;
+    bool FlashHoldsImage;
+};
+
+// Each fault ends with the operator's message of the completion and the link closed.
+TEST(SimJob, FaultMatrix) {
+    const FaultCase cases[] = {
+        {"no reply to a block, three times",
+         "write:noreply",
+         {},
+         false,
+         "Ошибка при прошивке",
+         false},
+        {"short erase reply, then a good one",
+         "erase#1:short=13",
+         {},
+         false,
+         "Прошивка завершена успешно",
+         true},
+        {"split erase reply", "erase#2:split=7", {}, false, "Прошивка завершена успешно", true},
+        {"short block reply: the block was written, its resend is refused",
+         "write#3:short=13",
+         {},
+         false,
+         "Ошибка 133 при прошивке",
+         false},
+        {"wrong sector echo", "erase#1:sector=11", {}, false, "Ошибка при прошивке", false},
+        {"wrong address echo", "write#3:address=0x1234", {}, false, "Ошибка при прошивке", false},
+        {"status 131 on a block",
+         "write#2:status=131",
+         {},
+         false,
+         "Прошивка завершена успешно",
+         false},
+        {"protected sector: 131 on erase and on write",
+         "",
+         {11},
+         false,
+         "Прошивка завершена успешно",
+         false},
+        {"status 133", "write#4:status=133", {}, false, "Ошибка 133 при прошивке", false},
+        {"locked device", "", {}, true, "Прибор заблокирован", false},
+    };
+    // Data in sectors 10 and 12 to 14, sector 11 all 0xFF.
+    std::minstd_rand random(11);
+    std::vector<uint8_t> image(20000);
+    for (auto& b : image) {
+        b = static_cast<uint8_t>(random() % 255);
+    }
+    std::fill_n(image.begin() + 4096, 4096, uint8_t{0xFF});
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimDeviceConfig config = Device(0x26013F37);
+        const auto script = ParseFaultScript(c.Faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        config.Protected = c.Protected;
+        config.Locked = c.Locked;
+        SimWrite sim(config);
+        ASSERT_TRUE(sim.Write(image));
+        EXPECT_EQ(sim.outcome.Text, c.Message);
+        EXPECT_FALSE(sim.link.IsOpen());
+        const auto flash = sim.Flash();
+        EXPECT_EQ(std::equal(image.begin(), image.end(), flash.begin() + 0xA000),
+                  c.FlashHoldsImage);
+    }
+}
+
+TEST(SimJob, NoReplyMeansThreeSendsOfTheBlock) {
+    SimDeviceConfig config = Device(0x26013F37);
+    config.Faults = ParseFaultScript("write:noreply").Script;
+    SimWrite sim(config);
+    ASSERT_TRUE(sim.Write(std::vector<uint8_t>(5000, 0x42)));
+    EXPECT_EQ(sim.port.Count(cmdEraseSectorEx), 1);
+    EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), 3);
+}
+
+TEST(SimJob, WrongAddressEchoIsNotResentAndShowsTheEcho) {
+    SimDeviceConfig config = Device(0x26013F37);
+    config.Faults = ParseFaultScript("write#3:address=0x1234").Script;
+    SimWrite sim(config);
+    ASSERT_TRUE(sim.Write(std::vector<uint8_t>(5000, 0x42)));
+    EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), 3);
+    const auto& lines = sim.window.Lines;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].substr(8),
+              "Ошибка при записи сектора 10 (14, 14, 128, 10, 4660)");
+}
+
+TEST(SimJob, ProtectedSectorLogsBothLines) {
+    SimDeviceConfig config = Device(0x26013F37);
+    config.Protected = {10};
+    SimWrite sim(config);
+    ASSERT_TRUE(sim.Write(std::vector<uint8_t>(5000, 0x42)));
+    const auto& lines = sim.window.Lines;
+    const auto count = [&lines](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.substr(8) == text; });
+    };
+    EXPECT_EQ(count("Сектор защищен от стирания"), 1);
+    EXPECT_EQ(count("Сектор защищен от записи"), 8);
+    EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+}
+
+// The device goes while the job waits for a block's reply: the presence check closes the link and
+// the wait ends at once, well before its reply time-out.
+TEST(SimJob, UnplugMidSectorEndsTheJobPromptly) {
+    SimDeviceConfig config = Device(0x26013F37);
+    config.Faults = ParseFaultScript("write#5:noreply,unplug").Script;
+    SimWrite sim(config);
+    sim.WatchPresence();
+    ASSERT_TRUE(sim.Write(std::vector<uint8_t>(20000, 0x42)));
+    EXPECT_EQ(sim.outcome.Text, "Ошибка при прошивке");
+    EXPECT_FALSE(sim.link.IsOpen());
+    ASSERT_NE(sim.unpluggedAtMs.load(), 0u);
+    EXPECT_LT(sim.completedAtMs - sim.unpluggedAtMs.load(),
+              static_cast<uint32_t>(kStepReplyTimeoutMs));
+    EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), 5 + 2);  // the lost block is tried twice more
+}
+
+// The log of a small job on the device: first line, read-only sectors, the first written sector.
+TEST(SimJob, LogOfASmallJobWithTimePrefix) {
+    SimWrite sim(Device(0x26013F37));
+    ASSERT_TRUE(sim.Write(std::vector<uint8_t>(600, 0x42)));
+    const auto& lines = sim.window.Lines;
+    ASSERT_GT(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "(00000) Начало прошивки.");
+    EXPECT_EQ(lines[10], "(00000) Cектор 9 только для чтения. Пропускаем.");
+    EXPECT_EQ(lines[11], "(00000) Перепрошивка сектора 10:");
+    // The erase takes the modelled 101 ms on the virtual clock.
+    EXPECT_EQ(lines[13].substr(0, 8), "(00101) ");
+    EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
+}
+
+}  // namespace
+}  // namespace korvalin::test

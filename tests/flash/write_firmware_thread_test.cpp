@@ -1,0 +1,103 @@
+// Tests of the flashing job on its own thread, the test thread acting as the main thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "fake_boot_loader.h"
+#include "fake_main_thread.h"
+#include "flash/write_firmware.h"
+#include "link/virtual_clock.h"
+#include "recording_window.h"
+
+namespace korvalin::test {
+namespace {
+
+struct ThreadBench {
+    ThreadBench() { loader.PartId = 0x26013F37; }
+    TWriteFirmware* NewJob(uint32_t size) {
+        auto* job = new TWriteFirmware({device, window, mainThread, clock}, "ZELT");
+        const std::vector<uint8_t> image(size, 0x42);
+        job->SetFirmware(image.data(), size, loader, TFirmwareVersion{});
+        return job;
+    }
+
+    TFirmwareVersion loader;
+    FakeBootLoader device{SectorMap30};
+    RecordingWindow window;
+    QueueMainThread mainThread;
+    VirtualClock clock;
+};
+
+TEST(WriteFirmwareThread, RunsOnItsThreadAndCompletesOnTheMainThread) {
+    ThreadBench bench;
+    std::atomic<std::thread::id> bodyThread{};
+    bench.device.OnEachSend = [&] { bodyThread = std::this_thread::get_id(); };
+    TWriteFirmware* job = bench.NewJob(9000);
+    job->SetFreeOnTerminate(true);
+    bool completed = false;
+    bool success = false;
+    int32_t status = 0;
+    std::thread::id handlerThread;
+    job->SetOnTerminate([&](TWriteFirmware& done) {
+        completed = true;
+        success = done.Success();
+        status = done.LastStatus();
+        handlerThread = std::this_thread::get_id();
+    });
+    job->Start();
+    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }));
+    EXPECT_TRUE(success);
+    EXPECT_EQ(status, 128);
+    EXPECT_EQ(handlerThread, std::this_thread::get_id());
+    EXPECT_NE(bodyThread.load(), std::this_thread::get_id());
+    // Every line and every progress step was a hand-over to this thread.
+    EXPECT_EQ(bench.mainThread.SynchronizeCalls(),
+              static_cast<int>(bench.window.Lines.size() + bench.window.Progress.size()));
+    EXPECT_EQ(bench.window.Progress.back(), 100);
+    EXPECT_EQ(bench.window.Lines.back().substr(8), "Прошивка завершена.");
+}
+
+TEST(WriteFirmwareThread, AnErrorOnTheMainThreadIsRaisedAgainInTheJob) {
+    ThreadBench bench;
+    bench.window.OnProgress = [](int32_t) { throw std::runtime_error("Деление на ноль"); };
+    std::unique_ptr<TWriteFirmware> job(bench.NewJob(600));
+    bool completed = false;
+    job->SetOnTerminate([&](TWriteFirmware&) { completed = true; });
+    job->Start();
+    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }));
+    EXPECT_FALSE(job->Success());
+    const auto& lines = bench.window.Lines;
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].substr(8), "Исключение при прошивке: Деление на ноль");
+}
+
+TEST(WriteFirmwareThread, TerminateOnlyMarksTheJob) {
+    ThreadBench bench;
+    std::unique_ptr<TWriteFirmware> job(bench.NewJob(70000));
+    bool completed = false;
+    job->SetOnTerminate([&](TWriteFirmware&) { completed = true; });
+    int progressSteps = 0;
+    bench.window.OnProgress = [&](int32_t) {
+        if (++progressSteps == 3) {
+            job->Terminate();
+        }
+    };
+    job->Start();
+    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }));
+    EXPECT_TRUE(job->Terminated());
+    EXPECT_TRUE(job->Success());
+    EXPECT_EQ(bench.window.Progress.back(), 100);
+}
+
+TEST(WriteFirmwareThread, AJobNeverStartedIsDestroyedWithoutWaiting) {
+    ThreadBench bench;
+    std::unique_ptr<TWriteFirmware> job(bench.NewJob(600));
+    job.reset();
+    EXPECT_TRUE(bench.device.Requests.empty());
+}
+
+}  // namespace
+}  // namespace korvalin::test

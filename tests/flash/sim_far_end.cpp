@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -38,14 +39,25 @@ void SimFarEnd::Stop() {
 }
 
 std::vector<uint8_t> SimFarEnd::Flash() const {
+    const std::lock_guard lock(deviceMutex_);
     const auto flash = device_.Flash();
     return {flash.begin(), flash.end()};
+}
+
+bool SimFarEnd::FlashHolds(const std::vector<uint8_t>& bytes, uint32_t address) const {
+    const std::lock_guard lock(deviceMutex_);
+    const auto flash = device_.Flash();
+    return address <= flash.size() && bytes.size() <= flash.size() - address &&
+           std::equal(bytes.begin(), bytes.end(), flash.begin() + address);
 }
 
 void SimFarEnd::Run() {
     while (!stop_) {
         pollfd ready{farEnd_, POLLIN, 0};
         if (poll(&ready, 1, kPollSliceMs) <= 0 || (ready.revents & POLLIN) == 0) {
+            if ((ready.revents & POLLHUP) != 0 && used_) {
+                closedAfterUse_ = true;
+            }
             // While the tool has its end closed the far end reports a hang-up: try again shortly.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -55,8 +67,14 @@ void SimFarEnd::Run() {
         if (n <= 0) {
             continue;
         }
-        for (const SimReply& reply :
-             device_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(n)))) {
+        used_ = true;
+        closedAfterUse_ = false;
+        std::vector<SimReply> replies;
+        {
+            const std::lock_guard lock(deviceMutex_);
+            replies = device_.Receive(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
+        }
+        for (const SimReply& reply : replies) {
             Deliver(reply);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,7 @@
 namespace korvalin::test {
 
 // Reads the tool's request bytes from the tty's far end, hands them to the device and writes its
-// replies back, until stopped. The device is touched only by that thread while it runs.
+// replies back, until stopped. The device is guarded, so another thread may look at its flash.
 class SimFarEnd {
   public:
     SimFarEnd(testing::FakeFtdiBench& bench, const testing::FakeTty& tty, SimDeviceConfig config);
@@ -26,8 +27,11 @@ class SimFarEnd {
     // Ends the thread within a poll slice; afterwards the device may be read.
     void Stop();
 
-    // After Stop (or before Start).
     std::vector<uint8_t> Flash() const;
+    // True when the flash holds bytes from address on.
+    bool FlashHolds(const std::vector<uint8_t>& bytes, uint32_t address) const;
+    // True when the tool's end of the tty was found closed after it had been open.
+    bool ToolClosedTheTty() const { return closedAfterUse_; }
     // True when a reply could not be written back (the tool's end went away mid-reply).
     bool WriteFailed() const { return writeFailed_; }
 
@@ -36,7 +40,10 @@ class SimFarEnd {
     void Deliver(const SimReply& reply);
 
     int farEnd_;
+    mutable std::mutex deviceMutex_;
     SimDevice device_;
+    std::atomic<bool> used_{false};
+    std::atomic<bool> closedAfterUse_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> writeFailed_{false};
     std::thread thread_;

@@ -88,6 +88,7 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
     ReadCommandLineSwitches();
     try {
         ChooseBridge();
+        SetUpWriteCommand();
     } catch (...) {
         MainForm = nullptr;  // a refused start: the window never existed
         throw;
@@ -97,6 +98,8 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // A job still running is stopped and waited for while everything it uses is intact.
+    StopWriteFirmware();
     // Device-change events raised from now on are dropped.
     ReleaseBridge();
     qApp->removeEventFilter(this);

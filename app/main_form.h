@@ -13,6 +13,8 @@
 
 #include "app/form_dialogs.h"
 #include "app/silent_tone_player.h"
+#include "flash/job_window.h"
+#include "flash/main_thread.h"
 #include "image/container.h"
 #include "image/version.h"
 #include "link/bridge.h"
@@ -22,6 +24,7 @@
 #include "link/tone_player.h"
 #include "link/transport.h"
 
+class QCloseEvent;
 class QComboBox;
 class QFileDialog;
 class QKeyEvent;
@@ -65,14 +68,20 @@ inline constexpr int kLogMinOuterHeight = 220;
 class BridgeOpenWatch;
 class DeviceChangeRelay;
 class SimBench;
+class TWriteFirmware;
 class UdevWatcher;
 
 // Set while a device search runs; a search that finds it set is turned away.
 extern bool FindDeviceBusy;
 // The service chord's progress, one for the program.
 extern ChordState ServiceChord;
+// The one flashing job while it exists, else null; main thread only.
+extern TWriteFirmware* WriteFirmware;
 
-class TMainForm : public QWidget, public IOperatorReport {
+class TMainForm : public QWidget,
+                  public IOperatorReport,
+                  public IJobWindow,
+                  public IMainThread {
     Q_OBJECT
 
   public:
@@ -115,6 +124,16 @@ class TMainForm : public QWidget, public IOperatorReport {
     // stop. Until the write command brings a job there is none.
     std::function<bool()> JobRunning = [] { return false; };
     std::function<void()> TerminateRunningJob = [] {};
+
+    // The flashing job's side of the window (main_form_write.cpp): its completion event, the
+    // hand-over to this thread, and what it shows (the log's ShowError is the window's own).
+    void WriteFirmwareTerminate(TWriteFirmware& job);
+    void Synchronize(const std::function<void()>& call) override;
+    void Post(std::function<void()> call) override;
+    bool LogShown() const override;
+    void AppendJobLog(const std::string& line) override;
+    void SetProgress(int32_t percent) override;
+    ITonePlayer& Tones() override;
 
     // Settings file.
     void LoadSettings();
@@ -178,6 +197,8 @@ class TMainForm : public QWidget, public IOperatorReport {
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Under a flashing job the window closes only once the job has ended.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildControls();
@@ -200,6 +221,15 @@ class TMainForm : public QWidget, public IOperatorReport {
     void EnumerateAndIdentify();
     void ShowNoDevice();
     void LogOpenFailure();
+    void SetUpWriteCommand();
+    void StopWriteFirmware();
+    void WakeMainThread();
+    void RunHandOvers();
+
+    struct WriteState;
+    struct WriteStateDeleter {
+        void operator()(WriteState* state) const;
+    };
 
     MainFormDeps deps_;
     SilentTonePlayer silentTones_;
@@ -216,6 +246,7 @@ class TMainForm : public QWidget, public IOperatorReport {
     std::string settingsPath_;  // decided when the window is first shown
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
+    std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
 };
 
 // The one main window, set while it exists.

@@ -117,8 +117,10 @@ void TWriteFirmware::Execute() {
 }
 
 void TWriteFirmware::CountBlocks(SectorSteps& steps) {
-    // Every sector that will be written or erased; a nonempty image thus counts the whole range,
-    // and the blocks done end equal to this count.
+    // Every sector that will be written or erased. A sector inside the image whose slice is all
+    // 0xFF counts as well: it is erased so that it holds the image and not what the device held
+    // before, and its blocks are done then. A nonempty image thus counts the whole range, and the
+    // blocks done end equal to this count, with the bar at 100.
     for (int32_t i = image_.FirstSector; i <= image_.LastSector; ++i) {
         const auto sector = static_cast<uint16_t>(i);
         if (steps.SectorHasData(sector) || steps.SliceInsideImage(sector)) {
@@ -148,6 +150,7 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
         if (steps.SectorHasData(sector)) {
             ok = steps.EraseSector(sector) && steps.WriteSector(sector);
         } else if (counters_.BytesConsumed < image_.ImageSize) {
+            // All 0xFF inside the image: erased, not written.
             ok = steps.EraseOnlySector(sector);
         } else {
             LogStep(FormatText("Сектор %d пустой. Пропускаем.", j));

@@ -17,7 +17,16 @@ void SteadyClock::SleepMs(uint32_t ms) {
         std::this_thread::yield();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // The kernel wakes a sleeper tens of microseconds late, which adds up over the thousands of
+    // 1 ms pauses between a job's chunks. Sleep to just before the deadline and yield away the
+    // rest, so a pause lasts what it says and costs next to no processor time.
+    using namespace std::chrono;
+    constexpr auto kWakeMargin = microseconds(60);
+    const auto deadline = steady_clock::now() + milliseconds(ms);
+    std::this_thread::sleep_until(deadline - kWakeMargin);
+    while (steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
 }
 
 IClock& RealClock() {

@@ -256,6 +256,21 @@ TEST(WriteFirmwareRun, AnErrorFromTheWindowEndsTheJobThroughTheErrorPath) {
     EXPECT_EQ(bench.device.CountCode(cmdWriteBlockEx), 1);  // ended at the first block's progress
 }
 
+TEST(WriteFirmwareRun, ABlockOfOnlyFFBeepsThenShowsTheErrorAndIsSent) {
+    JobBench bench(Loader(kLpc1768));
+    std::vector<uint8_t> image(4096, 0x42);
+    std::fill_n(image.begin() + 512, 512, uint8_t{0xFF});
+    bench.Run(image);
+    const auto& events = bench.window.Events;
+    const auto beep = std::find(events.begin(), events.end(), "beep 500 50");
+    ASSERT_NE(beep, events.end());
+    ASSERT_NE(beep + 1, events.end());
+    EXPECT_EQ(*(beep + 1), "error Block contain only FF");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "beep 500 50"), 1);
+    EXPECT_EQ(bench.device.CountCode(cmdWriteBlockEx), 8);
+    EXPECT_TRUE(bench.job.Success());
+}
+
 TEST(WriteFirmwareRun, UpdateProgressWithoutBlocksRaisesDivisionByZero) {
     JobBench bench(Loader(kLpc1768));
     EXPECT_THROW(bench.job.UpdateProgress(), DivisionByZero);

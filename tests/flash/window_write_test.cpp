@@ -1,0 +1,370 @@
+// The write command through the real window on a simulated bench: the rules before a job, the
+// job's start and completion with the operator's message, its log and progress, "autowrite",
+// a device gone under a job, and closing or destroying the window under a job.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/text_codec.h"
+#include "flash/write_firmware.h"
+#include "image/container_builder.h"
+#include "sim/fault_script.h"
+#include "sim/sim_bench.h"
+#include "tests/app/form_harness.h"
+
+namespace korvalin {
+extern TWriteFirmware* WriteFirmware;
+}
+
+namespace korvalin::test {
+namespace {
+
+constexpr const char* kSerial = "00123";
+constexpr uint32_t kFirstWritable = 0xA000;  // LPC1768
+
+// Works off the window's events until done() holds; false when a generous guard ran out first
+// (a hung job fails the test instead of hanging it).
+bool ProcessUntil(const std::function<bool()>& done) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > 60000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(100);
+    }
+    return true;
+}
+
+std::vector<std::string> Lines(const TMainForm& form) {
+    std::vector<std::string> lines;
+    const QStringList all = form.logMemo->toPlainText().split(QChar('\n'));
+    for (const QString& line : all) {
+        if (!line.isEmpty()) {
+            lines.push_back(FromQt(line));
+        }
+    }
+    return lines;
+}
+
+// Lets the window handle each close event and notes whether it accepted it.
+class CloseWatch final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) {
+            return false;
+        }
+        watched->event(event);
+        Accepted.push_back(event->isAccepted());
+        return true;
+    }
+    std::vector<bool> Accepted;
+};
+
+std::vector<uint8_t> Payload(size_t size, unsigned seed) {
+    std::minstd_rand random(seed);
+    std::vector<uint8_t> payload(size);
+    for (auto& b : payload) {
+        b = static_cast<uint8_t>(random() % 255);
+    }
+    return payload;
+}
+
+class WindowWrite : public testing::Test {
+  protected:
+    void TearDown() override { fixture_.Finish(); }
+
+    // A window on a bench with one device, whose image file is image.eraw in the window's folder;
+    // the device is found and identified.
+    TMainForm& Start(SimDeviceConfig device, std::vector<std::string> arguments = {}) {
+        device.Serial = kSerial;
+        std::string error;
+        EXPECT_TRUE(bench_.Load({device}, &error)) << error;
+        fixture_.OtherBridge = &bench_;
+        TMainForm& form = fixture_.Start(std::move(arguments));
+        // Not painted: painting runs Qt's own worker threads, which the thread checker cannot see
+        // into; nothing tested here depends on it.
+        form.hide();
+        form.FindDevTimer->stop();
+        bench_.SetDeviceChangeListener(form.DeviceChangeListener());
+        return form;
+    }
+    void Identify(TMainForm& form) { form.FindDevTimerTimer(); }
+    // Writes a container with this label and payload and names it in the file box.
+    void UseImage(TMainForm& form, const std::string& label, const std::vector<uint8_t>& payload) {
+        const BuildResult container = BuildContainer(label, "09.10.2012 18:02:35", payload);
+        ASSERT_EQ(container.Fault, BuildFault::None);
+        fixture_.Dir.Write("image.eraw", container.Bytes);
+        form.edFWFile->setEditText(ToQt(fixture_.Dir.File("image.eraw")));
+    }
+    bool WaitForTheJob() {
+        return ProcessUntil([] { return WriteFirmware == nullptr; });
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& m : fixture_.Dialogs.Messages) {
+            texts.push_back(FromQt(m.Text));
+        }
+        return texts;
+    }
+    bool DeviceHolds(const std::vector<uint8_t>& payload) {
+        const auto flash = bench_.ReadFlash(kSerial);
+        return std::equal(payload.begin(), payload.end(), flash.begin() + kFirstWritable);
+    }
+    static SimDeviceConfig Device(const char* firmware = "TAVI-2.18",
+                                  const char* loader = "TAVI-1.07") {
+        SimDeviceConfig config;
+        config.Firmware = firmware;
+        config.Loader = loader;
+        config.Latency = SimLatency::Realistic;
+        return config;
+    }
+
+    FormFixture fixture_;
+    SimBench bench_{fixture_.Clock};
+};
+
+TEST_F(WindowWrite, WritesTheDeviceAndReportsSuccess) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    ASSERT_TRUE(form.btnLoad->isEnabled());
+    const auto payload = Payload(30000, 1);
+    UseImage(form, "TAVI-2.19", payload);
+    form.btnHideLogClick();  // the job's lines are kept only while the log is shown
+    form.btnClearLogClick();
+
+    fixture_.Click("btnLoad");
+    EXPECT_FALSE(form.btnLoad->isEnabled());
+    EXPECT_FALSE(form.btnFwOpen->isEnabled());
+    ASSERT_TRUE(WaitForTheJob());
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
+    EXPECT_TRUE(DeviceHolds(payload));
+    EXPECT_TRUE(form.btnLoad->isEnabled());
+    EXPECT_TRUE(form.btnFwOpen->isEnabled());
+    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_EQ(form.ProgressBar->value(), 100);
+    const auto lines = Lines(form);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "(00000) Начало прошивки.");
+    EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
+}
+
+TEST_F(WindowWrite, NothingIsLoggedWhileTheLogIsHidden) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(3000, 2));
+    form.btnClearLogClick();
+    fixture_.Click("btnLoad");
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_TRUE(Lines(form).empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
+}
+
+struct Refusal {
+    const char* Name;
+    const char* DeviceFirmware;
+    const char* Loader;
+    const char* ImageLabel;
+    size_t ImageSize;
+    const char* Message;
+};
+
+// Every refusal comes before the link is opened: no job, nothing erased, the buttons as they were.
+TEST_F(WindowWrite, RefusalsBeforeAJob) {
+    const Refusal cases[] = {
+        // The file is read before the version rule judges it: a 9.x image for a 1.04 loader.
+        {"version rule on the file", "ZELT-8.50", "ZELT-1.04", "ZELT-9.13", 4000,
+         "Прибор не совместим с данной версией прошивки"},
+        {"family rule", "KESP-3.00", "KESP-1.07", "DORN-3.03", 4000,
+         "Прошивка и прибор не совместимы"},
+        {"larger than the device", "TAVI-2.18", "TAVI-1.07", "TAVI-2.19", 483329,
+         "Прошивка больше памяти прибора"},
+        {"larger than any device", "TAVI-2.18", "TAVI-1.07", "TAVI-2.19", 524289,
+         "Прошивка больше памяти прибора"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        fixture_.Dialogs.Messages.clear();
+        TMainForm& form = Start(Device(c.DeviceFirmware, c.Loader));
+        Identify(form);
+        const auto before = bench_.ReadFlash(kSerial);
+        UseImage(form, c.ImageLabel, Payload(c.ImageSize, 3));
+        form.btnLoadClick();
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
+        EXPECT_EQ(WriteFirmware, nullptr);
+        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_TRUE(form.btnFwOpen->isEnabled());
+        EXPECT_EQ(bench_.ReadFlash(kSerial), before);
+    }
+}
+
+TEST_F(WindowWrite, ABadFileIsRefused) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    fixture_.Dir.Write("image.eraw", std::string("not a container"));
+    form.edFWFile->setEditText(ToQt(fixture_.Dir.File("image.eraw")));
+    form.btnLoadClick();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Не корректный файл прошивки"});
+    EXPECT_EQ(WriteFirmware, nullptr);
+}
+
+TEST_F(WindowWrite, NoDeviceToOpen) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(3000, 4));
+    ASSERT_TRUE(bench_.Unplug(kSerial));
+    form.btnLoadClick();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Не найдено поддерживаемых устройств"});
+    EXPECT_EQ(WriteFirmware, nullptr);
+    EXPECT_TRUE(form.btnLoad->isEnabled());
+    EXPECT_TRUE(form.btnFwOpen->isEnabled());
+}
+
+TEST_F(WindowWrite, OutcomesOfAFailedJob) {
+    const struct {
+        const char* Name;
+        const char* Faults;
+        bool Locked;
+        const char* Message;
+    } cases[] = {
+        {"status 133", "write#2:status=133", false, "Ошибка 133 при прошивке"},
+        {"locked", "", true, "Прибор заблокирован"},
+        {"silent device", "erase:noreply", false, "Ошибка при прошивке"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        fixture_.Dialogs.Messages.clear();
+        SimDeviceConfig device = Device();
+        device.Faults = ParseFaultScript(c.Faults).Script;
+        device.Locked = c.Locked;
+        TMainForm& form = Start(device);
+        Identify(form);
+        UseImage(form, "TAVI-2.19", Payload(9000, 5));
+        form.btnLoadClick();
+        ASSERT_TRUE(WaitForTheJob());
+        EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
+        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_TRUE(form.btnLoad->isEnabled());
+    }
+}
+
+TEST_F(WindowWrite, ASecondCommandUnderAJobOnlyDisablesTheButtons) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    const auto payload = Payload(20000, 6);
+    UseImage(form, "TAVI-2.19", payload);
+    form.btnLoadClick();
+    TWriteFirmware* first = WriteFirmware;
+    ASSERT_NE(first, nullptr);
+    form.btnLoad->setEnabled(true);
+    form.btnLoadClick();
+    EXPECT_EQ(WriteFirmware, first);
+    EXPECT_FALSE(form.btnLoad->isEnabled());
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_TRUE(form.btnLoad->isEnabled());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
+    EXPECT_TRUE(DeviceHolds(payload));
+}
+
+TEST_F(WindowWrite, AnFFBlockBeepsAndWarns) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    auto payload = Payload(4096, 7);
+    std::fill_n(payload.begin() + 1024, 512, uint8_t{0xFF});
+    UseImage(form, "TAVI-2.19", payload);
+    form.btnLoadClick();
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"Block contain only FF", "Прошивка завершена успешно"}));
+    ASSERT_FALSE(fixture_.Tones.Tones.empty());
+    EXPECT_EQ(fixture_.Tones.Tones.front(), (Tone{500, 50}));
+    EXPECT_TRUE(DeviceHolds(payload));
+}
+
+// "autowrite": identified, then 1000 ms (on the window's clock), then the write command by
+// itself; with "nomessages" the outcome is the message line.
+TEST_F(WindowWrite, AutowriteWritesWithoutTheOperator) {
+    const auto payload = Payload(12000, 8);
+    const BuildResult container = BuildContainer("TAVI-2.19", std::nullopt, payload);
+    fixture_.Dir.Write("auto.eraw", container.Bytes);
+    TMainForm& form = Start(Device(), {"autowrite", "nomessages", fixture_.Dir.File("auto.eraw")});
+    const uint32_t before = fixture_.Clock.TickMs();
+    Identify(form);
+    EXPECT_GE(fixture_.Clock.TickMs() - before, 1000u);
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_TRUE(DeviceHolds(payload));
+    EXPECT_FALSE(form.lblMessage->isHidden());
+    EXPECT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
+    EXPECT_TRUE(fixture_.Dialogs.Messages.empty());
+}
+
+// The device goes under the job: the search's presence check stops the job and closes the link;
+// the job's next exchange fails and the job says so.
+TEST_F(WindowWrite, UnplugUnderAJob) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(20000, 9));
+    form.btnLoadClick();
+    // Mid-sector: the job now waits for this thread at its next log line or progress step.
+    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    form.btnClearLogClick();
+    ASSERT_TRUE(bench_.Unplug(kSerial));
+    form.FindDevTimerTimer();
+    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_NE(WriteFirmware, nullptr);
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Ошибка при прошивке"});
+    EXPECT_EQ(Lines(form).front(), "Устройство отключено");
+}
+
+// Closing under a job waits for the job: the operator is told, the window closes when it ends.
+TEST_F(WindowWrite, ClosingUnderAJobClosesAfterIt) {
+    TMainForm& form = Start(Device());
+    CloseWatch closes;
+    form.installEventFilter(&closes);
+    Identify(form);
+    const auto payload = Payload(40000, 10);
+    UseImage(form, "TAVI-2.19", payload);
+    form.btnLoadClick();
+    ASSERT_NE(WriteFirmware, nullptr);
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(FromQt(form.lblMessage->text()), "Идёт прошивка. Окно закроется после её окончания.");
+    ASSERT_TRUE(WaitForTheJob());
+    ASSERT_TRUE(ProcessUntil([&] { return closes.Accepted.size() == 2; }));
+    EXPECT_EQ(closes.Accepted, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(DeviceHolds(payload));
+    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    form.removeEventFilter(&closes);
+}
+
+// The window destroyed under a job (the program ending without a close): the job is stopped and
+// waited for; nothing of the window is used after it is gone.
+TEST_F(WindowWrite, DestroyingTheWindowUnderAJobStopsIt) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(60000, 11));
+    form.btnLoadClick();
+    ASSERT_NE(WriteFirmware, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    fixture_.Finish();
+    EXPECT_EQ(WriteFirmware, nullptr);
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -30,6 +30,8 @@ class SimFarEnd {
     std::vector<uint8_t> Flash() const;
     // True when the flash holds bytes from address on.
     bool FlashHolds(const std::vector<uint8_t>& bytes, uint32_t address) const;
+    // True once the tool has sent anything.
+    bool ToolSpoke() const { return used_; }
     // True when the tool's end of the tty was found closed after it had been open.
     bool ToolClosedTheTty() const { return closedAfterUse_; }
     // True when a reply could not be written back (the tool's end went away mid-reply).

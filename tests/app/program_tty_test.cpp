@@ -124,7 +124,7 @@ int WaitForExit(pid_t child) {
     return status;
 }
 
-TEST(ProgramOverTtyThreads, FindsIdentifiesAndWritesTheEmulatedDevice) {
+TEST(ProgramOverTty, FindsIdentifiesAndWritesTheEmulatedDevice) {
     ScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
     const std::vector<uint8_t> image = RandomImage();

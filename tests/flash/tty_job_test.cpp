@@ -1,0 +1,131 @@
+// A whole job through the tty bridge: search, identification and every sector written into a
+// simulated device that plays the far end of an emulated ftdi_sio tty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fake_main_thread.h"
+#include "flash/packet_port.h"
+#include "flash/sector_map.h"
+#include "flash/write_firmware.h"
+#include "link/discovery.h"
+#include "link/identification.h"
+#include "link/transport.h"
+#include "link/tty_bridge.h"
+#include "recording_window.h"
+#include "sim_far_end.h"
+#include "tests/link/fake_ftdi_bench.h"
+
+namespace korvalin::test {
+namespace {
+
+constexpr uint32_t kPartId = 0x26013F37;  // LPC1768
+
+class SilentReport final : public IOperatorReport {
+  public:
+    void AddLog(const std::string& line) override { Log.push_back(line); }
+    void ShowError(const std::string& text) override { Errors.push_back(text); }
+    void ShowResult(const std::string&, bool) override {}
+    std::vector<std::string> Log;
+    std::vector<std::string> Errors;
+};
+
+// Random bytes with a run of 0xFF longer than a sector of the low flash in the middle.
+std::vector<uint8_t> ImageWithErasedRun(uint32_t size) {
+    std::minstd_rand random(size);
+    std::vector<uint8_t> image(size);
+    for (auto& b : image) {
+        b = static_cast<uint8_t>(random());
+    }
+    std::fill_n(image.begin() + size / 3, 6000, uint8_t{0xFF});
+    return image;
+}
+
+// What the device held before: anything but the image.
+std::vector<uint8_t> OldFlash() {
+    std::minstd_rand random(3);
+    std::vector<uint8_t> flash(kSimFlashSize);
+    for (auto& b : flash) {
+        b = static_cast<uint8_t>(random());
+    }
+    return flash;
+}
+
+class TtyJobThreads : public ::testing::Test {
+  protected:
+    TtyJobThreads() : tty(bench.AddFtdi(1, 0, "Velmorant", "00123")), device(bench, tty, Config()) {
+        device.LoadFlash(OldFlash());
+        device.Start();
+    }
+
+    static SimDeviceConfig Config() {
+        SimDeviceConfig config;
+        config.Mode = SimMode::Loader;
+        config.PartId = kPartId;
+        config.Latency = SimLatency::None;
+        return config;
+    }
+
+    testing::FakeFtdiBench bench;
+    testing::FakeTty tty;
+    SimFarEnd device;
+    TtyBridge bridge;
+    DeviceLink link{bridge, RealClock()};
+    SilentReport report;
+};
+
+TEST_F(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
+    const FoundDevice found = EnumerateDevices(bridge, RealClock(), report, kDeviceDescription);
+    ASSERT_TRUE(found.Found) << bridge.LastError();
+    EXPECT_EQ(found.SerialText, "00123");
+    EXPECT_EQ(found.SerialNumber, 123);
+    link.SelectDevice(found.SerialText);
+
+    TFirmwareVersion deviceVersion;
+    TFirmwareVersion loaderVersion;
+    QueryDeviceInfo(link, report, deviceVersion, loaderVersion);
+    EXPECT_TRUE(report.Errors.empty()) << report.Errors.front();
+    EXPECT_EQ(deviceVersion.Family, "TAVI");
+    EXPECT_EQ(deviceVersion.Number, 218);
+    EXPECT_EQ(loaderVersion.Family, "TAVI");
+    EXPECT_EQ(loaderVersion.Number, 107);
+    EXPECT_EQ(loaderVersion.PartId, kPartId);
+    EXPECT_FALSE(link.IsOpen());
+
+    const std::vector<uint8_t> image = ImageWithErasedRun(20000);
+    QueueMainThread mainThread;
+    DeviceLinkPort port(link);
+    RecordingWindow window;
+    bool completed = false;
+    bool success = false;
+    ASSERT_TRUE(link.OpenDevice()) << bridge.LastError();
+    auto* job = new TWriteFirmware({port, window, mainThread, RealClock()}, "TAVI");
+    job->SetFreeOnTerminate(true);
+    job->SetOnTerminate([&](TWriteFirmware& done) {
+        success = done.Success();
+        link.CloseDevice();
+        completed = true;
+    });
+    ASSERT_TRUE(job->SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
+                                 deviceVersion));
+    job->Start();
+    // Bounded: gives up on a hung job instead of hanging the test.
+    ASSERT_TRUE(mainThread.RunUntil([&] { return completed; }));
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(link.IsOpen());
+    ASSERT_FALSE(window.Progress.empty());
+    EXPECT_EQ(window.Progress.back(), 100);
+
+    device.Stop();
+    EXPECT_FALSE(device.WriteFailed());
+    const uint32_t first = FirstWritableAddress(ChooseSectorMap(loaderVersion));
+    const std::vector<uint8_t> flash = device.Flash();
+    ASSERT_LE(first + image.size(), flash.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + first));
+}
+
+}  // namespace
+}  // namespace korvalin::test

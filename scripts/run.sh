@@ -8,8 +8,4 @@ bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
-if [ -x build/app/korvalin ]; then
-    exec build/app/korvalin simulate "$@"
-fi
-# Before the window exists: describe the demo image the build made.
-exec build/tools/korvalin-image info build/demo/demo.eraw
+exec build/app/korvalin simulate "$@"

@@ -222,7 +222,7 @@ SimReply SimDevice::HandleStartCommand() {
     return reply;
 }
 
-uint16_t SimDevice::Erase(uint16_t sector, bool carryOut, uint32_t& delayMs) {
+uint16_t SimDevice::SectorRefusal(uint16_t sector) const {
     if (config_.Locked) {
         return stLocked;
     }
@@ -231,6 +231,13 @@ uint16_t SimDevice::Erase(uint16_t sector, bool carryOut, uint32_t& delayMs) {
     }
     if (IsProtected(sector)) {
         return stProtected;
+    }
+    return stOk;
+}
+
+uint16_t SimDevice::Erase(uint16_t sector, bool carryOut, uint32_t& delayMs) {
+    if (const uint16_t refusal = SectorRefusal(sector); refusal != stOk) {
+        return refusal;
     }
     if (carryOut) {
         const auto& entry = sectors_.Map->Sectors[sector];
@@ -242,14 +249,8 @@ uint16_t SimDevice::Erase(uint16_t sector, bool carryOut, uint32_t& delayMs) {
 
 uint16_t SimDevice::WriteBlock(uint16_t sector, uint32_t address, std::span<const uint8_t> data,
                                bool carryOut, uint32_t& delayMs) {
-    if (config_.Locked) {
-        return stLocked;
-    }
-    if (sector >= SectorCount()) {
-        return stSimBadSector;
-    }
-    if (IsProtected(sector)) {
-        return stProtected;
+    if (const uint16_t refusal = SectorRefusal(sector); refusal != stOk) {
+        return refusal;
     }
     const auto& entry = sectors_.Map->Sectors[sector];
     if (address < entry.Offset || address - entry.Offset > entry.Length - kSimBlockSize ||

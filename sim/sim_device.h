@@ -105,6 +105,9 @@ class SimDevice {
     uint16_t WriteBlock(uint16_t sector, uint32_t address, std::span<const uint8_t> data,
                         bool carryOut, uint32_t& delayMs);
     bool IsProtected(uint16_t sector) const;
+    // Why an erase or write of sector is refused (locked, no such sector, protected), in that
+    // order; stOk when it is not.
+    uint16_t SectorRefusal(uint16_t sector) const;
     uint32_t Latency(uint32_t extraMs) const;
 
     SimDeviceConfig config_;

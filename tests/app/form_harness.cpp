@@ -106,6 +106,24 @@ std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::
     return bytes;
 }
 
+bool ScriptedBackend::WatchDeviceChanges(DeviceChangeHandler onChange, std::string* error) {
+    if (!WatchError.empty()) {
+        *error = WatchError;
+        return false;
+    }
+    Listener = std::move(onChange);
+    return true;
+}
+
+bool ScriptedBackend::AfterJob(std::string* error) {
+    ++AfterJobCalls;
+    if (!AfterJobError.empty()) {
+        *error = AfterJobError;
+        return false;
+    }
+    return true;
+}
+
 FormFixture::~FormFixture() {
     form_.reset();
 }
@@ -119,8 +137,7 @@ TMainForm& FormFixture::Start(std::vector<std::string> arguments,
     deps.AppDirectoryOverride = Dir.Path();
     deps.EmbeddedImage = [embedded] { return embedded; };
     if (!ProgramBackend) {
-        deps.Bridge = OtherBridge != nullptr ? OtherBridge : &Bridge;
-        deps.BridgeError = BridgeError;
+        deps.Backend = OtherBackend != nullptr ? OtherBackend : &Backend;
         deps.Clock = &Clock;
     }
     deps.FindDevIntervalMs = FindDevIntervalMs;

@@ -24,7 +24,6 @@
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
 #include "app/text_codec.h"
-#include "app/ui_fonts.h"
 
 namespace korvalin {
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/form_dialogs.h"
-#include "app/silent_tone_player.h"
+#include "app/service_chord.h"
+#include "app/tone_player.h"
 #include "backend/bridge_backend.h"
 #include "flash/job_window.h"
 #include "flash/main_thread.h"
@@ -20,8 +21,6 @@
 #include "image/version.h"
 #include "link/clock.h"
 #include "link/operator_report.h"
-#include "link/service_chord.h"
-#include "link/tone_player.h"
 #include "link/transport.h"
 
 class QCloseEvent;
@@ -124,7 +123,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     bool LogShown() const override;
     void AppendJobLog(const std::string& line) override;
     void SetProgress(int32_t percent) override;
-    ITonePlayer& Tones() override;
+    void Beep(uint32_t frequencyHz, uint32_t durationMs) override;
 
     // Settings file.
     void LoadSettings();

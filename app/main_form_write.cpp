@@ -165,8 +165,8 @@ void TMainForm::SetProgress(int32_t percent) {
     ProgressBar->setValue(std::min(percent, ProgressBar->maximum()));
 }
 
-ITonePlayer& TMainForm::Tones() {
-    return tones_;
+void TMainForm::Beep(uint32_t frequencyHz, uint32_t durationMs) {
+    tones_.Beep(frequencyHz, durationMs);
 }
 
 }  // namespace korvalin

@@ -62,16 +62,34 @@ void TMainForm::btnFwOpenClick() {
     if (!dialogs_.RunFileDialog(OpenDialog(), &chosen)) {
         return;
     }
-    if (!LoadFirmwareFile(FromQt(chosen))) {
+    const std::string path = FromQtPath(chosen);
+    if (!LoadFirmwareFile(path)) {
         ShowError(std::string(kMsgBadImageFile));
         return;
     }
-    edFWFile->setEditText(chosen);
+    ShowImagePath(path);
     std::vector<std::string> recent = RecentFiles();
-    if (AddRecentPath(recent, FromQt(chosen))) {
-        edFWFile->insertItem(0, chosen);
-        edFWFile->setEditText(chosen);
+    if (AddRecentPath(recent, path)) {
+        edFWFile->insertItem(0, chosen, QByteArray::fromStdString(path));
+        ShowImagePath(path);
     }
+}
+
+void TMainForm::ShowImagePath(const std::string& path) {
+    shownImagePath_ = path;
+    edFWFile->setEditText(ToQtPath(path));
+}
+
+std::string TMainForm::ImageFilePath() const {
+    const QString text = edFWFile->currentText();
+    if (text == ToQtPath(shownImagePath_)) {
+        return shownImagePath_;
+    }
+    const int item = edFWFile->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0) {
+        return edFWFile->itemData(item).toByteArray().toStdString();
+    }
+    return FromQtPath(text);
 }
 
 }  // namespace korvalin

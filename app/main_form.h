@@ -219,6 +219,7 @@ class TMainForm : public QWidget,
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
     void ShowImagePath(const std::string& path);
+    bool AcceptImage(std::vector<uint8_t>&& bytes);
     bool PositionToSave() const;
     void ChooseBridge();
     void ReleaseBridge();

@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "app/recent_files.h"
 #include "app/text_codec.h"
+#include "flash/write_outcome.h"
 #include "image/compat.h"
 #include "image/image_file.h"
 
@@ -21,20 +22,30 @@ void TMainForm::LoadEmbeddedImage() {
     if (!bytes || bytes->empty()) {
         return;
     }
-    // The parse works on this private copy.
-    HasEmbeddedImage = ParseFirmwareImage(*bytes);
+    // The parse works on this private copy, which becomes the image's buffer.
+    HasEmbeddedImage = AcceptImage(std::move(*bytes));
 }
 
 bool TMainForm::LoadFirmwareFile(const std::string& path) {
-    ImageFileResult file = ReadImageFile(path);
+    // No container longer than the largest image a job can write, plus its header, is read whole;
+    // its length word is judged before the rest is read.
+    ImageFileResult file = ReadContainerFile(path, uint64_t{kMaxImageSize} + kMaxHeaderLength);
     if (!file.Ok) {
         return false;
     }
-    return ParseFirmwareImage(file.Bytes);
+    return AcceptImage(std::move(file.Bytes));
 }
 
 bool TMainForm::ParseFirmwareImage(std::span<uint8_t> bytes) {
     if (!korvalin::ParseFirmwareImage(Image, bytes)) {
+        return false;
+    }
+    ShowImageLabels();
+    return true;
+}
+
+bool TMainForm::AcceptImage(std::vector<uint8_t>&& bytes) {
+    if (!korvalin::ParseFirmwareImage(Image, std::move(bytes))) {
         return false;
     }
     ShowImageLabels();

@@ -250,7 +250,7 @@ void TMainForm::ReadCommandLineSwitches() {
     DontCheckVersion = switches.DontCheckVersion;
     Simulate = switches.Simulate;
     if (!switches.ImagePath.empty()) {
-        edFWFile->setEditText(ToQt(switches.ImagePath));
+        ShowImagePath(switches.ImagePath);
     }
 }
 

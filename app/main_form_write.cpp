@@ -65,7 +65,7 @@ void TMainForm::btnLoadClick() {
     // The image to be written is judged: a file source is read again first, so that the version
     // rule sees the file's version and not the one shown before it was read.
     if (!HasEmbeddedImage || ExternFirmware) {
-        if (!LoadFirmwareFile(FromQt(edFWFile->currentText()))) {
+        if (!LoadFirmwareFile(ImageFilePath())) {
             ShowError(std::string(kMsgBadImageFile));
             return;
         }

@@ -136,7 +136,7 @@ void TMainForm::btnLoadClick() {
 void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
-    const WriteOutcome outcome = DescribeWriteOutcome(job.Success(), job.LastStatus());
+    const WriteOutcome outcome = job.Outcome();
     if (outcome.IsError) {
         ShowError(outcome.Text);
     } else {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form_dialogs.h"
@@ -19,6 +21,7 @@
 #include "image/version.h"
 #include "link/bridge.h"
 #include "link/clock.h"
+#include "link/discovery.h"
 #include "link/operator_report.h"
 #include "link/service_chord.h"
 #include "link/tone_player.h"
@@ -65,6 +68,9 @@ inline constexpr int kCompactOuterHeight = 195;
 inline constexpr int kLogOuterHeight = 370;
 inline constexpr int kLogMinOuterHeight = 220;
 
+// The command line named an image file that is not there.
+inline constexpr const char* kMsgImageNotFound = "Файл прошивки не найден: ";
+
 class BridgeOpenWatch;
 class DeviceChangeRelay;
 class SimBench;
@@ -78,10 +84,7 @@ extern ChordState ServiceChord;
 // The one flashing job while it exists, else null; main thread only.
 extern TWriteFirmware* WriteFirmware;
 
-class TMainForm : public QWidget,
-                  public IOperatorReport,
-                  public IJobWindow,
-                  public IMainThread {
+class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, public IMainThread {
     Q_OBJECT
 
   public:
@@ -112,7 +115,10 @@ class TMainForm : public QWidget,
     // Device search and presence: a device-tree change (code 7 re-arms the search timer), and the
     // search itself, which runs on the calling (main) thread until it is done.
     void WMDeviceChange(int code);
+    // Runs the enumeration and the identification on a thread of their own; their result is shown
+    // on this thread once they are done (SearchUnderWay() false again).
     void FindDevice();
+    bool SearchUnderWay() const { return search_ != nullptr; }
     // Delivers device-change events raised on any thread to this window's thread as code 7; once
     // the window is gone it does nothing.
     std::function<void()> DeviceChangeListener() const;
@@ -212,15 +218,31 @@ class TMainForm : public QWidget,
     void ShowCompact();
     void ShowLogPanel();
     void Report(const std::string& text, bool isError);
+    // An error that stays on the message line until the next job starts.
+    void ShowLastingError(const std::string& text);
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
     void ChooseBridge();
     void ReleaseBridge();
     void WatchDeviceChanges();
     void CheckDevicePresence();
-    void EnumerateAndIdentify();
+    struct SearchResult {
+        FoundDevice Device;
+        TFirmwareVersion DeviceVersion;
+        TFirmwareVersion LoaderVersion;
+        std::string OpenFailure;  // what the system said when the link would not open
+        bool WriteDue = false;    // "autowrite" and a device that can be written
+    };
+    struct SearchRun {
+        std::jthread Thread;  // joined (after a stop request) when the run is destroyed
+    };
+    void StartSearch();
+    void Search(uint64_t run, bool autoWrite, const std::stop_token& stop);
+    void AutoWritePause(const std::stop_token& stop);
+    void SearchEnded(uint64_t run, const SearchResult& result);
+    void ShowIdentified(const FoundDevice& device);
+    void StopSearch();
     void ShowNoDevice();
-    void LogOpenFailure();
     void SetUpWriteCommand();
     void StopWriteFirmware();
     void WakeMainThread();
@@ -247,6 +269,12 @@ class TMainForm : public QWidget,
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
+    std::unique_ptr<SearchRun> search_;  // the device search under way, else null
+    uint64_t searchRuns_ = 0;            // numbers the searches; a stopped one's result is dropped
+    bool messageLasting_ = false;        // the message line holds a job's outcome
+    // Why the image named on the command line cannot be written; empty when it can, or once the
+    // operator has chosen an image.
+    std::string commandLineImageFault_;
 };
 
 // The one main window, set while it exists.

@@ -67,6 +67,7 @@ void TMainForm::btnFwOpenClick() {
         return;
     }
     edFWFile->setEditText(chosen);
+    commandLineImageFault_.clear();  // the operator has chosen the image
     std::vector<std::string> recent = RecentFiles();
     if (AddRecentPath(recent, FromQt(chosen))) {
         edFWFile->insertItem(0, chosen);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -104,6 +105,22 @@ std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::
     }
     PutU16(bytes, 4, PacketChecksum(bytes.data(), static_cast<uint16_t>(bytes.size() & 0xFFFFU)));
     return bytes;
+}
+
+void SettleSearch(TMainForm& form) {
+    constexpr int kSearchGuardMs = 10000;
+    const bool ended = QTest::qWaitFor([&form] { return !form.SearchUnderWay(); }, kSearchGuardMs);
+    EXPECT_TRUE(ended) << "the device search did not end";
+}
+
+void SearchNow(TMainForm& form) {
+    form.FindDevice();
+    SettleSearch(form);
+}
+
+void SearchByTimer(TMainForm& form) {
+    form.FindDevTimerTimer();
+    SettleSearch(form);
 }
 
 FormFixture::~FormFixture() {

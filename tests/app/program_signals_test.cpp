@@ -256,8 +256,9 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
 
         const Ending ending = Terminate(child);
 
-        ASSERT_TRUE(WIFEXITED(ending.Status)) << "status " << ending.Status;
-        EXPECT_EQ(WEXITSTATUS(ending.Status), 0);
+        // Every state is tried, also after one has failed.
+        EXPECT_TRUE(WIFEXITED(ending.Status)) << "status " << ending.Status;
+        EXPECT_EQ(WIFEXITED(ending.Status) ? WEXITSTATUS(ending.Status) : -1, 0);
         EXPECT_LE(ending.Took.count(), c.Bound.count());
         if (c.Check) {
             c.Check(dir);

@@ -46,6 +46,10 @@ BridgeStatus BridgeOpenWatch::Reset(BridgeHandle handle) {
     return backend_.Reset(handle);
 }
 
+BridgeStatus BridgeOpenWatch::SetLatencyTimer(BridgeHandle handle, uint8_t ms) {
+    return backend_.SetLatencyTimer(handle, ms);
+}
+
 BridgeStatus BridgeOpenWatch::Close(BridgeHandle handle) {
     return backend_.Close(handle);
 }

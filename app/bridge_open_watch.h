@@ -25,6 +25,7 @@ class BridgeOpenWatch final : public IBridge {
     BridgeStatus Open(uint32_t index, BridgeHandle* handle) override;
     BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
     BridgeStatus Reset(BridgeHandle handle) override;
+    BridgeStatus SetLatencyTimer(BridgeHandle handle, uint8_t ms) override;
     BridgeStatus Close(BridgeHandle handle) override;
     BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
     BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,

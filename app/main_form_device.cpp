@@ -59,7 +59,7 @@ void TMainForm::ChooseBridge() {
         simBench_->SetDeviceChangeListener(DeviceChangeListener());
         backend = simBench_;
     } else if (backend == nullptr) {
-        auto tty = std::make_unique<TtyBridge>();
+        auto tty = std::make_unique<TtyBridge>(EnvironmentTrace());
         reason = [bridge = tty.get()] { return bridge->LastError(); };
         backend = tty.get();
         ownBridge_ = std::move(tty);

@@ -37,6 +37,7 @@ class FakeBridge final : public IBridge {
     std::map<uint32_t, BridgeStatus> SerialStatus;       // by index; Ok when absent
     BridgeStatus OpenStatus = BridgeStatus::Ok;
     BridgeStatus TimeoutsStatus = BridgeStatus::Ok;
+    BridgeStatus LatencyStatus = BridgeStatus::Ok;
     BridgeStatus InfoStatus = BridgeStatus::Ok;
     // Every write's status unless WriteResults names the call.
     BridgeStatus WriteStatus = BridgeStatus::Ok;
@@ -63,6 +64,7 @@ class FakeBridge final : public IBridge {
     BridgeStatus Open(uint32_t index, BridgeHandle* handle) override;
     BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
     BridgeStatus Reset(BridgeHandle handle) override;
+    BridgeStatus SetLatencyTimer(BridgeHandle handle, uint8_t ms) override;
     BridgeStatus Close(BridgeHandle handle) override;
     BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
     BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "flash/job_text.h"
-#include "flash/progress.h"
 #include "flash/sector_map.h"
 #include "flash/write_outcome.h"
 #include "link/packet.h"

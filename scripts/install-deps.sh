@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsimpleini-dev libudev-dev libasound2-dev
+  libsimpleini-dev libudev-dev libasound2-dev libcli11-dev nlohmann-json3-dev
   umockdev libumockdev-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra sox
   dpkg-dev file

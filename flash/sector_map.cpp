@@ -142,7 +142,7 @@ constexpr uint32_t EndOf(std::span<const SectorEntry> sectors) {
 
 static_assert(IsContiguous(kSectors27) && EndOf(kSectors27) == 0x7D000);
 static_assert(IsContiguous(kSectors28) && EndOf(kSectors28) == 0x7E000);
-static_assert(IsContiguous(kSectors30) && EndOf(kSectors30) == 0x80000);
+static_assert(IsContiguous(kSectors30) && EndOf(kSectors30) == kFlashSize);
 static_assert(IsContiguous(kSectors22) && EndOf(kSectors22) == 0x40000);
 
 }  // namespace
@@ -167,22 +167,22 @@ struct PartMap {
 };
 
 constexpr std::array<PartMap, 8> kPartMaps{{
-    {0x25011723, kChoice22},  // NXP LPC1756
-    {0x26013733, kChoice22},  // NXP LPC1765
-    {0x26013F33, kChoice22},  // NXP LPC1766
-    {0x25013F37, kChoice30},  // NXP LPC1758
-    {0x25113737, kChoice30},  // NXP LPC1759
-    {0x26012837, kChoice30},  // NXP LPC1767
-    {0x26013F37, kChoice30},  // NXP LPC1768
-    {0x26113F37, kChoice30},  // NXP LPC1769
+    {kPartLpc1756, kChoice22},
+    {kPartLpc1765, kChoice22},
+    {kPartLpc1766, kChoice22},
+    {kPartLpc1758, kChoice30},
+    {kPartLpc1759, kChoice30},
+    {kPartLpc1767, kChoice30},
+    {kPartLpc1768, kChoice30},
+    {kPartLpc1769, kChoice30},
 }};
 
 // Boot-loader suffixes of the LPC214x devices, compared byte for byte.
 constexpr std::array<std::string_view, 2> kSuffixes27{"TR", "PP"};
 
 // The 512 KB LPC17xx parts, whose loaders know only the extended erase and write commands.
-constexpr std::array<uint32_t, 5> kExCommandParts{0x25013F37, 0x25113737, 0x26012837, 0x26013F37,
-                                                  0x26113F37};
+constexpr std::array<uint32_t, 5> kExCommandParts{kPartLpc1758, kPartLpc1759, kPartLpc1767,
+                                                  kPartLpc1768, kPartLpc1769};
 // ZELT loaders from 1.05 (Number = major * 100 + minor) on take the extended commands too.
 constexpr std::string_view kExCommandFamily = "ZELT";
 constexpr uint16_t kExCommandMinNumber = 105;

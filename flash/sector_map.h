@@ -10,6 +10,20 @@
 
 namespace korvalin {
 
+// The largest flash of the four maps (512 KB): the job's image buffer and the simulated device's
+// flash are this long.
+inline constexpr uint32_t kFlashSize = 0x80000;
+
+// Part identification numbers that the LPC17xx boot loaders report.
+inline constexpr uint32_t kPartLpc1756 = 0x25011723;
+inline constexpr uint32_t kPartLpc1765 = 0x26013733;
+inline constexpr uint32_t kPartLpc1766 = 0x26013F33;
+inline constexpr uint32_t kPartLpc1758 = 0x25013F37;
+inline constexpr uint32_t kPartLpc1759 = 0x25113737;
+inline constexpr uint32_t kPartLpc1767 = 0x26012837;
+inline constexpr uint32_t kPartLpc1768 = 0x26013F37;
+inline constexpr uint32_t kPartLpc1769 = 0x26113F37;
+
 // One flash sector: its first byte's address (the flash starts at 0) and its length in bytes.
 struct SectorEntry {
     uint32_t Offset;

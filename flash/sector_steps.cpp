@@ -15,7 +15,7 @@ namespace korvalin {
 namespace {
 
 constexpr uint16_t kEraseRequestSize = kPacketHeaderSize;
-constexpr uint16_t kWriteRequestSize = kPacketHeaderSize + kBlockSize;
+constexpr uint16_t kWriteRequestSize = kPacketHeaderSize + kWriteBlockSize;
 
 bool AllFF(std::span<const uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
@@ -127,16 +127,16 @@ bool SectorSteps::WriteSector(uint16_t sector) {
     const uint32_t length = SectorLength(sector);
     const uint32_t position = SlicePosition(sector);
     const uint32_t offset = image_.Map->Sectors[sector].Offset;
-    const uint32_t blocks = length / kBlockSize;
+    const uint32_t blocks = length / kWriteBlockSize;
     counters_.BytesConsumed += length;
     // The reply record of the whole call: zero until the first receive.
     std::array<uint8_t, kPacketHeaderSize> reply{};
     bool ok = true;
     for (uint32_t block = 0; block < blocks && ok; ++block) {
         report_.LogStep(FormatText("  Часть %u из %u", block, blocks));
-        const uint32_t address = offset + kBlockSize * block;
+        const uint32_t address = offset + kWriteBlockSize * block;
         const auto payload =
-            std::span(image_.Buffer).subspan(position + kBlockSize * block, kBlockSize);
+            std::span(image_.Buffer).subspan(position + kWriteBlockSize * block, kWriteBlockSize);
         std::fill(request.begin(), request.end(), uint8_t{0});
         std::copy(payload.begin(), payload.end(), request.begin() + kPacketHeaderSize);
         SealRequest(request, UseEx() ? cmdWriteBlockEx : cmdWriteBlock, sector, address);
@@ -171,7 +171,7 @@ bool SectorSteps::EraseOnlySector(uint16_t sector) {
         return false;
     }
     counters_.BytesConsumed += length;
-    counters_.DoneBlocks = static_cast<uint16_t>(counters_.DoneBlocks + length / kBlockSize);
+    counters_.DoneBlocks = static_cast<uint16_t>(counters_.DoneBlocks + length / kWriteBlockSize);
     report_.ProgressStep();
     return true;
 }

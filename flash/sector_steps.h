@@ -8,23 +8,24 @@
 #include "flash/packet_port.h"
 #include "flash/sector_map.h"
 #include "image/version.h"
+#include "link/packet.h"
 
 namespace korvalin {
 
 // Sends of one erase request or one block before the step fails.
 inline constexpr int kStepAttempts = 3;
 // Reply time-out of an erase or a block write: long enough for a 32 KB sector erase.
-inline constexpr int32_t kStepReplyTimeoutMs = 1000;
-// The boot loader writes 512-byte blocks.
-inline constexpr uint32_t kBlockSize = 512;
+inline constexpr int32_t kStepReplyTimeoutMs = ReplyTimeoutMs(cmdEraseSector);
+static_assert(ReplyTimeoutMs(cmdEraseSectorEx) == kStepReplyTimeoutMs &&
+                  ReplyTimeoutMs(cmdWriteBlock) == kStepReplyTimeoutMs &&
+                  ReplyTimeoutMs(cmdWriteBlockEx) == kStepReplyTimeoutMs,
+              "erase and write steps share one reply time-out");
 // Every sector below the first writable one is 4 KB long; the image starts at FirstSector * this.
 inline constexpr uint32_t kLowSectorLength = 4096;
-// The job's image buffer: the largest flash of the four maps (512 KB).
-inline constexpr uint32_t kImageBufferSize = 0x80000;
 
 // What a job writes and where: set once before its thread starts, read only afterwards.
 struct JobImage {
-    std::vector<uint8_t> Buffer;  // kImageBufferSize bytes once set; zero behind the image
+    std::vector<uint8_t> Buffer;  // kFlashSize bytes once set; zero behind the image
     uint32_t ImageSize = 0;
     const SectorMap* Map = nullptr;  // none until an image is set
     int32_t FirstSector = 0;

@@ -50,10 +50,10 @@ bool TWriteFirmware::SetFirmware(const uint8_t* image, uint32_t size,
     if (size == 0) {
         return true;
     }
-    if (size > kImageBufferSize) {
+    if (size > kFlashSize) {
         return false;
     }
-    image_.Buffer.assign(kImageBufferSize, 0);
+    image_.Buffer.assign(kFlashSize, 0);
     std::copy_n(image, size, image_.Buffer.begin());
     image_.ImageSize = size;
     image_.LoaderVersion = loaderVersion;
@@ -124,8 +124,8 @@ void TWriteFirmware::CountBlocks(SectorSteps& steps) {
     for (int32_t i = image_.FirstSector; i <= image_.LastSector; ++i) {
         const auto sector = static_cast<uint16_t>(i);
         if (steps.SectorHasData(sector) || steps.SliceInsideImage(sector)) {
-            counters_.TotalBlocks = static_cast<uint16_t>(counters_.TotalBlocks +
-                                                          steps.SectorLength(sector) / kBlockSize);
+            counters_.TotalBlocks = static_cast<uint16_t>(
+                counters_.TotalBlocks + steps.SectorLength(sector) / kWriteBlockSize);
         }
     }
 }
@@ -154,8 +154,8 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
             ok = steps.EraseOnlySector(sector);
         } else {
             LogStep(FormatText("Сектор %d пустой. Пропускаем.", j));
-            counters_.DoneBlocks = static_cast<uint16_t>(counters_.DoneBlocks +
-                                                         steps.SectorLength(sector) / kBlockSize);
+            counters_.DoneBlocks = static_cast<uint16_t>(
+                counters_.DoneBlocks + steps.SectorLength(sector) / kWriteBlockSize);
             ProgressStep();
             ok = true;
         }

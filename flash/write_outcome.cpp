@@ -24,11 +24,11 @@ uint32_t WritableBytes(const MapChoice& choice) {
 }
 
 bool ImageFitsMap(uint32_t size, const MapChoice& choice) {
-    return size <= kMaxImageSize && size <= WritableBytes(choice);
+    return size <= kFlashSize && size <= WritableBytes(choice);
 }
 
 std::string CheckImageSize(uint32_t size, const TFirmwareVersion& loaderVersion) {
-    if (size > kMaxImageSize || !ImageFitsMap(size, ChooseSectorMap(loaderVersion))) {
+    if (size > kFlashSize || !ImageFitsMap(size, ChooseSectorMap(loaderVersion))) {
         return kMsgImageTooLarge;
     }
     return {};

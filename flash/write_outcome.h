@@ -17,9 +17,6 @@ inline constexpr const char* kMsgImageTooLarge = "Прошивка больше 
 inline constexpr const char* kMsgCloseWhileWriting =
     "Идёт прошивка. Окно закроется после её окончания.";
 
-// The largest image a job can hold: its buffer, the largest flash of the four maps.
-inline constexpr uint32_t kMaxImageSize = 0x80000;
-
 // What the completion handler tells the operator.
 struct WriteOutcome {
     bool IsError = true;

@@ -1,6 +1,8 @@
 // One's-complement 16-bit sum over a byte sequence.
 #include "image/checksum.h"
 
+#include "image/little_endian.h"
+
 namespace korvalin {
 
 namespace {
@@ -18,7 +20,7 @@ uint16_t PacketChecksum(const uint8_t* bytes, uint16_t length) {
     uint16_t sum = 0;
     uint32_t at = 0;
     for (; at + 1 < length; at += 2) {
-        const auto word = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+        const uint16_t word = ReadU16Le(bytes + at);
         sum = AddWithCarry(sum, word);
     }
     if (at < length) {

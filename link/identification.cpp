@@ -13,10 +13,10 @@ namespace korvalin {
 
 namespace {
 
-constexpr int kFirmwareVersionAttempts = 20;        // a device may still be starting up
-constexpr int32_t kFirmwareVersionTimeoutMs = 100;  // short: application firmware stays silent
-constexpr int32_t kLoaderVersionTimeoutMs = 200;
-constexpr int32_t kPartIdTimeoutMs = 200;
+constexpr int kFirmwareVersionAttempts = 20;  // a device may still be starting up
+constexpr int32_t kFirmwareVersionTimeoutMs = ReplyTimeoutMs(cmdGetFirmwareVersion);
+constexpr int32_t kLoaderVersionTimeoutMs = ReplyTimeoutMs(cmdGetLoaderVersion);
+constexpr int32_t kPartIdTimeoutMs = ReplyTimeoutMs(cmdGetPartId);
 constexpr int32_t kStartCommandTimeoutMs = 1000;  // the firmware answers the text command slowly
 constexpr uint32_t kRetryPauseMs = 500;           // after each failed attempt
 constexpr uint32_t kReplyBufferBytes = 1024;      // every reply is read into this much

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "image/checksum.h"
+#include "image/little_endian.h"
 
 namespace korvalin {
 namespace {
@@ -19,29 +20,6 @@ constexpr size_t kChecksumAt = 12;
 static_assert(kChecksumAt + sizeof(uint16_t) == kPacketHeaderSize,
               "the header's fields must fill exactly 14 bytes");
 
-void PutU16(uint8_t* out, uint16_t value) {
-    out[0] = static_cast<uint8_t>(value & 0xFFu);
-    out[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(uint8_t* out, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFFu);
-    }
-}
-
-uint16_t GetU16(const uint8_t* in) {
-    return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        value |= static_cast<uint32_t>(in[i]) << (8 * i);
-    }
-    return value;
-}
-
 // HeaderSize 14 and status stOk: common to the identification and service rules.
 bool IsOkReplyHeader(std::span<const uint8_t> reply, PacketHeader* header) {
     if (reply.size() < kPacketHeaderSize) {
@@ -54,29 +32,23 @@ bool IsOkReplyHeader(std::span<const uint8_t> reply, PacketHeader* header) {
 }  // namespace
 
 void EncodeHeader(const PacketHeader& header, uint8_t* out14) {
-    PutU16(out14 + kSizeAt, header.Size);
-    PutU16(out14 + kHeaderSizeAt, header.HeaderSize);
-    PutU16(out14 + kCodeAt, header.Code);
-    PutU16(out14 + kSectorAt, header.Sector);
-    PutU32(out14 + kAddressAt, header.Address);
-    PutU16(out14 + kChecksumAt, header.Checksum);
+    WriteU16Le(out14 + kSizeAt, header.Size);
+    WriteU16Le(out14 + kHeaderSizeAt, header.HeaderSize);
+    WriteU16Le(out14 + kCodeAt, header.Code);
+    WriteU16Le(out14 + kSectorAt, header.Sector);
+    WriteU32Le(out14 + kAddressAt, header.Address);
+    WriteU16Le(out14 + kChecksumAt, header.Checksum);
 }
 
 PacketHeader DecodeHeader(const uint8_t* in14) {
     PacketHeader header;
-    header.Size = GetU16(in14 + kSizeAt);
-    header.HeaderSize = GetU16(in14 + kHeaderSizeAt);
-    header.Code = GetU16(in14 + kCodeAt);
-    header.Sector = GetU16(in14 + kSectorAt);
-    header.Address = GetU32(in14 + kAddressAt);
-    header.Checksum = GetU16(in14 + kChecksumAt);
+    header.Size = ReadU16Le(in14 + kSizeAt);
+    header.HeaderSize = ReadU16Le(in14 + kHeaderSizeAt);
+    header.Code = ReadU16Le(in14 + kCodeAt);
+    header.Sector = ReadU16Le(in14 + kSectorAt);
+    header.Address = ReadU32Le(in14 + kAddressAt);
+    header.Checksum = ReadU16Le(in14 + kChecksumAt);
     return header;
-}
-
-const CommandInfo* FindCommand(uint16_t code) {
-    const auto row = std::find_if(kCommands.begin(), kCommands.end(),
-                                  [code](const CommandInfo& info) { return info.Code == code; });
-    return row == kCommands.end() ? nullptr : &*row;
 }
 
 std::vector<uint8_t> BuildRequest(uint16_t code, uint16_t sector, uint32_t address,
@@ -95,8 +67,27 @@ std::vector<uint8_t> BuildRequest(uint16_t code, uint16_t sector, uint32_t addre
     header.Checksum = 0;  // the sum is taken while the field is zero
     EncodeHeader(header, packet.data());
     std::copy(payload.begin(), payload.end(), packet.begin() + kPacketHeaderSize);
-    PutU16(packet.data() + kChecksumAt, PacketChecksum(packet.data(), size));
+    SealPacket(packet);
     return packet;
+}
+
+void SealPacket(std::span<uint8_t> packet) {
+    if (packet.size() < kPacketHeaderSize || packet.size() > std::numeric_limits<uint16_t>::max()) {
+        return;
+    }
+    WriteU16Le(packet.data() + kChecksumAt, 0);
+    WriteU16Le(packet.data() + kChecksumAt,
+               PacketChecksum(packet.data(), static_cast<uint16_t>(packet.size())));
+}
+
+bool IsSealed(std::span<const uint8_t> packet) {
+    if (packet.size() < kPacketHeaderSize || packet.size() > std::numeric_limits<uint16_t>::max()) {
+        return false;
+    }
+    std::vector<uint8_t> copy(packet.begin(), packet.end());
+    const uint16_t stated = ReadU16Le(copy.data() + kChecksumAt);
+    WriteU16Le(copy.data() + kChecksumAt, 0);
+    return PacketChecksum(copy.data(), static_cast<uint16_t>(copy.size())) == stated;
 }
 
 std::vector<uint8_t> BuildServiceTestRequest() {
@@ -162,7 +153,7 @@ uint32_t ReplyPartId(std::span<const uint8_t> reply) {
         const auto payload = reply.subspan(kPacketHeaderSize);
         std::copy_n(payload.begin(), std::min(payload.size(), bytes.size()), bytes.begin());
     }
-    return GetU32(bytes.data());
+    return ReadU32Le(bytes.data());
 }
 
 std::string_view CommandName(uint16_t code) {

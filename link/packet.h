@@ -79,13 +79,32 @@ inline constexpr std::array<CommandInfo, 8> kCommands{{
 }};
 
 // The table row of a command code, or nullptr for an unknown code.
-const CommandInfo* FindCommand(uint16_t code);
+constexpr const CommandInfo* FindCommand(uint16_t code) {
+    for (const CommandInfo& info : kCommands) {
+        if (info.Code == code) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+// The reply time-out of a command in the table; every caller takes its wait from here.
+constexpr int32_t ReplyTimeoutMs(uint16_t code) {
+    const CommandInfo* info = FindCommand(code);
+    return info == nullptr ? 0 : static_cast<int32_t>(info->ReplyTimeoutMs);
+}
 
 // A complete request: header with Size = 14 + payload length, HeaderSize 14, the given fields,
 // the payload behind it, and the checksum of all Size bytes computed while the field was 0.
 // Empty when the payload does not fit a 16-bit Size.
 std::vector<uint8_t> BuildRequest(uint16_t code, uint16_t sector, uint32_t address,
                                   std::span<const uint8_t> payload = {});
+// Stores in the Checksum field the sum of the packet's bytes taken with that field zero; a packet
+// shorter than the header or longer than 65535 bytes is left as it is.
+void SealPacket(std::span<uint8_t> packet);
+// True when the packet's Checksum field holds the sum of its bytes taken with that field zero, as
+// BuildRequest seals it; false for a packet shorter than the header.
+bool IsSealed(std::span<const uint8_t> packet);
 // The 30-byte service request.
 std::vector<uint8_t> BuildServiceTestRequest();
 

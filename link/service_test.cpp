@@ -10,7 +10,7 @@ namespace korvalin {
 
 namespace {
 
-constexpr int32_t kServiceReplyTimeoutMs = 100;
+constexpr int32_t kServiceReplyTimeoutMs = ReplyTimeoutMs(cmdServiceTest);
 constexpr uint32_t kReplyBufferBytes = 1024;
 
 }  // namespace

@@ -46,7 +46,7 @@ std::unique_ptr<SimBench::Slot> SimBench::MakeSlot(const SimDeviceConfig& config
                                                    std::string* error) const {
     auto slot = std::make_unique<Slot>(config);
     if (!config.FlashPath.empty() && FlashFileExists(config.FlashPath)) {
-        std::vector<uint8_t> flash(kSimFlashSize, kErasedByte);
+        std::vector<uint8_t> flash(kFlashSize, kErasedByte);
         if (auto failure = LoadFlashFile(config.FlashPath, flash); !failure.empty()) {
             SetError(error, failure);
             return nullptr;

@@ -4,20 +4,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "image/checksum.h"
+#include "image/little_endian.h"
 #include "image/version.h"
 #include "link/packet.h"
 
 namespace korvalin {
 namespace {
 
-constexpr uint32_t kLargestRequest = kPacketHeaderSize + kSimBlockSize;  // a write request
+constexpr uint32_t kLargestRequest = kPacketHeaderSize + kWriteBlockSize;  // a write request
 constexpr size_t kKindCount = 8;  // one counter per FaultTarget
-constexpr size_t kChecksumOffset = 12;
-
-uint16_t ReadU16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 FaultTarget KindOf(uint16_t code) {
     switch (code) {
@@ -40,15 +35,6 @@ FaultTarget KindOf(uint16_t code) {
     }
 }
 
-// The sum is taken with the checksum field as zero, as the tool computes it.
-bool ChecksumMatches(std::span<const uint8_t> packet) {
-    std::vector<uint8_t> copy(packet.begin(), packet.end());
-    const uint16_t stated = ReadU16(copy.data() + kChecksumOffset);
-    copy[kChecksumOffset] = 0;
-    copy[kChecksumOffset + 1] = 0;
-    return PacketChecksum(copy.data(), static_cast<uint16_t>(copy.size())) == stated;
-}
-
 // A version label as the boot loader sends it: the text and a terminating zero.
 std::vector<uint8_t> LabelPayload(const std::string& label) {
     std::vector<uint8_t> payload(label.begin(), label.end());
@@ -57,8 +43,9 @@ std::vector<uint8_t> LabelPayload(const std::string& label) {
 }
 
 std::vector<uint8_t> PartIdPayload(uint32_t partId) {
-    return {static_cast<uint8_t>(partId), static_cast<uint8_t>(partId >> 8),
-            static_cast<uint8_t>(partId >> 16), static_cast<uint8_t>(partId >> 24)};
+    std::vector<uint8_t> payload(sizeof(partId));
+    WriteU32Le(payload.data(), partId);
+    return payload;
 }
 
 // Cuts and splits a reply as the fault script says.
@@ -94,7 +81,7 @@ SimDevice::SimDevice(SimDeviceConfig config)
     : config_(std::move(config)),
       mode_(config_.Mode),
       sectors_(SectorsOf(config_)),
-      flash_(kSimFlashSize, kErasedByte),
+      flash_(kFlashSize, kErasedByte),
       kindCounts_(kKindCount, 0) {}
 
 void SimDevice::LoadFlash(std::span<const uint8_t> bytes) {
@@ -124,7 +111,7 @@ std::vector<SimReply> SimDevice::Receive(std::span<const uint8_t> bytes) {
 // Frames packets by their Size field; bytes that cannot start a request are dropped unanswered.
 void SimDevice::ReceiveAsLoader(std::vector<SimReply>& replies) {
     while (input_.size() >= 2) {
-        const uint16_t size = ReadU16(input_.data());
+        const uint16_t size = ReadU16Le(input_.data());
         if (size < kPacketHeaderSize || size > kLargestRequest) {
             input_.clear();
             return;
@@ -174,14 +161,14 @@ SimReply SimDevice::HandlePacket(std::span<const uint8_t> packet) {
     uint16_t status = stOk;
     std::vector<uint8_t> payload;
     const auto body = packet.subspan(kPacketHeaderSize);
-    if (!ChecksumMatches(packet)) {
+    if (!IsSealed(packet)) {
         status = stSimBadChecksum;
     } else if (request.HeaderSize != kPacketHeaderSize) {
         status = stSimBadLength;
     } else if (kind == FaultTarget::Erase) {
         status = body.empty() ? Erase(request.Sector, carryOut, delayMs) : stSimBadLength;
     } else if (kind == FaultTarget::Write) {
-        status = body.size() == kSimBlockSize
+        status = body.size() == kWriteBlockSize
                      ? WriteBlock(request.Sector, request.Address, body, carryOut, delayMs)
                      : stSimBadLength;
     } else if (kind == FaultTarget::Firmware) {
@@ -253,12 +240,13 @@ uint16_t SimDevice::WriteBlock(uint16_t sector, uint32_t address, std::span<cons
         return refusal;
     }
     const auto& entry = sectors_.Map->Sectors[sector];
-    if (address < entry.Offset || address - entry.Offset > entry.Length - kSimBlockSize ||
-        (address - entry.Offset) % kSimBlockSize != 0) {
+    if (address < entry.Offset || address - entry.Offset > entry.Length - kWriteBlockSize ||
+        (address - entry.Offset) % kWriteBlockSize != 0) {
         return stSimBadAddress;
     }
     const auto target = flash_.begin() + address;
-    if (!std::all_of(target, target + kSimBlockSize, [](uint8_t b) { return b == kErasedByte; })) {
+    if (!std::all_of(target, target + kWriteBlockSize,
+                     [](uint8_t b) { return b == kErasedByte; })) {
         return stSimNotErased;
     }
     if (carryOut) {

@@ -16,9 +16,7 @@ namespace korvalin {
 enum class SimMode { Loader, Application };
 enum class SimLatency { None, Realistic };
 
-inline constexpr uint32_t kSimFlashSize = 0x80000;  // 512 KB, the largest flash of the four maps
 inline constexpr uint8_t kErasedByte = 0xFF;
-inline constexpr uint32_t kSimBlockSize = kWriteBlockSize;  // payload of one write request
 
 // Reply delays of the realistic latency model, in milliseconds of the bench's clock.
 inline constexpr uint32_t kExchangeLatencyMs = 1;  // every reply: the bridge's round trip
@@ -45,9 +43,9 @@ struct SimDeviceConfig {
     SimMode Mode = SimMode::Loader;
     std::string Firmware = "TAVI-2.18";  // label reported for the application firmware
     std::string Loader = "TAVI-1.07";    // label reported for the boot loader
-    uint32_t PartId = 0x26013F37;        // NXP LPC1768
-    std::vector<uint16_t> Protected;     // sectors that refuse erase and write with status 131
-    bool Locked = false;                 // erase and write answer status 138
+    uint32_t PartId = kPartLpc1768;
+    std::vector<uint16_t> Protected;  // sectors that refuse erase and write with status 131
+    bool Locked = false;              // erase and write answer status 138
     SimLatency Latency = SimLatency::Realistic;
     FaultScript Faults;
     std::string FlashPath;  // file the flash is loaded from and saved to; empty for none

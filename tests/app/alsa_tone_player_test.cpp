@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/platform/tone_samples.h"
+#include "image/little_endian.h"
 
 namespace korvalin {
 namespace {
@@ -27,11 +28,10 @@ struct Wav {
 };
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
+    return ReadU32Le(b.data() + at);
 }
 uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+    return ReadU16Le(b.data() + at);
 }
 
 // Walks the RIFF chunks; the data chunk runs to its stated size or the end of the file.

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "image/checksum.h"
+#include "image/container_builder.h"
 
 namespace korvalin::test {
 
@@ -74,36 +74,9 @@ bool TempDir::Exists(const std::string& name) const {
     return std::filesystem::exists(File(name));
 }
 
-namespace {
-
-void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
-    out[at] = static_cast<uint8_t>(value & 0xFFU);
-    out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFFU));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-}  // namespace
-
 std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,
                                    const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> bytes(6, 0);  // length and flag, checksum
-    AppendU16(bytes, static_cast<uint16_t>(label.size()));
-    bytes.insert(bytes.end(), label.begin(), label.end());
-    if (date) {
-        AppendU16(bytes, static_cast<uint16_t>(date->size()));
-        bytes.insert(bytes.end(), date->begin(), date->end());
-    }
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    const uint32_t first = static_cast<uint32_t>(bytes.size()) | (date ? 0x80000000U : 0U);
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<uint8_t>(first >> (8 * i));
-    }
-    PutU16(bytes, 4, PacketChecksum(bytes.data(), static_cast<uint16_t>(bytes.size() & 0xFFFFU)));
-    return bytes;
+    return BuildContainer(label, date, payload).Bytes;
 }
 
 FormFixture::~FormFixture() {

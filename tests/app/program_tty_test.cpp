@@ -62,7 +62,7 @@ std::vector<uint8_t> RandomImage() {
 
 std::vector<uint8_t> OldFlash() {
     std::minstd_rand random(5);
-    std::vector<uint8_t> flash(kSimFlashSize);
+    std::vector<uint8_t> flash(kFlashSize);
     for (auto& b : flash) {
         b = static_cast<uint8_t>(random());
     }

@@ -205,7 +205,7 @@ TEST(SimulateSwitch, TheDevicesFlashIsSavedWhenTheWindowCloses) {
 
     fixture.Finish();
 
-    EXPECT_EQ(dir.Read("dev.bin").size(), kSimFlashSize);
+    EXPECT_EQ(dir.Read("dev.bin").size(), kFlashSize);
 }
 
 TEST(SimulateSwitch, AMalformedBenchFileRefusesTheStartNamingTheLine) {

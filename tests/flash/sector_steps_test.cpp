@@ -28,7 +28,7 @@ struct StepRecord final : IStepReport {
 // A job image on SectorMap30 (first writable sector 10) holding size bytes of value fill.
 JobImage MakeImage(uint32_t size, uint8_t fill = 0x11, uint32_t partId = kLpc1768) {
     JobImage image;
-    image.Buffer.assign(kImageBufferSize, 0);
+    image.Buffer.assign(kFlashSize, 0);
     std::fill_n(image.Buffer.begin(), size, fill);
     image.ImageSize = size;
     image.LoaderVersion.PartId = partId;

@@ -47,7 +47,7 @@ std::vector<uint8_t> ImageWithErasedRun(uint32_t size) {
 // What the device held before: anything but the image.
 std::vector<uint8_t> OldFlash() {
     std::minstd_rand random(3);
-    std::vector<uint8_t> flash(kSimFlashSize);
+    std::vector<uint8_t> flash(kFlashSize);
     for (auto& b : flash) {
         b = static_cast<uint8_t>(random());
     }

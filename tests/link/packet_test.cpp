@@ -86,6 +86,19 @@ TEST(BuildRequest, RefusesAPayloadBeyondASixteenBitSize) {
     EXPECT_TRUE(BuildRequest(cmdWriteBlock, 0, 0, Bytes(65535 - 13)).empty());
 }
 
+TEST(SealPacket, SealedPacketsPassAndAnyChangedByteFails) {
+    Bytes request = BuildRequest(cmdWriteBlockEx, 12, 0x10200, Bytes(kWriteBlockSize, 0x5A));
+    EXPECT_TRUE(IsSealed(request));
+    for (const size_t at : {size_t{0}, size_t{6}, size_t{12}, size_t{13}, request.size() - 1}) {
+        Bytes changed = request;
+        changed[at] ^= 0x01;
+        EXPECT_FALSE(IsSealed(changed)) << "byte " << at;
+        SealPacket(changed);
+        EXPECT_TRUE(IsSealed(changed)) << "byte " << at;
+    }
+    EXPECT_FALSE(IsSealed(Bytes(kPacketHeaderSize - 1, 0)));
+}
+
 TEST(CommandTable, BuiltRequestsHaveTheTableSizes) {
     for (const CommandInfo& info : kCommands) {
         SCOPED_TRACE(info.Name);

@@ -170,7 +170,7 @@ TEST(BenchConfig, FlashIsLoadedFromItsFileAndSavedBackToIt) {
         ASSERT_EQ(bench.Open(0, &handle), BridgeStatus::Ok);
         simtest::Exchange(bench, handle, simtest::WriteRequest(29, 0x7FE00, 6));
         ASSERT_TRUE(bench.SaveFlash());
-        EXPECT_EQ(fs::file_size(config.FlashPath), kSimFlashSize);
+        EXPECT_EQ(fs::file_size(config.FlashPath), kFlashSize);
     }
     SimBench reloaded(clock);
     ASSERT_TRUE(reloaded.AddDevice(config));
@@ -192,7 +192,7 @@ TEST(BenchConfig, AShortFlashFileFillsTheStartAndALongOneIsRefused) {
     EXPECT_EQ(flash[1], 'B');
     EXPECT_EQ(flash[2], kErasedByte);
 
-    WriteFile(config.FlashPath, std::string(kSimFlashSize + 1, '\0'));
+    WriteFile(config.FlashPath, std::string(kFlashSize + 1, '\0'));
     config.Serial = "other";
     std::string error;
     EXPECT_FALSE(bench.AddDevice(config, &error));

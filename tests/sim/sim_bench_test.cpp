@@ -103,7 +103,7 @@ TEST_F(SimBenchTest, WritesFlashThatCanBeReadBack) {
     EXPECT_TRUE(IsValidWriteReply(reply, 10, 0xA200));
     EXPECT_EQ(ReplyCode(reply), stOk);
     const auto flash = bench.ReadFlash("00123");
-    ASSERT_EQ(flash.size(), kSimFlashSize);
+    ASSERT_EQ(flash.size(), kFlashSize);
     EXPECT_TRUE(
         std::equal(flash.begin() + 0xA200, flash.begin() + 0xA400, simtest::Block(3).begin()));
     EXPECT_TRUE(bench.ReadFlash("nobody").empty());
@@ -271,7 +271,7 @@ TEST_F(SimBenchTest, ScriptedUnplugMidSectorKeepsTheBlocksWrittenBeforeIt) {
     config.Faults = ParseFaultScript("write#3:unplug").Script;
     const auto handle = Add(config);
     for (uint8_t block = 0; block < 3; ++block) {
-        const uint32_t address = 0xA000 + block * kSimBlockSize;
+        const uint32_t address = 0xA000u + block * uint32_t{kWriteBlockSize};
         EXPECT_TRUE(IsValidWriteReply(Exchange(bench, handle, WriteRequest(10, address, block)), 10,
                                       address));
     }

@@ -66,7 +66,7 @@ TEST(SimBenchThreads, AJobThreadWritesWhileTheMainThreadReadsFlashAndUnplugs) {
     std::atomic<bool> done{false};
     std::thread job([&] {
         for (uint32_t block = 0; block < 64; ++block) {
-            const uint32_t address = 0x10000 + block * kSimBlockSize;
+            const uint32_t address = 0x10000 + block * kWriteBlockSize;
             const auto request = simtest::WriteRequest(16, address, static_cast<uint8_t>(block));
             if (!IsValidWriteReply(simtest::Exchange(bench, handle, request, kLongWaitMs), 16,
                                    address)) {
@@ -77,7 +77,7 @@ TEST(SimBenchThreads, AJobThreadWritesWhileTheMainThreadReadsFlashAndUnplugs) {
         done = true;
     });
     while (acknowledged < 8 && !done) {
-        EXPECT_EQ(bench.ReadFlash("00123").size(), kSimFlashSize);
+        EXPECT_EQ(bench.ReadFlash("00123").size(), kFlashSize);
     }
     bench.Unplug("00123");
     job.join();
@@ -85,7 +85,7 @@ TEST(SimBenchThreads, AJobThreadWritesWhileTheMainThreadReadsFlashAndUnplugs) {
     const auto flash = bench.ReadFlash("00123");
     const int written = acknowledged;
     for (int block = 0; block < written; ++block) {
-        EXPECT_EQ(flash[0x10000 + static_cast<size_t>(block) * kSimBlockSize], block);
+        EXPECT_EQ(flash[0x10000 + static_cast<size_t>(block) * kWriteBlockSize], block);
     }
 }
 

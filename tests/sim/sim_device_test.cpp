@@ -79,18 +79,18 @@ TEST(SimDevice, WritesBlocksErasesSectorsAndKeepsTheBytes) {
         const uint16_t writeCode = eraseCode == cmdEraseSector ? cmdWriteBlock : cmdWriteBlockEx;
         SCOPED_TRACE(writeCode);
         SimDevice device(QuietDevice());
-        const uint32_t address = kFirstAppAddress + kSimBlockSize;  // second block of the sector
+        const uint32_t address = kFirstAppAddress + kWriteBlockSize;  // second block of the sector
         const auto write = Ask(device, BuildRequest(writeCode, kFirstAppSector, address, Block(7)));
         ASSERT_TRUE(IsValidWriteReply(write.Bytes, kFirstAppSector, address));
         EXPECT_EQ(ReplyCode(write.Bytes), stOk);
-        EXPECT_EQ(FlashAt(device, address, kSimBlockSize), Block(7));
+        EXPECT_EQ(FlashAt(device, address, kWriteBlockSize), Block(7));
         EXPECT_EQ(FlashAt(device, kFirstAppAddress, 1), std::vector<uint8_t>{kErasedByte});
 
         const auto erase = Ask(device, BuildRequest(eraseCode, kFirstAppSector, 0));
         ASSERT_TRUE(IsValidEraseReply(erase.Bytes, kFirstAppSector));
         EXPECT_EQ(ReplyCode(erase.Bytes), stOk);
-        EXPECT_EQ(FlashAt(device, address, kSimBlockSize),
-                  std::vector<uint8_t>(kSimBlockSize, kErasedByte));
+        EXPECT_EQ(FlashAt(device, address, kWriteBlockSize),
+                  std::vector<uint8_t>(kWriteBlockSize, kErasedByte));
     }
 }
 
@@ -103,7 +103,7 @@ TEST(SimDevice, RefusesToWriteOverBytesThatAreNotErased) {
     EXPECT_NE(status, stProtected);
     EXPECT_NE(status, stLocked);
     EXPECT_EQ(status, stSimNotErased);
-    EXPECT_EQ(FlashAt(device, kFirstAppAddress, kSimBlockSize), Block(1));
+    EXPECT_EQ(FlashAt(device, kFirstAppAddress, kWriteBlockSize), Block(1));
 }
 
 // Requests the device refuses; none of them changes the flash.
@@ -174,7 +174,7 @@ TEST(SimDevice, RefusesBadRequestsWithAStatusAndLeavesTheFlash) {
         config.Protected = c.Protected;
         config.Locked = c.Locked;
         SimDevice device(config);
-        Ask(device, WriteRequest(kFirstAppSector, kFirstAppAddress + kSimBlockSize, 9));
+        Ask(device, WriteRequest(kFirstAppSector, kFirstAppAddress + kWriteBlockSize, 9));
         const std::vector<uint8_t> before(device.Flash().begin(), device.Flash().end());
         const auto reply = Ask(device, c.Request);
         ASSERT_EQ(reply.Bytes.size(), kPacketHeaderSize);

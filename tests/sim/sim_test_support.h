@@ -27,7 +27,7 @@ inline SimDeviceConfig QuietDevice(std::string serial = "00123") {
 }
 
 inline std::vector<uint8_t> Block(uint8_t seed) {
-    std::vector<uint8_t> block(kSimBlockSize);
+    std::vector<uint8_t> block(kWriteBlockSize);
     for (size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<uint8_t>(seed + i);
     }
@@ -44,11 +44,7 @@ inline std::vector<uint8_t> WriteRequest(uint16_t sector, uint32_t address, uint
 
 // Recomputes the checksum of a request whose header was changed by hand.
 inline std::vector<uint8_t> Reseal(std::vector<uint8_t> packet) {
-    packet[12] = 0;
-    packet[13] = 0;
-    const uint16_t sum = PacketChecksum(packet.data(), static_cast<uint16_t>(packet.size()));
-    packet[12] = static_cast<uint8_t>(sum);
-    packet[13] = static_cast<uint8_t>(sum >> 8);
+    SealPacket(packet);
     return packet;
 }
 

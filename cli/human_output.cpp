@@ -89,6 +89,12 @@ void HumanOutput::Done(const JobDone& done) {
     Message(done.Serial + ": " + done.Message);
 }
 
+void HumanOutput::Interrupted(int count) {
+    Error(count == 1
+              ? "interrupted: the running jobs are let finish; interrupt again to end them now"
+              : "interrupted again: ending the running jobs");
+}
+
 void HumanOutput::Error(const std::string& message) {
     out_ << std::flush;
     err_ << "korvalin-cli: " << message << '\n' << std::flush;

@@ -23,6 +23,7 @@ class HumanOutput final : public IRunOutput {
     void Progress(const std::string& serial, int32_t percent, int32_t sector) override;
     void Warning(const std::string& serial, const std::string& text) override;
     void Done(const JobDone& done) override;
+    void Interrupted(int count) override;
     void Error(const std::string& message) override;
     void Summary(const RunSummary& summary) override;
 

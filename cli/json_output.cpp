@@ -110,6 +110,12 @@ void JsonOutput::Done(const JobDone& done) {
     WriteLine(out_, event);
 }
 
+void JsonOutput::Interrupted(int count) {
+    Json event = Event("interrupted", now_);
+    event["count"] = count;
+    WriteLine(out_, event);
+}
+
 void JsonOutput::Error(const std::string& message) {
     Json event = Event("error", now_);
     event["message"] = message;

@@ -63,6 +63,9 @@ class IRunOutput {
     // A job's warning to the operator (a block of only 0xFF).
     virtual void Warning(const std::string& serial, const std::string& text) = 0;
     virtual void Done(const JobDone& done) = 0;
+    // A SIGINT or SIGTERM came: the first (count 1) lets the running jobs end, the second ends
+    // them at once.
+    virtual void Interrupted(int count) = 0;
     // A message about the whole run (the image cannot be read, no device matches).
     virtual void Error(const std::string& message) = 0;
     virtual void Summary(const RunSummary& summary) = 0;

@@ -11,10 +11,10 @@ namespace korvalin {
 struct DeviceChangeRelay::Shared {
     std::mutex mutex;  // held while posting, so the receiver cannot go away in between
     QObject* receiver = nullptr;
-    std::function<void()> deliver;
+    DeviceChangeHandler deliver;
 };
 
-DeviceChangeRelay::DeviceChangeRelay(QObject* receiver, std::function<void()> deliver)
+DeviceChangeRelay::DeviceChangeRelay(QObject* receiver, DeviceChangeHandler deliver)
     : shared_(std::make_shared<Shared>()) {
     shared_->receiver = receiver;
     shared_->deliver = std::move(deliver);
@@ -25,12 +25,14 @@ DeviceChangeRelay::~DeviceChangeRelay() {
     shared_->receiver = nullptr;
 }
 
-std::function<void()> DeviceChangeRelay::Listener() const {
-    return [shared = shared_] {
+DeviceChangeHandler DeviceChangeRelay::Listener() const {
+    return [shared = shared_](int code) {
         const std::lock_guard lock(shared->mutex);
         if (shared->receiver != nullptr) {
             // A call queued to a receiver that is destroyed before it runs is dropped with it.
-            QMetaObject::invokeMethod(shared->receiver, shared->deliver, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                shared->receiver, [deliver = shared->deliver, code] { deliver(code); },
+                Qt::QueuedConnection);
         }
     };
 }

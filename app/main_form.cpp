@@ -20,11 +20,9 @@
 #include <system_error>
 #include <utility>
 
-#include "app/bridge_open_watch.h"
 #include "app/command_line.h"
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
-#include "app/platform/udev_watcher.h"
 #include "app/text_codec.h"
 #include "app/ui_fonts.h"
 

@@ -13,11 +13,11 @@
 
 #include "app/form_dialogs.h"
 #include "app/silent_tone_player.h"
+#include "backend/bridge_backend.h"
 #include "flash/job_window.h"
 #include "flash/main_thread.h"
 #include "image/container.h"
 #include "image/version.h"
-#include "link/bridge.h"
 #include "link/clock.h"
 #include "link/operator_report.h"
 #include "link/service_chord.h"
@@ -45,11 +45,8 @@ struct MainFormDeps {
     std::string AppDirectoryOverride;    // empty: the executable's folder
     // The embedded image container; null: the one compiled into the executable, if any.
     std::function<std::optional<std::vector<uint8_t>>()> EmbeddedImage;
-    // The bridge backend; null: the program's own, the simulated bench with "simulate", otherwise
-    // the kernel's ftdi_sio devices with udev's device-change events.
-    IBridge* Bridge = nullptr;
-    // What the given bridge said about its latest failure, for the log; null: it says nothing.
-    std::function<std::string()> BridgeError;
+    // The bridge backend; null: the program's own, chosen by the "simulate" switch.
+    IBridgeBackend* Backend = nullptr;
     IClock* Clock = nullptr;      // null: the real clock
     int FindDevIntervalMs = 500;  // the device-search timer: the first search and each re-armed one
 };
@@ -65,11 +62,8 @@ inline constexpr int kCompactOuterHeight = 195;
 inline constexpr int kLogOuterHeight = 370;
 inline constexpr int kLogMinOuterHeight = 220;
 
-class BridgeOpenWatch;
 class DeviceChangeRelay;
-class SimBench;
 class TWriteFirmware;
-class UdevWatcher;
 
 // Set while a device search runs; a search that finds it set is turned away.
 extern bool FindDeviceBusy;
@@ -78,10 +72,7 @@ extern ChordState ServiceChord;
 // The one flashing job while it exists, else null; main thread only.
 extern TWriteFirmware* WriteFirmware;
 
-class TMainForm : public QWidget,
-                  public IOperatorReport,
-                  public IJobWindow,
-                  public IMainThread {
+class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, public IMainThread {
     Q_OBJECT
 
   public:
@@ -113,9 +104,9 @@ class TMainForm : public QWidget,
     // search itself, which runs on the calling (main) thread until it is done.
     void WMDeviceChange(int code);
     void FindDevice();
-    // Delivers device-change events raised on any thread to this window's thread as code 7; once
-    // the window is gone it does nothing.
-    std::function<void()> DeviceChangeListener() const;
+    // Delivers device-change events raised on any thread to this window's thread; once the window
+    // is gone it does nothing.
+    DeviceChangeHandler DeviceChangeListener() const;
 
     // The hidden service exchange; the window caption shows its answer.
     void ServiceTest();
@@ -223,8 +214,6 @@ class TMainForm : public QWidget,
     void LogOpenFailure();
     void SetUpWriteCommand();
     void StopWriteFirmware();
-    void WakeMainThread();
-    void RunHandOvers();
 
     struct WriteState;
     struct WriteStateDeleter {
@@ -236,12 +225,10 @@ class TMainForm : public QWidget,
     ITonePlayer& tones_;
     IFormDialogs& dialogs_;
     IClock& clock_;
-    SimBench* simBench_ = nullptr;             // the process-wide bench, with "simulate"
-    std::unique_ptr<IBridge> ownBridge_;       // the program's own backend, when it has one
-    std::unique_ptr<BridgeOpenWatch> bridge_;  // the backend, remembering why an open failed
+    std::unique_ptr<IBridgeBackend> ownBackend_;  // the program's own backend, when it has one
+    IBridgeBackend* backend_ = nullptr;           // the backend of this run
     std::unique_ptr<DeviceLink> link_;
     std::unique_ptr<DeviceChangeRelay> deviceChanges_;
-    std::unique_ptr<UdevWatcher> udevWatcher_;
     bool formShown_ = false;
     std::string settingsPath_;  // decided when the window is first shown
     QFileDialog* openDialog_ = nullptr;

@@ -7,17 +7,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/bridge_open_watch.h"
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
 #include "app/main_form.h"
-#include "app/platform/udev_watcher.h"
 #include "app/text_codec.h"
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "link/trace.h"
-#include "link/tty_bridge.h"
-#include "sim/sim_bench.h"
 
 namespace korvalin {
 
@@ -25,7 +21,6 @@ bool FindDeviceBusy = false;
 
 namespace {
 
-constexpr int kDeviceNodesChanged = 7;        // the device-change code that re-arms the search
 constexpr uint32_t kAutoWritePauseMs = 1000;  // between the identification and the write command
 const QString kNoValue = QStringLiteral("------");
 
@@ -46,54 +41,43 @@ QString VersionText(const TFirmwareVersion& version) {
 
 void TMainForm::ChooseBridge() {
     deviceChanges_ =
-        std::make_unique<DeviceChangeRelay>(this, [this] { WMDeviceChange(kDeviceNodesChanged); });
-    IBridge* backend = deps_.Bridge;
-    std::function<std::string()> reason = deps_.BridgeError;
-    if (backend == nullptr && Simulate) {
+        std::make_unique<DeviceChangeRelay>(this, [this](int code) { WMDeviceChange(code); });
+    backend_ = deps_.Backend;
+    if (backend_ == nullptr) {
         // A malformed bench file refuses the start, with the line it stumbled on.
         std::string error;
-        if (!SimBench::LoadFromEnvironment(&error)) {
+        ownBackend_ =
+            MakeBackend(Simulate ? BackendKind::SimulatedBench : BackendKind::LinuxTty, &error);
+        if (!ownBackend_) {
             throw std::runtime_error(error);
         }
-        simBench_ = &SimBench::Instance();
-        simBench_->SetDeviceChangeListener(DeviceChangeListener());
-        backend = simBench_;
-    } else if (backend == nullptr) {
-        auto tty = std::make_unique<TtyBridge>();
-        reason = [bridge = tty.get()] { return bridge->LastError(); };
-        backend = tty.get();
-        ownBridge_ = std::move(tty);
-        WatchDeviceChanges();
+        backend_ = ownBackend_.get();
     }
-    bridge_ = std::make_unique<BridgeOpenWatch>(*backend, std::move(reason));
-    link_ = std::make_unique<DeviceLink>(*bridge_, clock_, EnvironmentTrace());
+    WatchDeviceChanges();
+    link_ = std::make_unique<DeviceLink>(backend_->Bridge(), clock_, EnvironmentTrace());
 }
 
 void TMainForm::ReleaseBridge() {
     deviceChanges_.reset();
-    if (simBench_ == nullptr) {
-        return;
-    }
-    simBench_->SetDeviceChangeListener(nullptr);
-    // The simulated devices keep what was written to them in their flash files.
     std::string error;
-    if (!simBench_->SaveFlash(&error)) {
+    backend_->WatchDeviceChanges(nullptr, &error);
+    // The simulated devices keep what was written to them in their flash files.
+    if (!backend_->AfterJob(&error)) {
         dialogs_.ShowMessage(nullptr, QMessageBox::Critical, QStringLiteral("Korvalin"),
                              ToQt(error));
     }
 }
 
-// udev's plugs and unplugs arrive on this thread's event loop. Without them only the start-up
-// search finds a device.
+// Plugs and unplugs reach this thread's event loop through the relay. Without them only the
+// start-up search finds a device.
 void TMainForm::WatchDeviceChanges() {
-    udevWatcher_ = std::make_unique<UdevWatcher>([this](int code) { WMDeviceChange(code); });
-    if (!udevWatcher_->Start()) {
-        AddLog("device-change events unavailable: " + udevWatcher_->Error());
-        udevWatcher_.reset();
+    std::string error;
+    if (!backend_->WatchDeviceChanges(DeviceChangeListener(), &error)) {
+        AddLog("device-change events unavailable: " + error);
     }
 }
 
-std::function<void()> TMainForm::DeviceChangeListener() const {
+DeviceChangeHandler TMainForm::DeviceChangeListener() const {
     return deviceChanges_->Listener();
 }
 
@@ -144,14 +128,15 @@ void TMainForm::CheckDevicePresence() {
 }
 
 void TMainForm::EnumerateAndIdentify() {
-    const FoundDevice found = EnumerateDevices(*bridge_, clock_, *this, DeviceDescription);
+    const FoundDevice found =
+        EnumerateDevices(backend_->Bridge(), clock_, *this, DeviceDescription);
     if (!found.Found) {
         ShowNoDevice();
         return;
     }
     AddLog("Подключено новое устройство");
     link_->SelectDevice(found.SerialText);
-    bridge_->TakeOpenFailure();  // only this identification's open counts
+    backend_->Bridge().TakeOpenError();  // only this identification's open counts
     QueryDeviceInfo(*link_, *this, DeviceVersion, LoaderVersion);
     LogOpenFailure();
 
@@ -186,7 +171,7 @@ void TMainForm::ShowNoDevice() {
 // The identification says nothing when the link cannot be opened; what the system said about it
 // (access denied, the port taken by another program) is what the operator needs to act on.
 void TMainForm::LogOpenFailure() {
-    const std::string reason = bridge_->TakeOpenFailure();
+    const std::string reason = backend_->Bridge().TakeOpenError();
     if (!reason.empty()) {
         AddLog("Не удалось открыть устройство: " + reason);
     }

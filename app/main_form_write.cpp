@@ -1,34 +1,25 @@
 // The write command and the flashing job's side of the window: the job's start and completion,
 // its hand-over to this thread, its log lines and progress, and closing the window under a job.
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
-#include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <exception>
-#include <memory>
-#include <mutex>
-#include <stdexcept>
+#include <algorithm>
+#include <utility>
 
 #include "app/main_form.h"
 #include "app/text_codec.h"
+#include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
+#include "flash/write_checks.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
 #include "image/compat.h"
-#include "sim/sim_bench.h"
 
 namespace korvalin {
 
@@ -38,51 +29,30 @@ namespace {
 
 // What a job's hand-over raises in the job once the window is being destroyed: the job ends
 // through its error path without touching the window again.
-class WindowGone final : public std::runtime_error {
-  public:
-    WindowGone() : std::runtime_error("окно программы закрыто") {}
-};
-
-// A call handed to the main thread and the job waiting for it.
-struct HandOver {
-    explicit HandOver(std::function<void()> call) : Call(std::move(call)) {}
-    std::function<void()> Call;
-    bool Finished = false;
-    std::exception_ptr Error;
-};
+constexpr const char* kWindowGone = "окно программы закрыто";
 
 }  // namespace
 
-// The job's link and the hand-overs on their way to this thread. The queue and every flag the
-// two threads share are guarded by Mutex; the main thread is woken through an event counter that
-// its event loop watches, so no object of the job's thread travels through Qt's own queue.
+// The job's link and the hand-overs on their way to this thread.
 struct TMainForm::WriteState {
-    explicit WriteState(DeviceLink& link) : Port(link) {}
+    WriteState(DeviceLink& link, std::function<void()> wake)
+        : Port(link), HandOvers(std::move(wake)) {}
     DeviceLinkPort Port;
-    std::mutex Mutex;
-    std::condition_variable Finished;
-    std::deque<std::shared_ptr<HandOver>> Queue;
-    bool Closing = false;        // set once, on the main thread, when the window is destroyed
+    HandOverQueue HandOvers;
     bool CloseAfterJob = false;  // main thread only: the operator closed the window under a job
-    int WakeFd = -1;
-    QSocketNotifier* Wake = nullptr;
 };
 
 void TMainForm::WriteStateDeleter::operator()(WriteState* state) const {
-    if (state->WakeFd >= 0) {
-        ::close(state->WakeFd);
-    }
     delete state;
 }
 
 void TMainForm::SetUpWriteCommand() {
-    write_.reset(new WriteState(DeviceHandle()));
-    write_->WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (write_->WakeFd < 0) {
-        throw std::runtime_error("eventfd: " + std::string(std::strerror(errno)));
-    }
-    write_->Wake = new QSocketNotifier(write_->WakeFd, QSocketNotifier::Read, this);
-    connect(write_->Wake, &QSocketNotifier::activated, this, [this] { RunHandOvers(); });
+    // A hand-over wakes this thread through its event loop; a wake still queued when the window
+    // goes is dropped with it, and none comes once the queue is closed.
+    write_.reset(new WriteState(DeviceHandle(), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { write_->HandOvers.Drain(); }, Qt::QueuedConnection);
+    }));
     JobRunning = [] { return WriteFirmware != nullptr; };
     TerminateRunningJob = [] {
         if (WriteFirmware != nullptr) {
@@ -100,20 +70,12 @@ void TMainForm::btnLoadClick() {
             return;
         }
     }
-    if (!DontCheckVersion && !VersionRulePasses(DeviceVersion, LoaderVersion, Image.ImageVersion)) {
-        ShowError(std::string(kMsgVersionIncompatible));
-        return;
-    }
-    if (!FamilyRulePasses(DeviceVersion, Image.ImageVersion)) {
-        ShowError(std::string(kMsgFamilyIncompatible));
-        return;
-    }
-    // An image the device cannot hold is refused before anything is erased (image files are at
-    // most 2^31 - 1 bytes long, so the size fits).
+    // Image files are at most 2^31 - 1 bytes long, so the size fits.
     const auto imageSize = static_cast<uint32_t>(Image.ImageData.size());
-    const std::string tooLarge = CheckImageSize(imageSize, LoaderVersion);
-    if (!tooLarge.empty()) {
-        ShowError(tooLarge);
+    const WriteCheck check = CheckBeforeWrite(
+        {DeviceVersion, LoaderVersion, Image.ImageVersion, imageSize, !DontCheckVersion});
+    if (!check.Passed()) {
+        ShowError(check.Message);
         return;
     }
     if (!DeviceHandle().OpenDevice()) {
@@ -144,11 +106,9 @@ void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     }
     DeviceHandle().CloseDevice();
     // A simulated device keeps what was written in its flash file at once.
-    if (simBench_ != nullptr) {
-        std::string error;
-        if (!simBench_->SaveFlash(&error)) {
-            AddLog(error);
-        }
+    std::string error;
+    if (!backend_->AfterJob(&error)) {
+        AddLog(error);
     }
     WriteFirmware = nullptr;
     if (write_->CloseAfterJob) {
@@ -177,11 +137,7 @@ void TMainForm::StopWriteFirmware() {
     if (WriteFirmware == nullptr) {
         return;
     }
-    {
-        const std::lock_guard lock(write_->Mutex);
-        write_->Closing = true;
-    }
-    write_->Finished.notify_all();
+    write_->HandOvers.Close(kWindowGone);
     DeviceHandle().CloseDevice();
     TWriteFirmware* job = WriteFirmware;
     WriteFirmware = nullptr;
@@ -189,70 +145,11 @@ void TMainForm::StopWriteFirmware() {
 }
 
 void TMainForm::Synchronize(const std::function<void()>& call) {
-    if (QThread::currentThread() == thread()) {
-        call();
-        return;
-    }
-    auto handOver = std::make_shared<HandOver>(call);
-    WriteState& state = *write_;
-    std::unique_lock lock(state.Mutex);
-    if (state.Closing) {
-        throw WindowGone();
-    }
-    state.Queue.push_back(handOver);
-    WakeMainThread();
-    state.Finished.wait(lock, [&] { return handOver->Finished || state.Closing; });
-    if (!handOver->Finished) {
-        throw WindowGone();
-    }
-    if (handOver->Error) {
-        std::rethrow_exception(handOver->Error);
-    }
+    write_->HandOvers.Synchronize(call);
 }
 
 void TMainForm::Post(std::function<void()> call) {
-    const std::lock_guard lock(write_->Mutex);
-    if (!write_->Closing) {
-        write_->Queue.push_back(std::make_shared<HandOver>(std::move(call)));
-        WakeMainThread();
-    }
-}
-
-// Any thread, with the state's lock held.
-void TMainForm::WakeMainThread() {
-    const uint64_t one = 1;
-    if (::write(write_->WakeFd, &one, sizeof one) < 0) {
-        // The counter is far from full; a failed write leaves the wake of an earlier hand-over.
-    }
-}
-
-// Main thread: runs the queued hand-overs in their order.
-void TMainForm::RunHandOvers() {
-    uint64_t count = 0;
-    if (::read(write_->WakeFd, &count, sizeof count) < 0) {
-        // Nothing counted: a wake already taken with an earlier batch.
-    }
-    for (;;) {
-        std::shared_ptr<HandOver> next;
-        {
-            const std::lock_guard lock(write_->Mutex);
-            if (write_->Closing || write_->Queue.empty()) {
-                return;
-            }
-            next = std::move(write_->Queue.front());
-            write_->Queue.pop_front();
-        }
-        std::exception_ptr error;
-        try {
-            next->Call();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        const std::lock_guard lock(write_->Mutex);
-        next->Error = error;
-        next->Finished = true;
-        write_->Finished.notify_all();
-    }
+    write_->HandOvers.Post(std::move(call));
 }
 
 bool TMainForm::LogShown() const {

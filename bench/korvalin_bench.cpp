@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/main_loop.h"
+#include "backend/simulated_backend.h"
+#include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
 #include "link/identification.h"
 #include "link/transport.h"
-#include "sim/sim_bench.h"
 
 namespace korvalin {
 namespace {
@@ -77,17 +77,18 @@ std::vector<uint8_t> FullImage(uint32_t size) {
 }
 
 int Run() {
-    SimBench bench(RealClock());
     SimDeviceConfig device;
     device.PartId = kLpc1768;
     device.Latency = SimLatency::Realistic;
     std::string error;
-    if (!bench.AddDevice(device, &error)) {
+    const auto backend = SimulatedBackend::WithDevices(RealClock(), {device}, &error);
+    if (!backend) {
         std::fprintf(stderr, "korvalin-bench: %s\n", error.c_str());
         return 1;
     }
+    const SimBench& bench = backend->Bench();
     PauseCountingClock clock;
-    DeviceLink link(bench, clock);
+    DeviceLink link(backend->Bridge(), clock);
     SilentReport report;
     TFirmwareVersion deviceVersion;
     TFirmwareVersion loaderVersion;
@@ -99,10 +100,10 @@ int Run() {
         return 1;
     }
 
-    MainLoop mainLoop;
+    HandOverQueue mainThread;  // this thread works off the job's hand-overs
     QuietWindow window;
     DeviceLinkPort port(link);
-    TWriteFirmware job({port, window, mainLoop, clock}, deviceVersion.Family);
+    TWriteFirmware job({port, window, mainThread, clock}, deviceVersion.Family);
     job.SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
                     deviceVersion);
     bool done = false;
@@ -118,7 +119,7 @@ int Run() {
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     job.Start();
-    mainLoop.RunUntil([&] { return done; });
+    mainThread.RunUntil([&] { return done; });
     const auto end = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds() - cpuBefore;
 

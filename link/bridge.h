@@ -62,6 +62,11 @@ class IBridge {
     // Serial number and description of the open device.
     virtual BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
                                     std::string* description) = 0;
+
+    // Why an open (Open, or the SetTimeouts that completes it) failed since the previous call, in
+    // the system's words for the operator's log, and forgets it. Empty when none failed or the
+    // backend has no words for it, which is all a backend without such words need say.
+    virtual std::string TakeOpenError() { return {}; }
 };
 
 // A text as the bridge library lists it: up to its first zero byte.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "link/tty_bridge_port.h"
 #include "link/tty_bridge_udev.h"
@@ -76,6 +77,18 @@ BridgeStatus TtyBridge::Fail(BridgeStatus status, std::string text) {
     return status;
 }
 
+std::string TtyBridge::TakeOpenError() {
+    std::lock_guard lock(errorMutex_);
+    return std::exchange(openError_, std::string());
+}
+
+BridgeStatus TtyBridge::FailOpen(BridgeStatus status, std::string text) {
+    std::lock_guard lock(errorMutex_);
+    openError_ = text;
+    lastError_ = std::move(text);
+    return status;
+}
+
 BridgeStatus TtyBridge::ListCount(uint32_t* count) {
     if (count == nullptr) {
         return BridgeStatus::InvalidParameter;
@@ -121,15 +134,15 @@ BridgeStatus TtyBridge::Open(uint32_t index, BridgeHandle* handle) {
     }
     TtyPortList list = ListFtdiPorts();
     if (!list.Ok) {
-        return Fail(BridgeStatus::OtherError, list.Error);
+        return FailOpen(BridgeStatus::OtherError, list.Error);
     }
     if (index >= list.Ports.size()) {
-        return Fail(BridgeStatus::DeviceNotFound,
-                    "no serial bridge device at index " + std::to_string(index));
+        return FailOpen(BridgeStatus::DeviceNotFound,
+                        "no serial bridge device at index " + std::to_string(index));
     }
     OpenTtyResult opened = OpenTty::Open(list.Ports[index]);
     if (opened.Status != BridgeStatus::Ok) {
-        return Fail(opened.Status, opened.Error);
+        return FailOpen(opened.Status, opened.Error);
     }
     auto port = std::make_unique<Port>();
     port->Tty = std::move(opened.Tty);

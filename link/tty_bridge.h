@@ -45,12 +45,15 @@ class TtyBridge : public IBridge {
 
     // What the system said about the most recent failure, for the log (empty before any).
     std::string LastError() const;
+    // What the system said about the latest failed open since the previous call.
+    std::string TakeOpenError() override;
 
   private:
     struct Port;
     class Lease;
 
     BridgeStatus Fail(BridgeStatus status, std::string text);
+    BridgeStatus FailOpen(BridgeStatus status, std::string text);
     BridgeStatus ListEntry(uint32_t index, std::string* description, std::string* serial);
     void CloseAll();
 
@@ -61,6 +64,7 @@ class TtyBridge : public IBridge {
 
     mutable std::mutex errorMutex_;
     std::string lastError_;
+    std::string openError_;  // guarded by errorMutex_
 };
 
 }  // namespace korvalin

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Korvalin needs to build, test and run.
+# Installs the Debian 12 packages that Korvalin's build, its tests and the README's commands use.
 # Idempotent: only missing packages are installed; works as root or through sudo.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libsimpleini-dev libudev-dev libasound2-dev libcli11-dev nlohmann-json3-dev
-  umockdev libumockdev-dev
-  xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra sox
-  dpkg-dev file
+  build-essential cmake ninja-build pkg-config  # the build
+  clang libclang-rt-14-dev                      # scripts/fuzz.sh: clang with libFuzzer
+  libgtest-dev                                  # the tests
+  qt6-base-dev qt6-base-dev-tools libgl-dev     # the window (Qt 6 Widgets, moc, rcc)
+  libsimpleini-dev libudev-dev libasound2-dev   # settings file, tty bridges, tones
+  libcli11-dev nlohmann-json3-dev               # korvalin-cli's arguments; JSON output
+  umockdev libumockdev-dev                      # tests of the tty bridge on emulated devices
+  fonts-dejavu-core fonts-dejavu-extra          # the window's fonts (DejaVu Sans, Sans Condensed)
+  dpkg-dev file                                 # cpack -G DEB (dpkg-shlibdeps)
 )
 
 missing=()

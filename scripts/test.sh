@@ -11,8 +11,8 @@ JOBS=${JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
-build_and_test() { # dir, ctest args..., -- cmake args...
-    local dir=$1; shift
+build_and_test() { # dir, build target, ctest args..., -- cmake args...
+    local dir=$1 target=$2; shift 2
     local ctest_args=() cmake_args=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
     [ $# -gt 0 ] && shift
@@ -20,16 +20,18 @@ build_and_test() { # dir, ctest args..., -- cmake args...
     echo "=== $dir: configure ${cmake_args[*]:-}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_WERROR=ON "${cmake_args[@]}"
     echo "=== $dir: build"
-    cmake --build "$dir" -j "$JOBS"
+    cmake --build "$dir" -j "$JOBS" --target "$target"
     echo "=== $dir: test"
     ctest --test-dir "$dir" -j "$JOBS" --timeout 300 "${ctest_args[@]}"
 }
 
-build_and_test build --
+build_and_test build all --
 
 if [ "${1:-}" = "--all" ]; then
-    build_and_test build-asan -- -DKORVALIN_SANITIZE=address -DKORVALIN_BUILD_BENCH=OFF
-    build_and_test build-tsan -L threads -- -DKORVALIN_SANITIZE=thread -DKORVALIN_BUILD_BENCH=OFF
+    build_and_test build-asan all -- -DKORVALIN_SANITIZE=address -DKORVALIN_BUILD_BENCH=OFF
+    # Only the programs of the threaded tests: the rest would be built and never run.
+    build_and_test build-tsan korvalin_thread_tests -L threads -- -DKORVALIN_SANITIZE=thread \
+        -DKORVALIN_BUILD_BENCH=OFF
     if command -v clang++ >/dev/null; then
         bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
     fi

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "sim/bench_config.h"
 #include "sim/flash_file.h"
 
 namespace korvalin {
@@ -27,20 +26,6 @@ SimBench::SimBench(IClock& clock)
     : clock_(clock), realTime_(dynamic_cast<SteadyClock*>(&clock) != nullptr) {}
 
 SimBench::~SimBench() = default;
-
-SimBench& SimBench::Instance() {
-    static SimBench bench(RealClock());
-    return bench;
-}
-
-bool SimBench::LoadFromEnvironment(std::string* error) {
-    const auto config = BenchConfigFromEnvironment();
-    if (!config.Ok) {
-        SetError(error, config.Error);
-        return false;
-    }
-    return Instance().Load(config.Devices, error);
-}
 
 std::unique_ptr<SimBench::Slot> SimBench::MakeSlot(const SimDeviceConfig& config,
                                                    std::string* error) const {

@@ -31,13 +31,6 @@ class SimBench final : public IBridge {
     SimBench(const SimBench&) = delete;
     SimBench& operator=(const SimBench&) = delete;
 
-    // The process-wide bench on the real clock, used by the "simulate" switch; empty until
-    // LoadFromEnvironment.
-    static SimBench& Instance();
-    // Fills the process-wide bench from the file named by KORVALIN_SIM, or with the default device;
-    // false with a message (naming the file's line) when the file is malformed.
-    static bool LoadFromEnvironment(std::string* error);
-
     // Replaces every device by these, all plugged in, with their flash files loaded when present.
     bool Load(const std::vector<SimDeviceConfig>& devices, std::string* error);
     // Adds a plugged-in device; false when its flash file cannot be loaded or its serial is taken.
@@ -49,7 +42,7 @@ class SimBench final : public IBridge {
     // The device comes back, in its boot loader when it was told to start it.
     bool Plug(const std::string& serial);
     // Called after every plug and unplug (and after AddDevice and Load), on the thread that caused
-    // it, with no lock held; the window turns it into its device-change event.
+    // it, with no lock held; its backend turns it into the device-change event.
     void SetDeviceChangeListener(std::function<void()> onDeviceChange);
 
     // Runs inspect on the device with this serial under the bench's lock; false when there is none.

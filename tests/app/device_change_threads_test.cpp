@@ -18,7 +18,7 @@ TEST(DeviceChangeThreads, AChangeRaisedOnAnotherThreadReachesTheWindowOnItsOwn) 
     TMainForm& form = fixture.Start();
     form.FindDevTimer->stop();
 
-    std::thread raiser(form.DeviceChangeListener());
+    std::thread raiser(form.DeviceChangeListener(), kDeviceNodesChanged);
     raiser.join();
     EXPECT_TRUE(LogLines(form).empty()) << "nothing runs on the raising thread";
     QCoreApplication::processEvents();
@@ -30,12 +30,12 @@ TEST(DeviceChangeThreads, AChangeRaisedOnAnotherThreadReachesTheWindowOnItsOwn) 
 TEST(DeviceChangeThreads, TheWindowMayCloseWhileAnotherThreadRaisesChanges) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    const std::function<void()> listener = form.DeviceChangeListener();
+    const DeviceChangeHandler listener = form.DeviceChangeListener();
     std::atomic<int> raised{0};
     std::atomic<bool> stop{false};
     std::thread raiser([&] {
         while (!stop.load()) {
-            listener();
+            listener(kDeviceNodesChanged);
             raised.fetch_add(1);
         }
     });

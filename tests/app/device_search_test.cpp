@@ -279,7 +279,7 @@ TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
         fixture.Bridge.Devices = {{"Velmorant", "00123"}};
         fixture.Bridge.OpenStatus = c.openStatus;
         fixture.Bridge.WriteStatus = c.writeStatus;
-        fixture.BridgeError = [reason = c.backendReason] { return reason; };
+        fixture.Bridge.OpenError = c.backendReason;
         AnswerAs(fixture.Bridge, c.answers);
         TMainForm& form = StartQuiet(fixture);
 
@@ -415,6 +415,46 @@ TEST(DeviceSearch, OnlyDeviceNodeChangesStartASearch) {
     EXPECT_TRUE(form.FindDevTimer->isActive());
     EXPECT_EQ(form.FindDevTimer->interval(), 500);
     EXPECT_TRUE(fixture.Bridge.Calls().empty()) << "the search waits for the timer";
+}
+
+TEST(DeviceSearch, TheBackendsDeviceChangesReachTheWindowOrItSaysWhyNot) {
+    {
+        SCOPED_TRACE("the backend hears plugs");
+        FormFixture fixture;
+        TMainForm& form = StartQuiet(fixture);
+        ASSERT_TRUE(fixture.Backend.Listener);
+        fixture.Backend.Listener(kDeviceNodesChanged);
+        EXPECT_TRUE(LogLines(form).empty()) << "delivered through the window's event loop";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LogLines(form), std::vector<std::string>{"Message 7 rised"});
+        EXPECT_TRUE(form.FindDevTimer->isActive());
+    }
+    {
+        SCOPED_TRACE("the backend cannot hear plugs");
+        FormFixture fixture;
+        fixture.Backend.WatchError = "cannot create a udev monitor (udev): Permission denied";
+        TMainForm& form = StartQuiet(fixture);
+        EXPECT_EQ(LogLines(form),
+                  std::vector<std::string>{"device-change events unavailable: cannot create a udev "
+                                           "monitor (udev): Permission denied"});
+    }
+}
+
+// Only what the identification's own open met is logged, not an earlier failure.
+TEST(DeviceSearch, AnOpenThatFailedBeforeTheIdentificationIsNotLoggedWithIt) {
+    FormFixture fixture;
+    fixture.Bridge.Devices = {{"Velmorant", "00123"}};
+    fixture.Bridge.OpenStatus = BridgeStatus::DeviceNotOpened;
+    fixture.Bridge.OpenError = "cannot open /dev/ttyUSB0: Permission denied";
+    AnswerAs(fixture.Bridge, {});
+    TMainForm& form = StartQuiet(fixture);
+    ASSERT_FALSE(form.DeviceHandle().OpenDevice());  // say, a write command's open
+    fixture.Bridge.OpenStatus = BridgeStatus::Ok;
+
+    form.FindDevice();
+
+    EXPECT_EQ(LogLines(form),
+              Join({{kFoundDev, kNewDevice}, Identified("123", "TAVI-2.18", "BOOT-1.15lx")}));
 }
 
 TEST(DeviceSearch, ABurstOfChangesGivesOneSearchAfterTheLast) {

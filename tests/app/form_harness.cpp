@@ -79,6 +79,24 @@ std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::
     return BuildContainer(label, date, payload).Bytes;
 }
 
+bool ScriptedBackend::WatchDeviceChanges(DeviceChangeHandler onChange, std::string* error) {
+    if (!WatchError.empty()) {
+        *error = WatchError;
+        return false;
+    }
+    Listener = std::move(onChange);
+    return true;
+}
+
+bool ScriptedBackend::AfterJob(std::string* error) {
+    ++AfterJobCalls;
+    if (!AfterJobError.empty()) {
+        *error = AfterJobError;
+        return false;
+    }
+    return true;
+}
+
 FormFixture::~FormFixture() {
     form_.reset();
 }
@@ -92,8 +110,7 @@ TMainForm& FormFixture::Start(std::vector<std::string> arguments,
     deps.AppDirectoryOverride = Dir.Path();
     deps.EmbeddedImage = [embedded] { return embedded; };
     if (!ProgramBackend) {
-        deps.Bridge = OtherBridge != nullptr ? OtherBridge : &Bridge;
-        deps.BridgeError = BridgeError;
+        deps.Backend = OtherBackend != nullptr ? OtherBackend : &Backend;
         deps.Clock = &Clock;
     }
     deps.FindDevIntervalMs = FindDevIntervalMs;

@@ -17,6 +17,7 @@
 
 #include "app/form_dialogs.h"
 #include "app/main_form.h"
+#include "backend/bridge_backend.h"
 #include "link/tone_player.h"
 #include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
@@ -85,6 +86,24 @@ class TempDir {
 std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,
                                    const std::vector<uint8_t>& payload);
 
+// A bridge as the window's backend: it hears no plugs unless the test raises them through
+// Listener, and counts what follows a job.
+class ScriptedBackend final : public IBridgeBackend {
+  public:
+    explicit ScriptedBackend(IBridge& bridge) : bridge_(bridge) {}
+    IBridge& Bridge() override { return bridge_; }
+    bool WatchDeviceChanges(DeviceChangeHandler onChange, std::string* error) override;
+    bool AfterJob(std::string* error) override;
+
+    std::string WatchError;     // non-empty: watching fails with this text
+    std::string AfterJobError;  // non-empty: what follows a job fails with this text
+    DeviceChangeHandler Listener;
+    int AfterJobCalls = 0;
+
+  private:
+    IBridge& bridge_;
+};
+
 // Starts a real window with recorded tones and scripted dialogs, its folder a TempDir, on a virtual
 // clock and a scripted bridge that lists no device unless the test adds some.
 class FormFixture {
@@ -112,11 +131,11 @@ class FormFixture {
     TempDir Dir;
     VirtualClock Clock{1'000'000};  // not 0: the service chord takes a tick count of 0 as unset
     FakeBridge Bridge{Clock};
-    IBridge* OtherBridge = nullptr;  // used in place of Bridge when set
-    // The program's own bridge and the real clock, as the switches choose them, in place of the
-    // scripted bridge and the virtual clock.
+    ScriptedBackend Backend{Bridge};
+    IBridgeBackend* OtherBackend = nullptr;  // used in place of Backend when set
+    // The program's own backend and the real clock, as the switches choose them, in place of the
+    // scripted backend and the virtual clock.
     bool ProgramBackend = false;
-    std::function<std::string()> BridgeError;
     int FindDevIntervalMs = 500;
 
   private:

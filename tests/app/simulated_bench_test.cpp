@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "backend/simulated_backend.h"
 #include "sim/bench_config.h"
-#include "sim/sim_bench.h"
 #include "tests/app/boot_loader_replies.h"
 #include "tests/app/form_harness.h"
 
@@ -49,10 +49,9 @@ class BenchWindow : public testing::Test {
     TMainForm& Start(std::vector<SimDeviceConfig> devices) {
         std::string error;
         EXPECT_TRUE(bench_.Load(devices, &error)) << error;
-        fixture_.OtherBridge = &bench_;
+        fixture_.OtherBackend = &backend_;
         TMainForm& form = fixture_.Start();
         form.FindDevTimer->stop();
-        bench_.SetDeviceChangeListener(form.DeviceChangeListener());
         return form;
     }
 
@@ -71,7 +70,9 @@ class BenchWindow : public testing::Test {
     }
 
     FormFixture fixture_;
-    SimBench bench_{fixture_.Clock};
+    // The window watches the backend's plugs and unplugs itself.
+    SimulatedBackend backend_{fixture_.Clock};
+    SimBench& bench_ = backend_.Bench();
 };
 
 TEST_F(BenchWindow, TheDefaultDeviceIsFoundAndShown) {
@@ -148,9 +149,9 @@ TEST_F(BenchWindow, ADeviceRunningItsFirmwareIsToldToStartItsBootLoader) {
 
 TEST_F(BenchWindow, AClosedWindowsListenerDoesNothing) {
     TMainForm& form = Start({Quiet()});
-    const std::function<void()> listener = form.DeviceChangeListener();
+    const DeviceChangeHandler listener = form.DeviceChangeListener();
     fixture_.Finish();
-    listener();  // the bench may still call it, from any thread
+    listener(kDeviceNodesChanged);  // the bench may still call it, from any thread
     QCoreApplication::processEvents();
 
     TMainForm& next = fixture_.Start();

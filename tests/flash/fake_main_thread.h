@@ -1,13 +1,9 @@
-// Main threads for tests: one that runs every hand-over at once on the caller's thread, and a
-// queue that the test thread works off while a job runs on its own thread.
+// Main threads for tests: one that runs every hand-over at once on the caller's thread, and the
+// bound on waiting for a job whose hand-overs the test thread works off (HandOverQueue).
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <exception>
+#include <chrono>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "flash/main_thread.h"
 
@@ -20,30 +16,8 @@ class InlineMainThread final : public IMainThread {
     void Post(std::function<void()> call) override { call(); }
 };
 
-// The test thread is the main thread: RunUntil works off the queued calls.
-class QueueMainThread final : public IMainThread {
-  public:
-    QueueMainThread() : owner_(std::this_thread::get_id()) {}
-
-    void Synchronize(const std::function<void()>& call) override;
-    void Post(std::function<void()> call) override;
-
-    // Runs queued calls until done() holds after one of them; false if that took longer than a
-    // generous guard (a hung job), so a broken job fails the test instead of hanging it.
-    bool RunUntil(const std::function<bool()>& done);
-
-    // Another thread waits here until the main thread has taken every queued call.
-    void WaitUntilTaken();
-
-    int SynchronizeCalls() const { return synchronizeCalls_; }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable taken_;
-    std::deque<std::function<void()>> queue_;
-    std::thread::id owner_;
-    int synchronizeCalls_ = 0;  // main thread only
-};
+// How long HandOverQueue::RunUntil waits for the next hand-over of a job before the test gives up:
+// far above any job's pause, so a hung job fails the test instead of hanging it.
+inline constexpr std::chrono::seconds kHangGuard{60};
 
 }  // namespace korvalin::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_main_thread.h"
+#include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
@@ -62,7 +63,7 @@ class CountingPort final : public IPacketPort {
 // next wait, always.
 class SteppedClock final : public IClock {
   public:
-    explicit SteppedClock(QueueMainThread& mainThread)
+    explicit SteppedClock(HandOverQueue& mainThread)
         : mainThread_(mainThread), mainId_(std::this_thread::get_id()) {}
     uint32_t TickMs() override { return clock_.TickMs(); }
     void SleepMs(uint32_t ms) override {
@@ -74,7 +75,7 @@ class SteppedClock final : public IClock {
 
   private:
     VirtualClock clock_;
-    QueueMainThread& mainThread_;
+    HandOverQueue& mainThread_;
     std::thread::id mainId_;
 };
 
@@ -141,7 +142,7 @@ class SimWrite {
         job->SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
                          deviceVersion);
         job->Start();
-        return mainThread.RunUntil([this] { return completed; });
+        return mainThread.RunUntil([this] { return completed; }, kHangGuard);
     }
 
     // The presence check of the device search: a device gone stops the job and closes the link.
@@ -161,7 +162,7 @@ class SimWrite {
 
     std::vector<uint8_t> Flash() { return bench.ReadFlash(kSerial); }
 
-    QueueMainThread mainThread;
+    HandOverQueue mainThread;
     SteppedClock clock{mainThread};
     SimBench bench{clock};
     DeviceLink link{bench, clock};

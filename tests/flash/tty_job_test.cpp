@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_main_thread.h"
+#include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/sector_map.h"
 #include "flash/write_firmware.h"
@@ -96,7 +97,7 @@ TEST_F(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
     EXPECT_FALSE(link.IsOpen());
 
     const std::vector<uint8_t> image = ImageWithErasedRun(20000);
-    QueueMainThread mainThread;
+    HandOverQueue mainThread;
     DeviceLinkPort port(link);
     RecordingWindow window;
     bool completed = false;
@@ -113,7 +114,7 @@ TEST_F(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
                                  deviceVersion));
     job->Start();
     // Bounded: gives up on a hung job instead of hanging the test.
-    ASSERT_TRUE(mainThread.RunUntil([&] { return completed; }));
+    ASSERT_TRUE(mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_TRUE(success);
     EXPECT_FALSE(link.IsOpen());
     ASSERT_FALSE(window.Progress.empty());

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/text_codec.h"
+#include "backend/simulated_backend.h"
 #include "flash/write_firmware.h"
 #include "image/container_builder.h"
 #include "sim/fault_script.h"
-#include "sim/sim_bench.h"
 #include "tests/app/form_harness.h"
 
 namespace korvalin {
@@ -93,13 +93,12 @@ class WindowWrite : public testing::Test {
         device.Serial = kSerial;
         std::string error;
         EXPECT_TRUE(bench_.Load({device}, &error)) << error;
-        fixture_.OtherBridge = &bench_;
+        fixture_.OtherBackend = &backend_;
         TMainForm& form = fixture_.Start(std::move(arguments));
         // Not painted: painting runs Qt's own worker threads, which the thread checker cannot see
         // into; nothing tested here depends on it.
         form.hide();
         form.FindDevTimer->stop();
-        bench_.SetDeviceChangeListener(form.DeviceChangeListener());
         return form;
     }
     void Identify(TMainForm& form) { form.FindDevTimerTimer(); }
@@ -134,7 +133,8 @@ class WindowWrite : public testing::Test {
     }
 
     FormFixture fixture_;
-    SimBench bench_{fixture_.Clock};
+    SimulatedBackend backend_{fixture_.Clock};  // the window watches its plugs and unplugs
+    SimBench& bench_ = backend_.Bench();
 };
 
 TEST_F(WindowWrite, WritesTheDeviceAndReportsSuccess) {

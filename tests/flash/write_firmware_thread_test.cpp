@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "fake_boot_loader.h"
 #include "fake_main_thread.h"
+#include "flash/hand_over_queue.h"
 #include "flash/write_firmware.h"
 #include "link/virtual_clock.h"
 #include "recording_window.h"
@@ -15,10 +18,27 @@
 namespace korvalin::test {
 namespace {
 
+// Passes hand-overs on to the queue, counting on the main thread those that wait there.
+class CountedHandOvers final : public IMainThread {
+  public:
+    explicit CountedHandOvers(IMainThread& inner) : inner_(inner) {}
+    void Synchronize(const std::function<void()>& call) override {
+        inner_.Synchronize([&] {
+            ++SynchronizeCalls;
+            call();
+        });
+    }
+    void Post(std::function<void()> call) override { inner_.Post(std::move(call)); }
+    int SynchronizeCalls = 0;  // main thread only
+
+  private:
+    IMainThread& inner_;
+};
+
 struct ThreadBench {
     ThreadBench() { loader.PartId = 0x26013F37; }
     TWriteFirmware* NewJob(uint32_t size) {
-        auto* job = new TWriteFirmware({device, window, mainThread, clock}, "ZELT");
+        auto* job = new TWriteFirmware({device, window, handOvers, clock}, "ZELT");
         const std::vector<uint8_t> image(size, 0x42);
         job->SetFirmware(image.data(), size, loader, TFirmwareVersion{});
         return job;
@@ -27,7 +47,8 @@ struct ThreadBench {
     TFirmwareVersion loader;
     FakeBootLoader device{SectorMap30};
     RecordingWindow window;
-    QueueMainThread mainThread;
+    HandOverQueue mainThread;  // worked off by the test thread
+    CountedHandOvers handOvers{mainThread};
     VirtualClock clock;
 };
 
@@ -48,13 +69,13 @@ TEST(WriteFirmwareThread, RunsOnItsThreadAndCompletesOnTheMainThread) {
         handlerThread = std::this_thread::get_id();
     });
     job->Start();
-    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }));
+    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_TRUE(success);
     EXPECT_EQ(status, 128);
     EXPECT_EQ(handlerThread, std::this_thread::get_id());
     EXPECT_NE(bodyThread.load(), std::this_thread::get_id());
     // Every line and every progress step was a hand-over to this thread.
-    EXPECT_EQ(bench.mainThread.SynchronizeCalls(),
+    EXPECT_EQ(bench.handOvers.SynchronizeCalls,
               static_cast<int>(bench.window.Lines.size() + bench.window.Progress.size()));
     EXPECT_EQ(bench.window.Progress.back(), 100);
     EXPECT_EQ(bench.window.Lines.back().substr(8), "Прошивка завершена.");
@@ -67,7 +88,7 @@ TEST(WriteFirmwareThread, AnErrorOnTheMainThreadIsRaisedAgainInTheJob) {
     bool completed = false;
     job->SetOnTerminate([&](TWriteFirmware&) { completed = true; });
     job->Start();
-    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }));
+    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_FALSE(job->Success());
     const auto& lines = bench.window.Lines;
     ASSERT_GE(lines.size(), 2u);
@@ -86,7 +107,7 @@ TEST(WriteFirmwareThread, TerminateOnlyMarksTheJob) {
         }
     };
     job->Start();
-    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }));
+    ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_TRUE(job->Terminated());
     EXPECT_TRUE(job->Success());
     EXPECT_EQ(bench.window.Progress.back(), 100);

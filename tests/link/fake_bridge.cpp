@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace korvalin::test {
 
@@ -74,6 +75,7 @@ BridgeStatus FakeBridge::Open(uint32_t index, BridgeHandle* handle) {
     const std::lock_guard lock(mutex_);
     Record("open " + std::to_string(index));
     if (OpenStatus != BridgeStatus::Ok) {
+        openError_ = OpenError;
         return OpenStatus;
     }
     if (index >= Devices.size() || open_ != kNoBridgeHandle) {
@@ -90,7 +92,15 @@ BridgeStatus FakeBridge::SetTimeouts(BridgeHandle handle, uint32_t readMs, uint3
     if (!IsOpenHandle(handle)) {
         return BridgeStatus::InvalidHandle;
     }
+    if (TimeoutsStatus != BridgeStatus::Ok) {
+        openError_ = OpenError;
+    }
     return TimeoutsStatus;
+}
+
+std::string FakeBridge::TakeOpenError() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(openError_, std::string());
 }
 
 BridgeStatus FakeBridge::Reset(BridgeHandle handle) {

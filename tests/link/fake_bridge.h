@@ -37,6 +37,8 @@ class FakeBridge final : public IBridge {
     std::map<uint32_t, BridgeStatus> SerialStatus;       // by index; Ok when absent
     BridgeStatus OpenStatus = BridgeStatus::Ok;
     BridgeStatus TimeoutsStatus = BridgeStatus::Ok;
+    // What a failed open (OpenStatus or TimeoutsStatus) says through TakeOpenError.
+    std::string OpenError;
     BridgeStatus InfoStatus = BridgeStatus::Ok;
     // Every write's status unless WriteResults names the call.
     BridgeStatus WriteStatus = BridgeStatus::Ok;
@@ -73,6 +75,7 @@ class FakeBridge final : public IBridge {
     BridgeStatus WaitForData(BridgeHandle handle, uint32_t timeoutMs) override;
     BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
                             std::string* description) override;
+    std::string TakeOpenError() override;
 
   private:
     static constexpr BridgeHandle kFirstHandle = 100;
@@ -91,6 +94,7 @@ class FakeBridge final : public IBridge {
     uint32_t writes_ = 0;
     uint32_t waiters_ = 0;
     bool closedDuringWait_ = false;
+    std::string openError_;
 };
 
 // A text as bytes.

@@ -145,7 +145,14 @@ TEST_F(TtyBridgeTest, DeviceLockedByAnotherProgramIsNotOpened) {
     EXPECT_EQ(bridge.LastError(), "/dev/ttyUSB0 is locked: it is in use by another program");
     close(other);
 
+    // The reason of the failed open is handed out once; other failures are not open failures.
+    std::string text;
+    EXPECT_EQ(bridge.ListSerial(5, &text), BridgeStatus::DeviceNotFound);
+    EXPECT_EQ(bridge.TakeOpenError(), "/dev/ttyUSB0 is locked: it is in use by another program");
+    EXPECT_EQ(bridge.TakeOpenError(), "");
+
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::Ok) << bridge.LastError();
+    EXPECT_EQ(bridge.TakeOpenError(), "");
 }
 
 TEST_F(TtyBridgeTest, PassesEveryByteValueUnchangedBothWays) {

@@ -107,6 +107,9 @@ void HumanOutput::Summary(const RunSummary& summary) {
         }
         return;
     }
+    if (summary.Outcomes.empty() && summary.Code != ExitCode::Ok) {
+        return;  // the run ended before any device: its error said why
+    }
     size_t counts[4] = {};
     for (const DeviceOutcome& outcome : summary.Outcomes) {
         ++counts[static_cast<size_t>(outcome.Result)];

@@ -71,6 +71,7 @@ std::string WriteBench(const ScratchDir& dir, const std::vector<BenchDevice>& de
             << "loader = " << device.Loader << "\n"
             << "partid = " << device.PartId << "\n"
             << "latency = " << device.Latency << "\n"
+            << "mode = " << device.Mode << "\n"
             << "flash = " << flash << "\n";
         if (!device.Faults.empty()) {
             ini << "faults = " << device.Faults << "\n";

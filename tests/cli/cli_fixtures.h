@@ -40,6 +40,7 @@ struct BenchDevice {
     uint8_t OldByte;        // the flash holds this byte everywhere before the job
     std::string Faults;     // fault script; empty for none
     std::string Latency = "none";
+    std::string Mode = "loader";  // or application: the firmware runs
 };
 
 // Four devices, one on each sector map, each with other old contents.

@@ -127,6 +127,12 @@ TEST(HumanOutput, TheSummaryCountsAndListsEachDeviceWithItsMessage) {
               "  00456  failed  Ошибка 133 при прошивке\n"
               "  00789  refused  Прошивка больше памяти прибора\n");
     EXPECT_EQ(err.str(), "korvalin-cli: the image cannot be read\n");
+
+    // A run that ended before any device has no summary: its error said it all.
+    std::ostringstream early;
+    HumanOutput(early, err, Command::Write, false)
+        .Summary({Command::Write, {}, 0, ExitCode::BadImage});
+    EXPECT_EQ(early.str(), "");
 }
 
 TEST(ProgressLine, ShowsTheSerialABarAndThePercent) {

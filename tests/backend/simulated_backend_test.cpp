@@ -68,7 +68,7 @@ TEST(SimulatedBackend, AfterAJobTheFlashFilesHoldWhatWasWritten) {
         EXPECT_EQ(error.empty(), c.ok) << error;
         EXPECT_EQ(std::filesystem::exists(c.flashPath), c.ok);
     }
-    std::vector<uint8_t> flash(kSimFlashSize);
+    std::vector<uint8_t> flash(kFlashSize);
     EXPECT_EQ(LoadFlashFile(saved, flash), "");
     std::filesystem::remove(saved);
 }

@@ -90,9 +90,8 @@ void HumanOutput::Done(const JobDone& done) {
 }
 
 void HumanOutput::Interrupted(int count) {
-    Error(count == 1
-              ? "interrupted: the running jobs are let finish; interrupt again to end them now"
-              : "interrupted again: ending the running jobs");
+    Error(count == 1 ? "interrupted: the running jobs finish first; interrupt again to end them now"
+                     : "interrupted again: ending the running jobs");
 }
 
 void HumanOutput::Error(const std::string& message) {

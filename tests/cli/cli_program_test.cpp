@@ -148,6 +148,11 @@ TEST(CliProgram, EachExitCodeHasItsCase) {
         // Output to a file: plain lines, no terminal control codes.
         EXPECT_EQ(run.Out.find('\x1b'), std::string::npos) << run.Out;
     }
+
+    const std::string malformed = dir.WriteText("malformed.ini", "[device]\nlocked = maybe\n");
+    const ToolRun run = RunProgram(CliSpec(dir, malformed, {"list"}));
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("line 2"), std::string::npos) << run.Err;
 }
 
 TEST(CliProgram, TheOperatorTextsOfARefusalAndAFailureReachTheSummary) {

@@ -1,8 +1,9 @@
-// Auto-sized label captions.
+// The window's fonts and auto-sized label captions.
 #include "app/label_text.h"
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QStringList>
 #include <QVariant>
 #include <algorithm>
 
@@ -12,6 +13,15 @@ namespace {
 constexpr const char* kLayoutWidthProperty = "layoutWidth";
 
 }  // namespace
+
+QFont WindowFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
 
 void PlaceLabel(QLabel* label, int left, int top, int width, int height, const QString& caption) {
     label->setProperty(kLayoutWidthProperty, width);

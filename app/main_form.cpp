@@ -24,7 +24,6 @@
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
 #include "app/text_codec.h"
-#include "app/ui_fonts.h"
 
 namespace korvalin {
 
@@ -251,7 +250,7 @@ void TMainForm::ReadCommandLineSwitches() {
     DontCheckVersion = switches.DontCheckVersion;
     Simulate = switches.Simulate;
     if (!switches.ImagePath.empty()) {
-        edFWFile->setEditText(ToQt(switches.ImagePath));
+        ShowImagePath(switches.ImagePath);
     }
 }
 

@@ -2,6 +2,7 @@
 // members are implemented by concern in main_form*.cpp.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -12,7 +13,8 @@
 #include <vector>
 
 #include "app/form_dialogs.h"
-#include "app/silent_tone_player.h"
+#include "app/service_chord.h"
+#include "app/tone_player.h"
 #include "backend/bridge_backend.h"
 #include "flash/job_window.h"
 #include "flash/main_thread.h"
@@ -20,8 +22,6 @@
 #include "image/version.h"
 #include "link/clock.h"
 #include "link/operator_report.h"
-#include "link/service_chord.h"
-#include "link/tone_player.h"
 #include "link/transport.h"
 
 class QCloseEvent;
@@ -124,7 +124,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     bool LogShown() const override;
     void AppendJobLog(const std::string& line) override;
     void SetProgress(int32_t percent) override;
-    ITonePlayer& Tones() override;
+    void Beep(uint32_t frequencyHz, uint32_t durationMs) override;
 
     // Settings file.
     void LoadSettings();
@@ -134,6 +134,9 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
 
     // The current image: read a container file, or make a container current.
     bool LoadFirmwareFile(const std::string& path);
+    // The path in edFWFile as the system's bytes: the bytes it was shown from (the command line,
+    // the settings file, the recent-file list) when its text is still theirs, else the text.
+    std::string ImageFilePath() const;
     bool ParseFirmwareImage(std::span<uint8_t> bytes);
 
     // The window's height as the layout counts it (client height plus the frame).
@@ -205,6 +208,9 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void Report(const std::string& text, bool isError);
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
+    void ShowImagePath(const std::string& path);
+    bool AcceptImage(std::vector<uint8_t>&& bytes);
+    bool PositionToSave() const;
     void ChooseBridge();
     void ReleaseBridge();
     void WatchDeviceChanges();
@@ -230,7 +236,11 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     std::unique_ptr<DeviceLink> link_;
     std::unique_ptr<DeviceChangeRelay> deviceChanges_;
     bool formShown_ = false;
-    std::string settingsPath_;  // decided when the window is first shown
+    std::string settingsPath_;                 // decided when the window is first shown
+    std::vector<std::string> loadedFileKeys_;  // "FILES" keys read into the recent-file list
+    std::string shownImagePath_;               // the bytes edFWFile's text was last set from
+    bool positionUnreadable_ = false;          // "MainForm" held no two numbers
+    QPoint shownAt_;                           // where the window stood when first shown
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side

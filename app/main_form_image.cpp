@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "app/recent_files.h"
 #include "app/text_codec.h"
+#include "flash/write_outcome.h"
 #include "image/compat.h"
 #include "image/image_file.h"
 
@@ -21,20 +22,30 @@ void TMainForm::LoadEmbeddedImage() {
     if (!bytes || bytes->empty()) {
         return;
     }
-    // The parse works on this private copy.
-    HasEmbeddedImage = ParseFirmwareImage(*bytes);
+    // The parse works on this private copy, which becomes the image's buffer.
+    HasEmbeddedImage = AcceptImage(std::move(*bytes));
 }
 
 bool TMainForm::LoadFirmwareFile(const std::string& path) {
-    ImageFileResult file = ReadImageFile(path);
+    // No container longer than the largest image a job can write, plus its header, is read whole;
+    // its length word is judged before the rest is read.
+    ImageFileResult file = ReadContainerFile(path, uint64_t{kMaxImageSize} + kMaxHeaderLength);
     if (!file.Ok) {
         return false;
     }
-    return ParseFirmwareImage(file.Bytes);
+    return AcceptImage(std::move(file.Bytes));
 }
 
 bool TMainForm::ParseFirmwareImage(std::span<uint8_t> bytes) {
     if (!korvalin::ParseFirmwareImage(Image, bytes)) {
+        return false;
+    }
+    ShowImageLabels();
+    return true;
+}
+
+bool TMainForm::AcceptImage(std::vector<uint8_t>&& bytes) {
+    if (!korvalin::ParseFirmwareImage(Image, std::move(bytes))) {
         return false;
     }
     ShowImageLabels();
@@ -62,16 +73,34 @@ void TMainForm::btnFwOpenClick() {
     if (!dialogs_.RunFileDialog(OpenDialog(), &chosen)) {
         return;
     }
-    if (!LoadFirmwareFile(FromQt(chosen))) {
+    const std::string path = FromQtPath(chosen);
+    if (!LoadFirmwareFile(path)) {
         ShowError(std::string(kMsgBadImageFile));
         return;
     }
-    edFWFile->setEditText(chosen);
+    ShowImagePath(path);
     std::vector<std::string> recent = RecentFiles();
-    if (AddRecentPath(recent, FromQt(chosen))) {
-        edFWFile->insertItem(0, chosen);
-        edFWFile->setEditText(chosen);
+    if (AddRecentPath(recent, path)) {
+        edFWFile->insertItem(0, chosen, QByteArray::fromStdString(path));
+        ShowImagePath(path);
     }
+}
+
+void TMainForm::ShowImagePath(const std::string& path) {
+    shownImagePath_ = path;
+    edFWFile->setEditText(ToQtPath(path));
+}
+
+std::string TMainForm::ImageFilePath() const {
+    const QString text = edFWFile->currentText();
+    if (text == ToQtPath(shownImagePath_)) {
+        return shownImagePath_;
+    }
+    const int item = edFWFile->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (item >= 0) {
+        return edFWFile->itemData(item).toByteArray().toStdString();
+    }
+    return FromQtPath(text);
 }
 
 }  // namespace korvalin

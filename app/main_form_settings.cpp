@@ -1,7 +1,10 @@
 // The settings file: reading it when the window is first shown, the saved position, and writing
 // it when the window is destroyed.
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
+#include <QTimer>
 
 #include "app/main_form.h"
 #include "app/settings_location.h"
@@ -10,6 +13,21 @@
 #include "app/window_position.h"
 
 namespace korvalin {
+namespace {
+
+// The screens' usable areas, the primary screen first.
+std::vector<ScreenRect> UsableScreens() {
+    std::vector<ScreenRect> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        const ScreenRect rect{area.x(), area.y(), area.width(), area.height()};
+        screens.insert(screen == primary ? screens.begin() : screens.end(), rect);
+    }
+    return screens;
+}
+
+}  // namespace
 
 void TMainForm::LoadSettings() {
     // The place is chosen once per run, so that the end writes where the start read.
@@ -18,8 +36,9 @@ void TMainForm::LoadSettings() {
     const SettingsOnStart settings = ReadSettings(file);
     SavedPosition = settings.MainForm;
     AppendRecentFiles(settings.Files);
+    loadedFileKeys_ = settings.FileKeys;
     if (edFWFile->currentText().isEmpty()) {
-        edFWFile->setEditText(ToQt(settings.LastFile));
+        ShowImagePath(settings.LastFile);
     }
 }
 
@@ -28,11 +47,24 @@ void TMainForm::RestoreWindowPosition(const std::string& position) {
     if (scanned.Count >= 1) {
         SavedTop = scanned.Top;
     }
-    if (scanned.Count < 2) {
-        return;
+    positionUnreadable_ = !position.empty() && scanned.Count < 2;
+    if (scanned.Count == 2) {
+        SavedLeft = scanned.Left;
+        const ScreenRect placed =
+            PlaceOnScreen({SavedLeft, SavedTop, frameGeometry().width(), frameGeometry().height()},
+                          UsableScreens());
+        move(placed.Left, placed.Top);
     }
-    SavedLeft = scanned.Left;
-    move(SavedLeft, SavedTop);
+    // Where the window stands once the platform has placed it: taken when the show is done.
+    shownAt_ = pos();
+    QTimer::singleShot(0, this, [this] { shownAt_ = pos(); });
+}
+
+// Moved since the position was read; a stored text that held no position is kept while the
+// window stands where it was shown, rather than replaced by wherever the platform put it.
+bool TMainForm::PositionToSave() const {
+    const bool differs = y() != SavedTop || x() != SavedLeft;
+    return differs && !(positionUnreadable_ && pos() == shownAt_);
 }
 
 void TMainForm::FormDestroy() {
@@ -42,22 +74,26 @@ void TMainForm::FormDestroy() {
     }
     ProfileFile file(settingsPath_);
     SettingsOnExit settings;
-    if (y() != SavedTop || x() != SavedLeft) {
+    if (PositionToSave()) {
         SavedPosition = FormatPosition(y(), x());
         settings.MainForm = SavedPosition;
     }
-    settings.LastFile = FromQt(edFWFile->currentText());
+    settings.LastFile = ImageFilePath();
     settings.Files = RecentFiles();
+    settings.LoadedFileKeys = loadedFileKeys_;
     if (const std::optional<std::string> failure = WriteSettings(file, settings)) {
         dialogs_.ShowMessage(nullptr, QMessageBox::Critical, QStringLiteral("Korvalin"),
                              ToQt(*failure));
     }
 }
 
+// The entries as the system's bytes: a name that is not valid text is written back unchanged.
 std::vector<std::string> TMainForm::RecentFiles() const {
     std::vector<std::string> paths;
     for (int i = 0; i < edFWFile->count(); ++i) {
-        paths.push_back(FromQt(edFWFile->itemText(i)));
+        const QVariant bytes = edFWFile->itemData(i);
+        paths.push_back(bytes.isValid() ? bytes.toByteArray().toStdString()
+                                        : FromQtPath(edFWFile->itemText(i)));
     }
     return paths;
 }
@@ -67,7 +103,7 @@ std::vector<std::string> TMainForm::RecentFiles() const {
 void TMainForm::AppendRecentFiles(const std::vector<std::string>& paths) {
     const QString text = edFWFile->currentText();
     for (const std::string& path : paths) {
-        edFWFile->addItem(ToQt(path));
+        edFWFile->addItem(ToQtPath(path), QByteArray::fromStdString(path));
     }
     edFWFile->setCurrentIndex(-1);
     edFWFile->setEditText(text);

@@ -65,7 +65,7 @@ void TMainForm::btnLoadClick() {
     // The image to be written is judged: a file source is read again first, so that the version
     // rule sees the file's version and not the one shown before it was read.
     if (!HasEmbeddedImage || ExternFirmware) {
-        if (!LoadFirmwareFile(FromQt(edFWFile->currentText()))) {
+        if (!LoadFirmwareFile(ImageFilePath())) {
             ShowError(std::string(kMsgBadImageFile));
             return;
         }
@@ -165,8 +165,8 @@ void TMainForm::SetProgress(int32_t percent) {
     ProgressBar->setValue(std::min(percent, ProgressBar->maximum()));
 }
 
-ITonePlayer& TMainForm::Tones() {
-    return tones_;
+void TMainForm::Beep(uint32_t frequencyHz, uint32_t durationMs) {
+    tones_.Beep(frequencyHz, durationMs);
 }
 
 }  // namespace korvalin

@@ -7,15 +7,20 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <list>
 #include <system_error>
 #include <utility>
 
+#include "files/atomic_file.h"
+#include "files/regular_file.h"
+
 namespace korvalin {
+
+struct ProfileSnapshot::Store {
+    CSimpleIniA Ini;
+};
+
 namespace {
 
 enum class LoadOutcome { Loaded, Missing, Failed };
@@ -30,66 +35,61 @@ void Configure(CSimpleIniA& ini) {
 }
 
 // Largest settings file read; anything bigger is not a settings file of ours.
-constexpr std::uintmax_t kMaxFileBytes = 16U * 1024U * 1024U;
+constexpr size_t kMaxFileBytes = 16U * 1024U * 1024U;
+
+// SimpleIni reads text up to its first zero byte. Here a zero byte ends only the text of its own
+// line (as a C string ends there), so that the lines after it keep their entries.
+std::string WithoutZeroBytes(const std::string& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    size_t from = 0;
+    for (size_t zero = bytes.find('\0'); zero != std::string::npos; zero = bytes.find('\0', from)) {
+        text.append(bytes, from, zero - from);
+        const size_t lineEnd = bytes.find('\n', zero);
+        from = lineEnd == std::string::npos ? bytes.size() : lineEnd;
+    }
+    text.append(bytes, from);
+    return text;
+}
 
 LoadOutcome Load(CSimpleIniA& ini, const std::string& path) {
     Configure(ini);
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) {
-        return error && error != std::errc::no_such_file_or_directory ? LoadOutcome::Failed
-                                                                      : LoadOutcome::Missing;
+    const FileReadResult file = ReadRegularFile(path, kMaxFileBytes);
+    if (file.Status == FileReadStatus::Missing) {
+        return LoadOutcome::Missing;
     }
-    // Read here rather than by SimpleIni, which would take a folder's size from ftell.
-    if (!std::filesystem::is_regular_file(status)) {
+    if (file.Status != FileReadStatus::Read) {
         return LoadOutcome::Failed;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxFileBytes) {
-        return LoadOutcome::Failed;
+    return ini.LoadData(WithoutZeroBytes(file.Bytes)) == SI_OK ? LoadOutcome::Loaded
+                                                               : LoadOutcome::Failed;
+}
+
+bool Apply(CSimpleIniA& ini, const ProfileChange& change) {
+    if (!change.Value) {
+        ini.Delete(change.Section.c_str(), change.Key.c_str(), false);
+        return true;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        return LoadOutcome::Failed;
-    }
-    return ini.LoadData(bytes) == SI_OK ? LoadOutcome::Loaded : LoadOutcome::Failed;
+    return ini.SetValue(change.Section.c_str(), change.Key.c_str(), change.Value->c_str()) >= 0;
 }
 
 }  // namespace
 
-std::string CutToLength(const std::string& text, size_t maxBytes) {
-    if (text.size() <= maxBytes) {
-        return text;
-    }
-    size_t end = maxBytes;
-    // Step back over continuation bytes (10xxxxxx) so that no sequence is split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
-        --end;
-    }
-    return text.substr(0, end);
+ProfileSnapshot::ProfileSnapshot() : store_(std::make_unique<Store>()) {}
+ProfileSnapshot::~ProfileSnapshot() = default;
+ProfileSnapshot::ProfileSnapshot(ProfileSnapshot&&) noexcept = default;
+ProfileSnapshot& ProfileSnapshot::operator=(ProfileSnapshot&&) noexcept = default;
+
+std::string ProfileSnapshot::ReadString(const std::string& section, const std::string& key,
+                                        const std::string& fallback) const {
+    const char* value = store_->Ini.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value == nullptr ? fallback : std::string(value);
 }
 
-ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
-
-std::string ProfileFile::ReadString(const std::string& section, const std::string& key,
-                                    const std::string& fallback) const {
-    CSimpleIniA ini;
-    if (Load(ini, path_) != LoadOutcome::Loaded) {
-        return fallback;
-    }
-    const char* value = ini.GetValue(section.c_str(), key.c_str(), nullptr);
-    return value == nullptr ? fallback : CutToLength(value, kMaxValueLength);
-}
-
-std::vector<std::string> ProfileFile::ReadSectionKeys(const std::string& section) const {
-    CSimpleIniA ini;
+std::vector<std::string> ProfileSnapshot::ReadSectionKeys(const std::string& section) const {
     std::vector<std::string> names;
-    if (Load(ini, path_) != LoadOutcome::Loaded) {
-        return names;
-    }
     CSimpleIniA::TNamesDepend keys;
-    if (!ini.GetAllKeys(section.c_str(), keys)) {
+    if (!store_->Ini.GetAllKeys(section.c_str(), keys)) {
         return names;
     }
     keys.sort(CSimpleIniA::Entry::LoadOrder());
@@ -99,14 +99,38 @@ std::vector<std::string> ProfileFile::ReadSectionKeys(const std::string& section
     return names;
 }
 
-bool ProfileFile::WriteString(const std::string& section, const std::string& key,
-                              const std::string& value) {
+ProfileFile::ProfileFile(std::string path) : path_(std::move(path)) {}
+
+ProfileSnapshot ProfileFile::Read() const {
+    ProfileSnapshot snapshot;
+    if (Load(snapshot.store_->Ini, path_) != LoadOutcome::Loaded) {
+        snapshot.store_->Ini.Reset();
+    }
+    return snapshot;
+}
+
+std::string ProfileFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& fallback) const {
+    return Read().ReadString(section, key, fallback);
+}
+
+std::vector<std::string> ProfileFile::ReadSectionKeys(const std::string& section) const {
+    return Read().ReadSectionKeys(section);
+}
+
+bool ProfileFile::Write(const std::vector<ProfileChange>& changes) {
     CSimpleIniA ini;
-    // A file that exists but cannot be read is not overwritten with only this entry.
+    // A file that exists but cannot be read is not overwritten with only these entries.
     if (Load(ini, path_) == LoadOutcome::Failed) {
         return false;
     }
-    if (ini.SetValue(section.c_str(), key.c_str(), value.c_str()) < 0) {
+    for (const ProfileChange& change : changes) {
+        if (!Apply(ini, change)) {
+            return false;
+        }
+    }
+    std::string text;
+    if (ini.Save(text, false) != SI_OK) {
         return false;
     }
     std::error_code error;
@@ -114,7 +138,12 @@ bool ProfileFile::WriteString(const std::string& section, const std::string& key
     if (!parent.empty() && !std::filesystem::exists(parent, error)) {
         std::filesystem::create_directories(parent, error);
     }
-    return ini.SaveFile(path_.c_str(), false) == SI_OK;
+    return WriteFileAtomically(path_, std::string_view(text)).Ok;
+}
+
+bool ProfileFile::WriteString(const std::string& section, const std::string& key,
+                              const std::string& value) {
+    return Write({{section, key, value}});
 }
 
 }  // namespace korvalin

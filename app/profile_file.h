@@ -2,39 +2,65 @@
 // to letter case, entries kept in file order, every write reaching the file at once.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace korvalin {
 
-class ProfileFile {
+// What one read of the file found. Values are bytes as they stand in the file, of any length and
+// in any encoding; a zero byte ends its line's text, and the lines after it are kept.
+class ProfileSnapshot {
   public:
-    // Longest value a read returns, in bytes (the profile functions' 2048-byte buffer less the
-    // terminating zero).
-    static constexpr size_t kMaxValueLength = 2047;
-
-    explicit ProfileFile(std::string path);
-
-    const std::string& Path() const { return path_; }
+    ProfileSnapshot();
+    ~ProfileSnapshot();
+    ProfileSnapshot(ProfileSnapshot&&) noexcept;
+    ProfileSnapshot& operator=(ProfileSnapshot&&) noexcept;
 
     // The value of section/key, or fallback when the file, the section or the key is missing.
-    // Values longer than kMaxValueLength are cut there (never inside a UTF-8 sequence).
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& fallback) const;
 
     // The key names of a section in the order in which they stand in the file.
     std::vector<std::string> ReadSectionKeys(const std::string& section) const;
 
-    // Reads the file afresh, sets section/key (keeping the spelling of names already there) and
-    // saves the whole file. False when the file cannot be read back or written; the file is then
-    // left as it was.
+  private:
+    friend class ProfileFile;
+    struct Store;
+    std::unique_ptr<Store> store_;
+};
+
+// One change of a write: set section/key to Value, or remove the key when Value is empty.
+struct ProfileChange {
+    std::string Section;
+    std::string Key;
+    std::optional<std::string> Value;
+};
+
+class ProfileFile {
+  public:
+    explicit ProfileFile(std::string path);
+
+    const std::string& Path() const { return path_; }
+
+    // Reads the file once. A missing or unreadable file reads as empty.
+    ProfileSnapshot Read() const;
+
+    // One read each; see ProfileSnapshot.
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+    std::vector<std::string> ReadSectionKeys(const std::string& section) const;
+
+    // Reads the file afresh, applies the changes in order (keeping the spelling of names already
+    // there, and every other entry byte for byte) and saves the whole file once: written beside,
+    // flushed, renamed over it, so that a kill at any moment leaves the old or the new file. False
+    // when the file cannot be read back or written; the file is then left as it was.
+    bool Write(const std::vector<ProfileChange>& changes);
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
 
   private:
     std::string path_;
 };
-
-// Cuts text to at most maxBytes without splitting a UTF-8 sequence.
-std::string CutToLength(const std::string& text, size_t maxBytes);
 
 }  // namespace korvalin

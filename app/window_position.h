@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvalin {
 
@@ -22,5 +23,18 @@ ScannedPosition ScanPosition(std::string_view text);
 
 // The "%d,%d" form written back to the settings file.
 std::string FormatPosition(int32_t top, int32_t left);
+
+// A rectangle on the desktop, in pixels.
+struct ScreenRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// Where a window of the given size goes when asked to stand at `wanted`: there, when it shares at
+// least one pixel with a screen; otherwise moved the shortest way into the first screen (a saved
+// position from a monitor that is gone would leave it out of reach). No screens: as wanted.
+ScreenRect PlaceOnScreen(const ScreenRect& wanted, const std::vector<ScreenRect>& screens);
 
 }  // namespace korvalin

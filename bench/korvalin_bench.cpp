@@ -39,13 +39,12 @@ class PauseCountingClock final : public IClock {
 };
 
 // The window as the job sees it with the log panel hidden, as at start.
-class QuietWindow final : public IJobWindow, public ITonePlayer {
+class QuietWindow final : public IJobWindow {
   public:
     bool LogShown() const override { return false; }
     void AppendJobLog(const std::string&) override {}
     void SetProgress(int32_t percent) override { Percent = percent; }
     void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    ITonePlayer& Tones() override { return *this; }
     void Beep(uint32_t, uint32_t) override {}
     int32_t Percent = 0;
 };

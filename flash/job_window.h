@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "link/tone_player.h"
-
 namespace korvalin {
 
 // Implemented by the window; every call comes on the main thread (the job reaches it through
@@ -21,8 +19,8 @@ class IJobWindow {
     virtual void SetProgress(int32_t percent) = 0;
     // Reports an error to the operator as the window's own ShowError does.
     virtual void ShowError(const std::string& text) = 0;
-    // The tone player for the job's warning beep.
-    virtual ITonePlayer& Tones() = 0;
+    // Sounds the job's warning tone; returns when the tone has ended.
+    virtual void Beep(uint32_t frequencyHz, uint32_t durationMs) = 0;
 };
 
 }  // namespace korvalin

@@ -178,7 +178,7 @@ void TWriteFirmware::ProgressStep() {
 
 void TWriteFirmware::WarnBlockOnlyFF() {
     links_.MainThread.Synchronize([this] {
-        links_.Window.Tones().Beep(kWarnToneHz, kWarnToneMs);
+        links_.Window.Beep(kWarnToneHz, kWarnToneMs);
         links_.Window.ShowError("Block contain only FF");
     });
 }

@@ -95,25 +95,42 @@ ContainerResult ReadContainer(std::span<uint8_t> data) {
     return ContainerResult{ContainerFault::None, view};
 }
 
-bool ParseFirmwareImage(CurrentImage& current, std::span<uint8_t> data) {
-    const ContainerResult read = ReadContainer(data);
+namespace {
+
+// Makes what ReadContainer accepted the current image. A rejected label still replaces the family.
+bool Accept(CurrentImage& current, const ContainerResult& read, ImagePayload&& payload) {
     if (read.Fault != ContainerFault::None && read.Fault != ContainerFault::BadLabel) {
         return false;
-    }
-    // Copies first, so that running out of memory leaves the current image whole.
-    std::vector<uint8_t> payload;
-    std::string date;
-    if (read.Fault == ContainerFault::None) {
-        payload.assign(read.View.Payload.begin(), read.View.Payload.end());
-        date = read.View.DateText;
     }
     current.ImageVersion.Suffix.clear();
     if (!ParseVersion(current.ImageVersion, read.View.VersionText)) {
         return false;
     }
-    current.ImageDate = std::move(date);
+    current.ImageDate = read.View.DateText;
     current.ImageData = std::move(payload);
     return true;
+}
+
+}  // namespace
+
+bool ParseFirmwareImage(CurrentImage& current, std::span<uint8_t> data) {
+    const ContainerResult read = ReadContainer(data);
+    // Copied before anything changes, so that running out of memory leaves the current image whole.
+    ImagePayload payload;
+    if (read.Fault == ContainerFault::None) {
+        payload =
+            ImagePayload(std::vector<uint8_t>(data.begin(), data.end()), read.View.HeaderLength);
+    }
+    return Accept(current, read, std::move(payload));
+}
+
+bool ParseFirmwareImage(CurrentImage& current, std::vector<uint8_t>&& data) {
+    const ContainerResult read = ReadContainer(data);
+    ImagePayload payload;
+    if (read.Fault == ContainerFault::None) {
+        payload = ImagePayload(std::move(data), read.View.HeaderLength);
+    }
+    return Accept(current, read, std::move(payload));
 }
 
 }  // namespace korvalin

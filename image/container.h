@@ -10,11 +10,13 @@
 //   h       payload (opaque), up to the total length
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "image/version.h"
@@ -29,6 +31,9 @@ constexpr size_t kDateLengthSize = 2;   // the u16 in front of the date text
 constexpr uint32_t kHasDateFlag = 0x80000000u;
 constexpr uint32_t kMaxContainerLength = 0x7FFFFFFFu;  // the length field has 31 bits
 constexpr uint16_t kMaxTextLength = 0xFFFFu;           // version and date lengths are u16
+// The most bytes a container adds to its payload: both texts at their longest.
+constexpr uint32_t kMaxHeaderLength =
+    kFixedHeaderSize + kMaxTextLength + kDateLengthSize + kMaxTextLength;
 
 // Why a container was rejected, in the order the checks run.
 enum class ContainerFault {
@@ -72,11 +77,45 @@ struct ContainerResult {
 // outside `data`.
 ContainerResult ReadContainer(std::span<uint8_t> data);
 
+// The payload of the current image, kept inside the container bytes it was read with, so that a
+// large image is held in memory once.
+class ImagePayload {
+  public:
+    using value_type = uint8_t;
+    using const_iterator = const uint8_t*;
+    using iterator = const_iterator;
+
+    ImagePayload() = default;
+    // The bytes of `container` from `offset` on.
+    ImagePayload(std::vector<uint8_t> container, size_t offset)
+        : bytes_(std::move(container)), offset_(std::min(offset, bytes_.size())) {}
+
+    const uint8_t* data() const { return bytes_.data() + offset_; }
+    size_t size() const { return bytes_.size() - offset_; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + size(); }
+
+    friend bool operator==(const ImagePayload& a, std::span<const uint8_t> b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const ImagePayload& a, const ImagePayload& b) {
+        return a == std::span<const uint8_t>(b.data(), b.size());
+    }
+    friend bool operator==(const ImagePayload& a, const std::vector<uint8_t>& b) {
+        return a == std::span<const uint8_t>(b);
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t offset_ = 0;
+};
+
 // The current image of the main window.
 struct CurrentImage {
     TFirmwareVersion ImageVersion;
-    std::string ImageDate;           // empty when the container had no date block
-    std::vector<uint8_t> ImageData;  // the payload; its size is the image data size
+    std::string ImageDate;   // empty when the container had no date block
+    ImagePayload ImageData;  // the payload; its size is the image data size
 };
 
 // Makes the container in `data` the current image. On success version, date and payload are all
@@ -84,5 +123,8 @@ struct CurrentImage {
 // label parse assigns the family before it checks); any other rejection changes nothing.
 // The checksum field of `data` is zeroed in every case past the length check.
 bool ParseFirmwareImage(CurrentImage& current, std::span<uint8_t> data);
+// The same for a container the caller gives up: on success its bytes become the current image's
+// payload buffer, without a copy.
+bool ParseFirmwareImage(CurrentImage& current, std::vector<uint8_t>&& data);
 
 }  // namespace korvalin

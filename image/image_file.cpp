@@ -1,6 +1,8 @@
 // Whole-file read with an advisory exclusive lock and a size limit checked before allocating.
 #include "image/image_file.h"
 
+#include "image/little_endian.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,9 +41,27 @@ std::string SystemError(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-}  // namespace
+// Why the length word at the start of the open file differs from its size; "" when it does not,
+// or when the file is too short to hold one (the container check refuses that later).
+std::string LengthWordMismatch(int fd, uint64_t size) {
+    uint8_t word[4] = {};
+    if (size < sizeof word) {
+        return "";
+    }
+    if (::pread(fd, word, sizeof word, 0) != static_cast<ssize_t>(sizeof word)) {
+        return SystemError("cannot read the length word");
+    }
+    const uint32_t length = ReadU32Le(word) & ~kHasDateFlag;
+    if (length == size) {
+        return "";
+    }
+    return "the length word says " + std::to_string(length) + " bytes, the file has " +
+           std::to_string(size);
+}
 
-ImageFileResult ReadImageFile(const std::string& path, uint64_t maxSize) {
+enum class HeaderCheck { None, LengthWordFirst };
+
+ImageFileResult ReadFile(const std::string& path, uint64_t maxSize, HeaderCheck check) {
     // O_NONBLOCK keeps the open of a FIFO from hanging; regular files ignore it.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
@@ -65,6 +85,11 @@ ImageFileResult ReadImageFile(const std::string& path, uint64_t maxSize) {
         return Failed("the file is " + std::to_string(size) + " bytes long, more than the " +
                       std::to_string(maxSize) + " bytes allowed");
     }
+    if (check == HeaderCheck::LengthWordFirst) {
+        if (std::string why = LengthWordMismatch(file.get(), size); !why.empty()) {
+            return Failed(std::move(why));
+        }
+    }
 
     ImageFileResult result{true, std::vector<uint8_t>(static_cast<size_t>(size)), {}};
     size_t done = 0;
@@ -84,6 +109,16 @@ ImageFileResult ReadImageFile(const std::string& path, uint64_t maxSize) {
         done += static_cast<size_t>(got);
     }
     return result;
+}
+
+}  // namespace
+
+ImageFileResult ReadImageFile(const std::string& path, uint64_t maxSize) {
+    return ReadFile(path, maxSize, HeaderCheck::None);
+}
+
+ImageFileResult ReadContainerFile(const std::string& path, uint64_t maxSize) {
+    return ReadFile(path, maxSize, HeaderCheck::LengthWordFirst);
 }
 
 }  // namespace korvalin

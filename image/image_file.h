@@ -22,4 +22,9 @@ struct ImageFileResult {
 // fewer bytes than its size fails.
 ImageFileResult ReadImageFile(const std::string& path, uint64_t maxSize = kMaxContainerLength);
 
+// Reads a container file as ReadImageFile does, judging its header first: a file whose length
+// word differs from its size is refused after reading those four bytes, and a file longer than
+// maxSize without reading any.
+ImageFileResult ReadContainerFile(const std::string& path, uint64_t maxSize);
+
 }  // namespace korvalin

@@ -28,13 +28,16 @@ class TraceLog {
   public:
     using ElapsedMs = std::function<uint64_t()>;
 
-    // Opens path for appending, line-buffered; IsOpen() tells whether that worked.
+    // Opens path for appending, line-buffered, without waiting; IsOpen() tells whether that worked
+    // and OpenError() why not. Only a regular file (created when missing) or a character device is
+    // taken: a FIFO or a folder is refused.
     explicit TraceLog(const std::string& path, ElapsedMs elapsed = ProgramElapsedMs);
     ~TraceLog();
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
 
     bool IsOpen() const { return file_ != nullptr; }
+    const std::string& OpenError() const { return openError_; }
 
     // "<ms> open <description> <serial>"
     void Opened(std::string_view description, std::string_view serial);
@@ -49,6 +52,7 @@ class TraceLog {
     void WriteLine(std::string_view event);
 
     std::mutex mutex_;
+    std::string openError_;
     std::FILE* file_ = nullptr;
     ElapsedMs elapsed_;
 };

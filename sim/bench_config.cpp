@@ -5,17 +5,19 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 
+#include "files/regular_file.h"
 #include "sim/text_parse.h"
 
 namespace korvalin {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Largest bench file read; a hand-written bench is a few kilobytes.
+constexpr size_t kMaxBenchFileBytes = 1024 * 1024;
 
 // Reads one key's value into the device; an error text, empty when it is fine.
 using ValueReader = std::string (*)(std::string_view value, SimDeviceConfig& device);
@@ -286,15 +288,15 @@ BenchConfigResult ParseBenchConfig(std::string_view text) {
 }
 
 BenchConfigResult ReadBenchConfig(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file of bounded size is read: a FIFO, /dev/zero or a folder named here would
+    // otherwise hang the start, fill the memory or pass for an empty bench.
+    const FileReadResult file = ReadRegularFile(path, kMaxBenchFileBytes);
+    if (file.Status != FileReadStatus::Read) {
         BenchConfigResult result;
-        result.Error = path + ": cannot be read";
+        result.Error = path + ": cannot be read: " + file.Error;
         return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto result = ParseBenchConfig(text.str());
+    auto result = ParseBenchConfig(file.Bytes);
     if (!result.Ok) {
         result.Error = path + ": " + result.Error;
     }

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include "app/tone_player.h"
 #include "link/clock.h"
-#include "link/tone_player.h"
 
 namespace korvalin {
 

@@ -17,8 +17,8 @@
 
 #include "app/form_dialogs.h"
 #include "app/main_form.h"
+#include "app/tone_player.h"
 #include "backend/bridge_backend.h"
-#include "link/tone_player.h"
 #include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
 

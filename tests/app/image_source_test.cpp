@@ -2,12 +2,15 @@
 // open button with its recent list, and rejected files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/image_source.h"
 #include "app/recent_files.h"
+#include "image/checksum.h"
 #include "tests/app/form_harness.h"
 
 namespace korvalin::test {
@@ -95,6 +98,30 @@ TEST(OpenButton, AnAcceptedFileBecomesCurrentAndJoinsTheRecentList) {
     EXPECT_EQ(form.Image.ImageData, kPayload);
     EXPECT_EQ(form.edFWFile->currentText().toStdString(), fixture.Dir.File("a.bin"));
     EXPECT_EQ(Items(form.edFWFile), std::vector<std::string>{fixture.Dir.File("a.bin")});
+}
+
+TEST(OpenButton, AContainerLongerThanAnyWritableImageIsRefusedUnread) {
+    // A valid container of 64 MiB, sparse: its checksum covers no byte (64 MiB mod 65536 is 0).
+    constexpr uint32_t kLength = 64U * 1024U * 1024U;
+    const std::string label = "TAVI-2.19";
+    std::vector<uint8_t> header(8 + label.size(), 0);
+    for (size_t i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>((kLength >> (8 * i)) & 0xFF);
+    }
+    header[6] = static_cast<uint8_t>(label.size());
+    std::copy(label.begin(), label.end(), header.begin() + 8);
+    const uint16_t checksum = PacketChecksum(header.data(), 0);
+    header[4] = static_cast<uint8_t>(checksum & 0xFF);
+    header[5] = static_cast<uint8_t>(checksum >> 8);
+    FormFixture fixture;
+    TMainForm& form = fixture.Start();
+    fixture.Dir.Write("huge.eraw", header);
+    std::filesystem::resize_file(fixture.Dir.File("huge.eraw"), kLength);
+    fixture.Dialogs.FileAnswers.push_back(QString::fromStdString(fixture.Dir.File("huge.eraw")));
+    fixture.Click("btnFwOpen");
+    ASSERT_EQ(fixture.Dialogs.Messages.size(), 1U);
+    EXPECT_EQ(fixture.Dialogs.Messages[0].Text, QStringLiteral("Не корректный файл прошивки"));
+    EXPECT_TRUE(form.Image.ImageData.empty());
 }
 
 TEST(OpenButton, RecentListKeepsOneEntryPerExactPathAndNeverMovesOne) {

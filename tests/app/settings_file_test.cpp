@@ -2,6 +2,9 @@
 // position scan, the location rule and the entries written at the end.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/profile_file.h"
@@ -9,6 +12,7 @@
 #include "app/settings_store.h"
 #include "app/window_position.h"
 #include "tests/app/form_harness.h"
+#include "tests/files/file_size_limit.h"
 
 namespace korvalin::test {
 namespace {
@@ -55,14 +59,145 @@ TEST(ProfileFile, MissingFileSectionOrKeyGivesTheFallback) {
     EXPECT_EQ(file.ReadString("COMMON", "B", "dflt"), "dflt");
 }
 
-TEST(ProfileFile, ValuesAreReadUpTo2047Bytes) {
-    TempDir dir;
+TEST(ProfileFile, EntriesItDidNotChangeAreWrittenBackByteForByte) {
+    struct Case {
+        const char* Name;
+        std::string Line;  // as it stands in the file
+        std::string Key;   // what is read back
+        std::string Value;
+        std::string Kept;  // what stands in the file after another entry was written
+    };
     const std::string longValue(3000, 'v');
-    dir.Write("s.ini", "[COMMON]\nLastFile=" + longValue + "\n");
-    EXPECT_EQ(ProfileFile(dir.File("s.ini")).ReadString("COMMON", "LastFile", ""),
-              std::string(2047, 'v'));
-    // A cut never splits a character: 2046 ASCII bytes and a two-byte letter keep 2046 bytes.
-    EXPECT_EQ(CutToLength(std::string(2046, 'a') + "\xD0\x96", 2047), std::string(2046, 'a'));
+    const Case cases[] = {
+        {"a Windows-1251 path", "1=C:\\\xCF\xF0\xEE\xF8\xE8\xE2\xEA\xE0.eraw\n", "1",
+         "C:\\\xCF\xF0\xEE\xF8\xE8\xE2\xEA\xE0.eraw",
+         "1=C:\\\xCF\xF0\xEE\xF8\xE8\xE2\xEA\xE0.eraw\n"},
+        {"bytes that are no UTF-8 at all", "2=/x/\xFF\xFE\x80\n", "2", "/x/\xFF\xFE\x80",
+         "2=/x/\xFF\xFE\x80\n"},
+        {"a value over 2047 bytes", "3=" + longValue + "\n", "3", longValue,
+         "3=" + longValue + "\n"},
+        {"a zero byte ends only its own line", std::string("4=ab\0cd\n5=after\n", 16), "5", "after",
+         "5=after\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        dir.Write("s.ini", "[FILES]\n" + c.Line + "[COMMON]\nA=1\n");
+        ProfileFile file(dir.File("s.ini"));
+        EXPECT_EQ(file.ReadString("FILES", c.Key, "<missing>"), c.Value);
+        EXPECT_EQ(ReadSettings(file).Files.back(), c.Value);
+        ASSERT_TRUE(file.WriteString("COMMON", "A", "2"));
+        const std::string text = dir.Read("s.ini");
+        EXPECT_NE(text.find(c.Kept), std::string::npos) << text;
+        EXPECT_EQ(file.ReadString("FILES", c.Key, "<missing>"), c.Value);
+        EXPECT_EQ(file.ReadString("COMMON", "A", ""), "2");
+    }
+}
+
+TEST(ProfileFile, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string old = "[COMMON]\nLastFile=/old.eraw\n[FILES]\n0=/a.eraw\n";
+    dir.Write("s.ini", old);
+    ProfileFile file(dir.File("s.ini"));
+    // The new file would be longer than the limit: the write fails part-way, as a kill would stop
+    // it.
+    const int exitCode = RunWithFileSizeLimit(old.size() + 10, [&] {
+        return file.WriteString("COMMON", "LastFile", std::string(500, 'n'));
+    });
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(dir.Read("s.ini"), old);
+}
+
+// Counts what happens to the files of a folder: whole reads and whole writes, through inotify.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const std::string& folder)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_NOWRITE | IN_CLOSE_WRITE);
+    }
+    ~FolderWatch() { ::close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    struct Counts {
+        int Reads = 0;
+        int Writes = 0;
+    };
+    // What happened since the last call.
+    Counts Take() {
+        Counts counts;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len == 0) {  // the folder itself, opened to make a rename durable
+                    at += static_cast<ssize_t>(sizeof(inotify_event));
+                    continue;
+                }
+                counts.Reads += (event->mask & IN_CLOSE_NOWRITE) != 0 ? 1 : 0;
+                counts.Writes += (event->mask & IN_CLOSE_WRITE) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return counts;
+    }
+
+  private:
+    int fd_;
+};
+
+TEST(SettingsStore, StartAndEndEachReadTheFileOnceAndTheEndWritesItOnce) {
+    TempDir dir;
+    std::string text = "[COMMON]\nMainForm=1,2\nLastFile=/last.eraw\n[FILES]\n";
+    std::vector<std::string> files;
+    for (int i = 0; i < 300; ++i) {
+        files.push_back("/images/" + std::to_string(i) + ".eraw");
+        text += std::to_string(i) + "=" + files.back() + "\n";
+    }
+    dir.Write("s.ini", text);
+    ProfileFile file(dir.File("s.ini"));
+    FolderWatch watch(dir.Path());
+
+    const SettingsOnStart read = ReadSettings(file);
+    EXPECT_EQ(read.Files, files);
+    const FolderWatch::Counts atStart = watch.Take();
+    EXPECT_EQ(atStart.Reads, 1);
+    EXPECT_EQ(atStart.Writes, 0);
+
+    files.insert(files.begin(), "/images/new.eraw");
+    EXPECT_EQ(WriteSettings(file, {"3,4", "/new.eraw", files, read.FileKeys}), std::nullopt);
+    const FolderWatch::Counts atEnd = watch.Take();
+    EXPECT_EQ(atEnd.Reads, 1);
+    EXPECT_EQ(atEnd.Writes, 1);
+    EXPECT_EQ(ReadSettings(file).Files, files);
+}
+
+TEST(SettingsStore, KeysReadIntoTheListAreReplacedByItsNumberedKeys) {
+    struct Case {
+        const char* Name;
+        std::string Files;              // the section as found
+        std::vector<std::string> Kept;  // its keys after the list has been written back
+    };
+    const Case cases[] = {
+        {"numbered from 0", "0=/a\n1=/b\n", {"0", "1"}},
+        {"named keys", "a=/a\nb=/b\n", {"0", "1"}},
+        {"a gap", "0=/a\n2=/b\n", {"0", "1"}},
+        {"leading zeros", "00=/a\n01=/b\n", {"0", "1"}},
+        {"an empty value is no entry and stays", "0=/a\nx=\n1=/b\n", {"0", "x", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        dir.Write("s.ini", "[FILES]\n" + c.Files);
+        ProfileFile file(dir.File("s.ini"));
+        for (int run = 0; run < 3; ++run) {
+            const SettingsOnStart read = ReadSettings(file);
+            EXPECT_EQ(read.Files, (std::vector<std::string>{"/a", "/b"}));
+            ASSERT_EQ(WriteSettings(file, {std::nullopt, "", read.Files, read.FileKeys}),
+                      std::nullopt);
+        }
+        EXPECT_EQ(file.ReadSectionKeys("FILES"), c.Kept);
+    }
 }
 
 TEST(ProfileFile, AFileThatCannotBeWrittenFailsTheWrite) {
@@ -70,6 +205,32 @@ TEST(ProfileFile, AFileThatCannotBeWrittenFailsTheWrite) {
     std::filesystem::create_directory(dir.File("s.ini"));
     ProfileFile file(dir.File("s.ini"));
     EXPECT_FALSE(file.WriteString("COMMON", "A", "1"));
+}
+
+TEST(WindowPosition, AWindowOffEveryScreenIsMovedIntoTheFirst) {
+    const std::vector<ScreenRect> screens = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    struct Case {
+        const char* Name;
+        ScreenRect Wanted;
+        int Left;
+        int Top;
+    };
+    const Case cases[] = {
+        {"on the first screen", {100, 120, 554, 200}, 100, 120},
+        {"on the second screen", {2000, 500, 554, 200}, 2000, 500},
+        {"partly visible", {-500, -150, 554, 200}, -500, -150},
+        {"left of all", {-5000, 300, 554, 200}, 0, 300},
+        {"below all", {100, 4000, 554, 200}, 100, 880},
+        {"far off both ways", {2147483000, -2147483000, 554, 200}, 1366, 0},
+        {"larger than the screen", {-9000, 9000, 3000, 2000}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ScreenRect placed = PlaceOnScreen(c.Wanted, screens);
+        EXPECT_EQ(placed.Left, c.Left);
+        EXPECT_EQ(placed.Top, c.Top);
+    }
+    EXPECT_EQ(PlaceOnScreen({-5000, 0, 10, 10}, {}).Left, -5000) << "no screen: as wanted";
 }
 
 TEST(WindowPosition, ScansAsSscanfDoesWithPercentDCommaPercentD) {
@@ -145,7 +306,7 @@ TEST(SettingsStore, WritesPositionOnlyWhenGivenAndNeverClearsFiles) {
     TempDir dir;
     dir.Write("s.ini", std::string("[FILES]\n0=old0\n1=old1\n5=old5\n"));
     ProfileFile file(dir.File("s.ini"));
-    EXPECT_EQ(WriteSettings(file, {std::nullopt, "", {"new0"}}), std::nullopt);
+    EXPECT_EQ(WriteSettings(file, {std::nullopt, "", {"new0"}, {}}), std::nullopt);
     EXPECT_EQ(file.ReadSectionKeys("COMMON"), (std::vector<std::string>{"LastFile"}));
     const SettingsOnStart read = ReadSettings(file);
     EXPECT_EQ(read.Files, (std::vector<std::string>{"new0", "old1", "old5"}));
@@ -156,7 +317,7 @@ TEST(SettingsStore, StopsAtTheFirstFailedWrite) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("s.ini"));
     ProfileFile file(dir.File("s.ini"));
-    EXPECT_EQ(WriteSettings(file, {"1,2", "/a", {"x", "y"}}),
+    EXPECT_EQ(WriteSettings(file, {"1,2", "/a", {"x", "y"}, {}}),
               "Unable to write to " + dir.File("s.ini"));
 }
 

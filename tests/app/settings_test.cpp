@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <filesystem>
 #include <sstream>
 
@@ -99,7 +101,7 @@ TEST(Settings, AMovedWindowWritesItsNewPosition) {
     EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), "121,344");
 }
 
-TEST(Settings, FilesWithAGapAreRenumberedAndTheOldKeysStayInOneSection) {
+TEST(Settings, FilesWithAGapAreRenumberedAndLoadedOnceAtTheNextStart) {
     FormFixture fixture;
     fixture.Dir.Write("Korvalin.ini",
                       "[common]\nmainform=120,344\nlastfile=/images/last.eraw\n"
@@ -116,16 +118,94 @@ TEST(Settings, FilesWithAGapAreRenumberedAndTheOldKeysStayInOneSection) {
     EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), "/images/last.eraw");
     EXPECT_EQ(Value(fixture, "FILES", "0"), "/images/a.eraw");
     EXPECT_EQ(Value(fixture, "FILES", "1"), "/images/c.eraw");
-    EXPECT_EQ(Value(fixture, "FILES", "2"), "/images/c.eraw");
+    EXPECT_EQ(Value(fixture, "FILES", "2"), "<missing>") << "read into the list, now key 1";
+    EXPECT_EQ(Value(fixture, "FILES", "3"), "") << "an empty key was no entry and stays";
     EXPECT_EQ(CountLines(text, "[files]"), 1) << text;
     EXPECT_EQ(CountLines(text, "[common]"), 1) << text;
+}
 
-    // The next run loads the kept key a second time.
-    FormFixture next;
-    next.Dir.Write("Korvalin.ini", text);
-    TMainForm& again = next.Start();
-    EXPECT_EQ(Items(again.edFWFile),
-              (std::vector<std::string>{"/images/a.eraw", "/images/c.eraw", "/images/c.eraw"}));
+TEST(Settings, TheRecentListHoldsEachEntryOnceRunAfterRunWhateverItsKeys) {
+    for (const char* section :
+         {"0=/images/a.eraw\n1=/images/b.eraw\n", "a=/images/a.eraw\nb=/images/b.eraw\n",
+          "0=/images/a.eraw\n2=/images/b.eraw\n", "7=/images/a.eraw\n0=/images/b.eraw\n"}) {
+        SCOPED_TRACE(section);
+        TempDir dir;
+        dir.Write("Korvalin.ini", "[FILES]\n" + std::string(section));
+        for (int run = 0; run < 3; ++run) {
+            FormFixture fixture;
+            fixture.Dir.Write("Korvalin.ini", dir.Read("Korvalin.ini"));
+            TMainForm& form = fixture.Start();
+            EXPECT_EQ(Items(form.edFWFile),
+                      (std::vector<std::string>{"/images/a.eraw", "/images/b.eraw"}));
+            fixture.Finish();
+            dir.Write("Korvalin.ini", fixture.Dir.Read("Korvalin.ini"));
+        }
+    }
+}
+
+TEST(Settings, PathsThatAreNotUtf8TravelAsTheirBytes) {
+    // Windows-1251 names, as a settings file carried over from Windows holds them.
+    const std::string image = "\xCF\xF0\xEE\xF8\xE8\xE2\xEA\xE0.eraw";
+    const std::string recent = "/images/\xF1\xF2\xE0\xF0\xE0\xFF.eraw";
+    FormFixture fixture;
+    fixture.Dir.Write(image, MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
+    const std::string imagePath = fixture.Dir.File(image);
+    fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=" + imagePath + "\n[FILES]\n0=" + recent +
+                                          "\n1=" + imagePath + "\n");
+    TMainForm& form = fixture.Start({"dontcheckversion"});
+    // The file named in the box is read at a write under its own name.
+    form.btnLoadClick();
+    for (const auto& message : fixture.Dialogs.Messages) {
+        EXPECT_NE(message.Text.toStdString(), "Не корректный файл прошивки");
+    }
+    EXPECT_EQ(form.Image.ImageData, (std::vector<uint8_t>{1, 2}));
+    fixture.Finish();
+    const std::string text = fixture.Dir.Read("Korvalin.ini");
+    EXPECT_NE(text.find("LastFile=" + imagePath + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("0=" + recent + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1=" + imagePath + "\n"), std::string::npos) << text;
+}
+
+TEST(Settings, AnImageNamedOnTheCommandLineInBytesThatAreNotUtf8IsWritten) {
+    FormFixture fixture;
+    const std::string image = "\xFF\xFE.eraw";
+    fixture.Dir.Write(image, MakeContainer("ZELT-9.13", std::nullopt, {3, 4}));
+    TMainForm& form = fixture.Start({"dontcheckversion", fixture.Dir.File(image)});
+    form.btnLoadClick();
+    for (const auto& message : fixture.Dialogs.Messages) {
+        EXPECT_NE(message.Text.toStdString(), "Не корректный файл прошивки");
+    }
+    EXPECT_EQ(form.Image.ImageData, (std::vector<uint8_t>{3, 4}));
+    fixture.Finish();
+    EXPECT_EQ(ProfileFile(fixture.Dir.File("Korvalin.ini")).ReadString("COMMON", "LastFile", ""),
+              fixture.Dir.File(image));
+}
+
+TEST(Settings, APositionOffEveryScreenIsBroughtBackAndAnUnreadOneIsKeptWhileUnmoved) {
+    struct Case {
+        const char* Stored;
+        const char* Written;  // "MainForm" after an unmoved run
+    };
+    const Case cases[] = {
+        {"120,344", "120,344"},
+        {"-20000,-20000", nullptr},  // brought back: its new place is written
+        {"30000,50", nullptr},
+        {"77", "77"},
+        {"5,x", "5,x"},
+        {"garbage", "garbage"},
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        FormFixture fixture;
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nMainForm=" + std::string(c.Stored) + "\n");
+        TMainForm& form = fixture.Start();
+        QCoreApplication::processEvents();  // the platform places the window
+        EXPECT_TRUE(screen.intersects(form.frameGeometry())) << form.x() << "," << form.y();
+        const std::string shownAt = std::to_string(form.y()) + "," + std::to_string(form.x());
+        fixture.Finish();
+        EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), c.Written ? c.Written : shownAt);
+    }
 }
 
 // Runs in a folder and returns to the previous one at the end.

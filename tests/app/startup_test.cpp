@@ -126,10 +126,9 @@ TEST(Program, SigtermAndSigintCloseTheWindowSaveTheSettingsAndEndWithZero) {
         ProfileFile file(dir.File("Korvalin.ini"));
         EXPECT_EQ(file.ReadString("COMMON", "MainForm", ""), "120,344");
         EXPECT_EQ(file.ReadString("COMMON", "LastFile", ""), "/images/last.eraw");
-        EXPECT_EQ(file.ReadSectionKeys("FILES"), (std::vector<std::string>{"0", "2", "1"}));
+        EXPECT_EQ(file.ReadSectionKeys("FILES"), (std::vector<std::string>{"0", "1"}));
         EXPECT_EQ(file.ReadString("FILES", "0", ""), "/images/a.eraw");
         EXPECT_EQ(file.ReadString("FILES", "1", ""), "/images/c.eraw");
-        EXPECT_EQ(file.ReadString("FILES", "2", ""), "/images/c.eraw");
         const std::string text = dir.Read("Korvalin.ini");
         EXPECT_EQ(text.find("[FILES]"), std::string::npos) << text;
         EXPECT_EQ(text.find("[files]"), text.rfind("[files]")) << text;

@@ -10,7 +10,7 @@
 
 namespace korvalin::test {
 
-class RecordingWindow final : public IJobWindow, public ITonePlayer {
+class RecordingWindow final : public IJobWindow {
   public:
     bool LogShown() const override {
         ++visibilityQueries;
@@ -31,7 +31,6 @@ class RecordingWindow final : public IJobWindow, public ITonePlayer {
         Errors.push_back(text);
         Events.push_back("error " + text);
     }
-    ITonePlayer& Tones() override { return *this; }
     void Beep(uint32_t frequencyHz, uint32_t durationMs) override {
         Events.push_back("beep " + std::to_string(frequencyHz) + " " + std::to_string(durationMs));
     }

@@ -208,7 +208,8 @@ TEST(DescribeFault, GivesADistinctSentenceForEachFault) {
 
 // The current image before each parse: a recognisable previous image.
 CurrentImage PreviousImage() {
-    return CurrentImage{TFirmwareVersion{"OLD", "prev", 4242, 0}, "01.01.2000", {1, 2, 3}};
+    return CurrentImage{TFirmwareVersion{"OLD", "prev", 4242, 0}, "01.01.2000",
+                        ImagePayload({1, 2, 3}, 0)};
 }
 
 TEST(ParseFirmwareImage, RejectionsLeaveTheCurrentImageAsItWas) {

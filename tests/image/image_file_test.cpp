@@ -95,5 +95,44 @@ TEST_F(ImageFileTest, RefusesFilesOverTheLimitBeforeReading) {
               "allowed");
 }
 
+TEST_F(ImageFileTest, AContainerFileIsJudgedByItsLengthWordBeforeItIsRead) {
+    struct Case {
+        const char* Name;
+        uint32_t LengthWord;
+        uint64_t FileSize;
+        uint64_t MaxSize;
+        bool Ok;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"the word matches", 16, 16, 100, true, ""},
+        {"the date flag aside, it matches", 0x80000000u | 16, 16, 100, true, ""},
+        {"the word differs", 17, 16, 100, false, "the length word says 17 bytes, the file has 16"},
+        // 3 GiB, sparse: judged by four bytes, never allocated.
+        {"a huge file whose word differs", 16, uint64_t{3} << 30, uint64_t{4} << 30, false,
+         "the length word says 16 bytes, the file has 3221225472"},
+        {"over the bound", 16, 16, 15, false,
+         "the file is 16 bytes long, more than the 15 bytes allowed"},
+        {"too short for a word: left to the container check", 0, 3, 100, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path path = dir_ / "image.eraw";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            const char word[4] = {static_cast<char>(c.LengthWord & 0xFF),
+                                  static_cast<char>((c.LengthWord >> 8) & 0xFF),
+                                  static_cast<char>((c.LengthWord >> 16) & 0xFF),
+                                  static_cast<char>(c.LengthWord >> 24)};
+            out.write(word, static_cast<std::streamsize>(std::min<uint64_t>(4, c.FileSize)));
+        }
+        fs::resize_file(path, c.FileSize);
+        const ImageFileResult result = ReadContainerFile(path.string(), c.MaxSize);
+        EXPECT_EQ(result.Ok, c.Ok);
+        EXPECT_EQ(result.Error, c.Error);
+        EXPECT_EQ(result.Bytes.size(), c.Ok ? c.FileSize : 0U);
+    }
+}
+
 }  // namespace
 }  // namespace korvalin

@@ -2,6 +2,8 @@
 #include "link/trace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +85,21 @@ TEST(TraceLink, UnopenableFileIsSkipped) {
     TraceLog trace((std::filesystem::path(testing::TempDir()) / "no-such-dir" / "t.txt").string());
     EXPECT_FALSE(trace.IsOpen());
     trace.Closed();  // writes nothing, fails nothing
+}
+
+TEST(TraceLink, AFifoOrAFolderIsRefusedWithoutWaiting) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
+                                      ("korvalin-trace-special-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no reader: a blocking open would hang
+    for (const std::filesystem::path& path : {dir / "fifo", dir}) {
+        SCOPED_TRACE(path.string());
+        TraceLog trace(path.string());
+        EXPECT_FALSE(trace.IsOpen());
+        EXPECT_FALSE(trace.OpenError().empty());
+    }
+    EXPECT_TRUE(TraceLog("/dev/null").IsOpen()) << "a character device is taken";
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

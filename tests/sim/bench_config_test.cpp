@@ -3,6 +3,7 @@
 #include "sim/bench_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -197,6 +198,55 @@ TEST(BenchConfig, AShortFlashFileFillsTheStartAndALongOneIsRefused) {
     std::string error;
     EXPECT_FALSE(bench.AddDevice(config, &error));
     EXPECT_NE(error.find("more than"), std::string::npos) << error;
+}
+
+TEST(BenchConfig, ABenchNamedInTheVariableIsReadOnlyWhenItIsARegularFile) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);  // no writer: an open would wait
+    fs::create_directory(folder.File("folder"));
+    WriteFile(folder.File("huge.ini"), std::string(2 * 1024 * 1024, ';'));
+    for (const std::string& path : {folder.File("fifo"), folder.File("folder"),
+                                    std::string("/dev/zero"), folder.File("huge.ini")}) {
+        SCOPED_TRACE(path);
+        setenv(kBenchFileVariable, path.c_str(), 1);
+        const auto result = BenchConfigFromEnvironment();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Error.rfind(path + ": cannot be read: ", 0), 0u) << result.Error;
+    }
+    unsetenv(kBenchFileVariable);
+}
+
+TEST(BenchConfig, AFlashFileIsWrittenThroughALinkAndASpecialFileIsRefusedAtStart) {
+    TempFolder folder;
+    VirtualClock clock;
+    auto config = simtest::QuietDevice();
+
+    // A link: the flash is loaded and saved through it; the link stays a link.
+    WriteFile(folder.File("real.bin"), "AB");
+    fs::create_symlink("real.bin", folder.File("link.bin"));
+    config.FlashPath = folder.File("link.bin");
+    {
+        SimBench bench(clock);
+        ASSERT_TRUE(bench.AddDevice(config));
+        EXPECT_EQ(bench.ReadFlash(config.Serial)[1], 'B');
+        ASSERT_TRUE(bench.SaveFlash());
+    }
+    EXPECT_TRUE(fs::is_symlink(folder.File("link.bin")));
+    EXPECT_EQ(fs::file_size(folder.File("real.bin")), kSimFlashSize);
+
+    // A FIFO or a folder can hold no flash: refused at start, and left as it is.
+    ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
+    fs::create_directory(folder.File("folder"));
+    for (const char* name : {"fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        config.FlashPath = folder.File(name);
+        const fs::file_type before = fs::status(config.FlashPath).type();
+        SimBench bench(clock);
+        std::string error;
+        EXPECT_FALSE(bench.AddDevice(config, &error));
+        EXPECT_EQ(error.rfind("flash file '" + config.FlashPath + "': ", 0), 0u) << error;
+        EXPECT_EQ(fs::status(config.FlashPath).type(), before);
+    }
 }
 
 }  // namespace

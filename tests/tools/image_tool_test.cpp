@@ -1,5 +1,6 @@
 // korvalin-image as a user runs it: exit codes, reasons, JSON keys, pack refusals, round trips.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -325,6 +326,25 @@ TEST_F(ImageToolTest, PackRefusesWhatTheFormatOrTheLoaderCannotTake) {
         EXPECT_EQ(Read("out.eraw"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     }
     EXPECT_EQ(Files(), (std::set<std::string>{"big.bin", "out.eraw", "payload.bin"}));
+}
+
+TEST_F(ImageToolTest, PackWritesThroughALinkAndLeavesSpecialFilesAlone) {
+    const std::vector<uint8_t> payload = SamplePayload(100);
+    const std::vector<uint8_t> packed = BuildContainer("TAVI-2.19", std::nullopt, payload).Bytes;
+    const std::string payloadPath = Write("payload.bin", payload);
+
+    std::filesystem::create_symlink("real.eraw", Path("link.eraw"));
+    ToolRun pack = Run({"pack", "--label", "TAVI-2.19", payloadPath, "-o", Path("link.eraw")});
+    ASSERT_EQ(pack.ExitCode, 0) << pack.Err;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.eraw")));
+    EXPECT_EQ(Read("real.eraw"), packed);
+
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    pack = Run({"pack", "--label", "TAVI-2.19", payloadPath, "-o", Path("fifo")});
+    EXPECT_NE(pack.ExitCode, 0);
+    EXPECT_NE(pack.Err.find("not a regular file"), std::string::npos) << pack.Err;
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+    EXPECT_EQ(Files(), (std::set<std::string>{"fifo", "link.eraw", "payload.bin", "real.eraw"}));
 }
 
 TEST_F(ImageToolTest, PackedContainersReadBackAsWritten) {

@@ -2,11 +2,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "files/atomic_file.h"
 #include "image/container.h"
 #include "image/container_builder.h"
 #include "image/image_file.h"
 #include "image/version.h"
-#include "tools/image_tool/atomic_file.h"
 #include "tools/image_tool/command_line.h"
 #include "tools/image_tool/commands.h"
 #include "tools/image_tool/exit_codes.h"
@@ -100,7 +100,7 @@ int RunPack(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (built.Fault != BuildFault::None) {
         return Refuse(err, std::string(DescribeBuildFault(built.Fault)));
     }
-    const WriteResult written = WriteFileAtomically(output->second, built.Bytes);
+    const FileWriteResult written = WriteFileAtomically(output->second, built.Bytes);
     if (!written.Ok) {
         return IoError(err, output->second, written.Error);
     }

@@ -1,5 +1,5 @@
 // The service exchange.
-#include "link/service_test.h"
+#include "link/service_query.h"
 
 #include <span>
 #include <vector>

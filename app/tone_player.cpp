@@ -1,5 +1,5 @@
 // The silent tone player.
-#include "app/silent_tone_player.h"
+#include "app/tone_player.h"
 
 #include <chrono>
 #include <thread>

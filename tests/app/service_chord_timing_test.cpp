@@ -1,5 +1,5 @@
 // The service chord's timing, on the 32-bit tick counter.
-#include "link/service_chord.h"
+#include "app/service_chord.h"
 
 #include <gtest/gtest.h>
 

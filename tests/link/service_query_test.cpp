@@ -1,5 +1,5 @@
 // The service exchange and the caption it gives.
-#include "link/service_test.h"
+#include "link/service_query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,91 @@
+// Non-blocking open, fstat before reading, and a read that stops at the bound.
+#include "files/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace korvalin {
+
+namespace {
+
+// Closes the descriptor on every way out.
+class OpenFile {
+  public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+FileReadResult NotRead(FileReadStatus status, std::string why) {
+    return FileReadResult{status, {}, std::move(why)};
+}
+
+FileReadResult SystemFailure(const char* what) {
+    const FileReadStatus status =
+        errno == ENOENT ? FileReadStatus::Missing : FileReadStatus::Unreadable;
+    return NotRead(status, std::string(what) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes) {
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; regular files ignore it.
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        return SystemFailure("cannot open the file");
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return SystemFailure("cannot read the file's size");
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return NotRead(FileReadStatus::Refused, "a folder, not a file");
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return NotRead(FileReadStatus::Refused, "not a regular file");
+    }
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+        return NotRead(FileReadStatus::Refused, std::to_string(info.st_size) +
+                                                    " bytes, more than the " +
+                                                    std::to_string(maxBytes) + " bytes allowed");
+    }
+    // One byte more than its size is asked for, so that a file that grew meanwhile is noticed.
+    const auto size = static_cast<size_t>(info.st_size);
+    FileReadResult result{FileReadStatus::Read, std::string(size + 1, '\0'), {}};
+    size_t done = 0;
+    while (done < result.Bytes.size()) {
+        const ssize_t got =
+            ::read(file.get(), result.Bytes.data() + done, result.Bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return SystemFailure("cannot read the file");
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    if (done > size) {
+        return NotRead(FileReadStatus::Unreadable, "the file grew while it was read");
+    }
+    result.Bytes.resize(done);
+    return result;
+}
+
+}  // namespace korvalin

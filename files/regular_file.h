@@ -1,0 +1,28 @@
+// Reading a small regular file named by the user or the environment, without blocking and with a
+// bound on what is read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace korvalin {
+
+enum class FileReadStatus {
+    Read,        // Bytes holds the whole file
+    Missing,     // nothing exists at the path
+    Refused,     // not a regular file, or longer than allowed
+    Unreadable,  // the system refused the open or the read
+};
+
+struct FileReadResult {
+    FileReadStatus Status = FileReadStatus::Unreadable;
+    std::string Bytes;  // the file's bytes when Read
+    std::string Error;  // why not, in English, when not Read
+};
+
+// Reads the file at `path` whole when it is a regular file of at most `maxBytes` bytes. The open
+// never waits (a FIFO without a writer would hang it), and devices, FIFOs and folders are refused
+// before anything is read, so /dev/zero cannot fill the memory.
+FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes);
+
+}  // namespace korvalin

@@ -29,7 +29,7 @@ void TMainForm::LoadEmbeddedImage() {
 bool TMainForm::LoadFirmwareFile(const std::string& path) {
     // No container longer than the largest image a job can write, plus its header, is read whole;
     // its length word is judged before the rest is read.
-    ImageFileResult file = ReadContainerFile(path, uint64_t{kMaxImageSize} + kMaxHeaderLength);
+    ImageFileResult file = ReadContainerFile(path, uint64_t{kFlashSize} + kMaxHeaderLength);
     if (!file.Ok) {
         return false;
     }

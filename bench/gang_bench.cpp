@@ -60,10 +60,11 @@ CurrentImage RandomImage(uint32_t size) {
     std::minstd_rand random(2024);
     CurrentImage image;
     image.ImageVersion = {"TAVI", "", 219, 0};
-    image.ImageData.resize(size);
-    for (auto& b : image.ImageData) {
+    std::vector<uint8_t> bytes(size);
+    for (auto& b : bytes) {
         b = static_cast<uint8_t>(random() % 255);
     }
+    image.ImageData = ImagePayload(std::move(bytes), 0);
     return image;
 }
 

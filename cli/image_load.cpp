@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <span>
 
 #include "flash/sector_map.h"
@@ -13,6 +14,8 @@
 namespace korvalin::cli {
 
 namespace {
+
+constexpr uint64_t kLargestContainer = uint64_t{kFlashSize} + kMaxHeaderLength;
 
 // Why the container was refused. The parse zeroed its checksum field; the stored bytes are put
 // back so that the check runs again on the file as it was.
@@ -29,10 +32,16 @@ std::string ContainerFaultText(std::vector<uint8_t>& bytes,
 LoadedImage LoadImageForWrite(const std::string& path) {
     LoadedImage loaded;
     const std::string badFile = std::string(kMsgBadImageFile) + ": " + path + ": ";
-    ImageFileResult file = ReadImageFile(path);
+    // As the window: no container longer than the largest flash plus the longest header is
+    // read whole, and a container's length word is judged before the rest is read.
+    ImageFileResult file = ReadContainerFile(path, kLargestContainer);
     if (!file.Ok) {
-        loaded.Code = ExitCode::BadImage;
-        loaded.Message = badFile + file.Error;
+        std::error_code noSize;
+        const uintmax_t size = std::filesystem::file_size(path, noSize);
+        const bool tooLarge = !noSize && size > kLargestContainer;
+        loaded.Code = tooLarge ? ExitCode::ImageRefused : ExitCode::BadImage;
+        loaded.Message = tooLarge ? std::string(kMsgImageTooLarge) + ": " + path + ": " + file.Error
+                                  : badFile + file.Error;
         return loaded;
     }
     std::array<uint8_t, 2> storedChecksum{};

@@ -8,12 +8,11 @@
 
 #include "cli/run_events.h"
 #include "flash/job_window.h"
-#include "link/tone_player.h"
 
 namespace korvalin::cli {
 
 // Every call comes on the run's main thread, while the job waits (IMainThread::Synchronize).
-class JobProgress final : public IJobWindow, private ITonePlayer {
+class JobProgress final : public IJobWindow {
   public:
     // currentSector tells the sector the job is at when its bar moves.
     JobProgress(std::string serial, IRunOutput& output, std::function<int32_t()> currentSector);
@@ -23,11 +22,10 @@ class JobProgress final : public IJobWindow, private ITonePlayer {
     // One progress event per change of percent.
     void SetProgress(int32_t percent) override;
     void ShowError(const std::string& text) override;
-    ITonePlayer& Tones() override { return *this; }
+    // A bench has no one to hear it: silent.
+    void Beep(uint32_t /*frequencyHz*/, uint32_t /*durationMs*/) override {}
 
   private:
-    void Beep(uint32_t /*hz*/, uint32_t /*ms*/) override {}
-
     std::string serial_;
     IRunOutput& output_;
     std::function<int32_t()> currentSector_;

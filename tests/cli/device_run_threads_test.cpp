@@ -87,7 +87,7 @@ CurrentImage Image(size_t payloadSize) {
     return image;
 }
 
-bool FlashHolds(SimBench& bench, const std::string& serial, const std::vector<uint8_t>& image) {
+bool FlashHolds(SimBench& bench, const std::string& serial, const ImagePayload& image) {
     const std::vector<uint8_t> flash = bench.ReadFlash(serial);
     constexpr uint32_t kFirstAddress = 0x0A000;  // SectorMap30, the default device's
     return flash.size() >= kFirstAddress + image.size() &&

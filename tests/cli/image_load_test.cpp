@@ -18,6 +18,8 @@ TEST(ImageLoad, JudgesTheFileBeforeAnyDevice) {
     // Larger than the largest flash: no device can take it, whatever it reports.
     test::WriteImage(dir, "huge.eraw", 0x80001);
     test::WriteImage(dir, "largest.eraw", 0x80000);
+    // Longer than any container a device could take: not read whole.
+    dir.Write("enormous.eraw", std::vector<uint8_t>(0x80000 + kMaxHeaderLength + 1, 0));
 
     struct Case {
         const char* Name;
@@ -35,6 +37,8 @@ TEST(ImageLoad, JudgesTheFileBeforeAnyDevice) {
          "Не корректный файл прошивки: " + dir.Path("none.eraw").string() + ": "},
         {"larger than any flash", dir.Path("huge.eraw").string(), ExitCode::ImageRefused,
          "Прошивка больше памяти прибора"},
+        {"longer than any container read", dir.Path("enormous.eraw").string(),
+         ExitCode::ImageRefused, "Прошивка больше памяти прибора: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -232,7 +232,7 @@ TEST(BenchConfig, AFlashFileIsWrittenThroughALinkAndASpecialFileIsRefusedAtStart
         ASSERT_TRUE(bench.SaveFlash());
     }
     EXPECT_TRUE(fs::is_symlink(folder.File("link.bin")));
-    EXPECT_EQ(fs::file_size(folder.File("real.bin")), kSimFlashSize);
+    EXPECT_EQ(fs::file_size(folder.File("real.bin")), kFlashSize);
 
     // A FIFO or a folder can hold no flash: refused at start, and left as it is.
     ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);

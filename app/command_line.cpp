@@ -36,14 +36,19 @@ std::string_view PathExtension(std::string_view path) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
+bool NamesImage(const std::string& path) {
+    return LowerCaseText(PathExtension(path)) == kImageExtension;
+}
+
 bool IsImageFile(const std::string& path,
                  const std::function<bool(const std::string&)>& isExistingFile) {
-    return LowerCaseText(PathExtension(path)) == kImageExtension && isExistingFile(path);
+    return NamesImage(path) && isExistingFile(path);
 }
 
 void TakeImagePath(CommandLineSwitches& switches, const std::string& path) {
     switches.ExternFirmware = true;
     switches.ImagePath = path;
+    switches.MissingImagePath.clear();
 }
 
 // UTF-8 lead bytes of U+0400..U+043F (the capitals and а..п) and of U+0440..U+047F.
@@ -96,6 +101,8 @@ CommandLineSwitches ReadCommandLine(const std::vector<std::string>& parameters,
             TakeImagePath(switches, parameter);
         } else if (IsImageFile(word, isExistingFile)) {
             TakeImagePath(switches, word);
+        } else if (NamesImage(parameter)) {
+            switches.MissingImagePath = parameter;
         }
         for (const SwitchWord& entry : kSwitchWords) {
             if (word == entry.Word) {

@@ -3,11 +3,14 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <cstdio>
+
+#include "app/signal_close.h"
 
 namespace korvalin {
 
 bool QtFormDialogs::RunFileDialog(QFileDialog& dialog, QString* chosenPath) {
-    if (dialog.exec() != QDialog::Accepted) {
+    if (CloseOnSignal::Received() || dialog.exec() != QDialog::Accepted) {
         return false;
     }
     const QStringList files = dialog.selectedFiles();
@@ -20,6 +23,11 @@ bool QtFormDialogs::RunFileDialog(QFileDialog& dialog, QString* chosenPath) {
 
 void QtFormDialogs::ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                 const QString& text) {
+    if (CloseOnSignal::Received()) {
+        // The run is ending on a signal: nobody is there to close a box. The text still goes out.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return;
+    }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.exec();
 }

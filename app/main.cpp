@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // The parameters as given, before Qt takes out the options it knows.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     KorvalinApplication application(argc, argv);
+    // A signal closes every box and window, also a box shown before the window exists or after
+    // it has gone; the loops then end and the window is destroyed, saving the settings.
+    const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     return RunGuarded(
         [&arguments] {
             AlsaTonePlayer tones;
@@ -21,9 +24,6 @@ int main(int argc, char** argv) {
             deps.Arguments = arguments;
             deps.Tones = &tones;
             TMainForm form(std::move(deps));
-            // A signal closes the windows as their close buttons would; the loop then ends and
-            // the window is destroyed, saving the settings.
-            CloseOnSignal closeOnSignal([] { QApplication::closeAllWindows(); });
             form.show();
             QApplication::exec();
         },

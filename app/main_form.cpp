@@ -24,6 +24,8 @@
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
 #include "app/text_codec.h"
+#include "image/compat.h"
+#include "image/image_file.h"
 
 namespace korvalin {
 
@@ -65,6 +67,13 @@ bool IsExistingFile(const std::string& path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// An image file that can be read and parsed; the window's current image stays as it is.
+bool ImageFileUsable(const std::string& path) {
+    ImageFileResult file = ReadImageFile(path);
+    CurrentImage scratch;
+    return file.Ok && ParseFirmwareImage(scratch, file.Bytes);
+}
+
 }  // namespace
 
 TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
@@ -95,6 +104,8 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // A search under way ends first: its thread uses the link and the bridge.
+    StopSearch();
     // A job still running is stopped and waited for while everything it uses is intact.
     StopWriteFirmware();
     // Device-change events raised from now on are dropped.
@@ -252,6 +263,15 @@ void TMainForm::ReadCommandLineSwitches() {
     if (!switches.ImagePath.empty()) {
         ShowImagePath(switches.ImagePath);
     }
+    if (!switches.MissingImagePath.empty()) {
+        // The named file stays the one to write, so that neither the embedded image nor the
+        // settings' last file takes its place; the write refuses until the operator chooses one.
+        ExternFirmware = true;
+        ShowImagePath(switches.MissingImagePath);
+        commandLineImageFault_ = kMsgImageNotFound + switches.MissingImagePath;
+    } else if (!switches.ImagePath.empty() && !ImageFileUsable(switches.ImagePath)) {
+        commandLineImageFault_ = std::string(kMsgBadImageFile) + ": " + switches.ImagePath;
+    }
 }
 
 int TMainForm::OuterHeight() const {
@@ -270,6 +290,9 @@ void TMainForm::FormShow() {
     ShowCompact();
     ApplyImageSelectorRule();
     edFWFile->view()->setMinimumWidth(kComboDropWidth);
+    if (!commandLineImageFault_.empty()) {
+        ShowLastingError(commandLineImageFault_);
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/form_dialogs.h"
@@ -21,6 +23,7 @@
 #include "image/container.h"
 #include "image/version.h"
 #include "link/clock.h"
+#include "link/discovery.h"
 #include "link/operator_report.h"
 #include "link/transport.h"
 
@@ -61,6 +64,9 @@ inline constexpr int kDesignClientHeight = 465;  // the client height the layout
 inline constexpr int kCompactOuterHeight = 195;
 inline constexpr int kLogOuterHeight = 370;
 inline constexpr int kLogMinOuterHeight = 220;
+
+// The command line named an image file that is not there.
+inline constexpr const char* kMsgImageNotFound = "Файл прошивки не найден: ";
 
 class DeviceChangeRelay;
 class TWriteFirmware;
@@ -103,7 +109,10 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     // Device search and presence: a device-tree change (code 7 re-arms the search timer), and the
     // search itself, which runs on the calling (main) thread until it is done.
     void WMDeviceChange(int code);
+    // Runs the enumeration and the identification on a thread of their own; their result is shown
+    // on this thread once they are done (SearchUnderWay() false again).
     void FindDevice();
+    bool SearchUnderWay() const { return search_ != nullptr; }
     // Delivers device-change events raised on any thread to this window's thread; once the window
     // is gone it does nothing.
     DeviceChangeHandler DeviceChangeListener() const;
@@ -206,6 +215,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void ShowCompact();
     void ShowLogPanel();
     void Report(const std::string& text, bool isError);
+    // An error that stays on the message line until the next job starts.
+    void ShowLastingError(const std::string& text);
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
     void ShowImagePath(const std::string& path);
@@ -215,9 +226,23 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void ReleaseBridge();
     void WatchDeviceChanges();
     void CheckDevicePresence();
-    void EnumerateAndIdentify();
+    struct SearchResult {
+        FoundDevice Device;
+        TFirmwareVersion DeviceVersion;
+        TFirmwareVersion LoaderVersion;
+        std::string OpenFailure;  // what the system said when the link would not open
+        bool WriteDue = false;    // "autowrite" and a device that can be written
+    };
+    struct SearchRun {
+        std::jthread Thread;  // joined (after a stop request) when the run is destroyed
+    };
+    void StartSearch();
+    void Search(uint64_t run, bool autoWrite, const std::stop_token& stop);
+    void AutoWritePause(const std::stop_token& stop);
+    void SearchEnded(uint64_t run, const SearchResult& result);
+    void ShowIdentified(const FoundDevice& device);
+    void StopSearch();
     void ShowNoDevice();
-    void LogOpenFailure();
     void SetUpWriteCommand();
     void StopWriteFirmware();
 
@@ -244,6 +269,12 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
+    std::unique_ptr<SearchRun> search_;  // the device search under way, else null
+    uint64_t searchRuns_ = 0;            // numbers the searches; a stopped one's result is dropped
+    bool messageLasting_ = false;        // the message line holds a job's outcome
+    // Why the image named on the command line cannot be written; empty when it can, or once the
+    // operator has chosen an image.
+    std::string commandLineImageFault_;
 };
 
 // The one main window, set while it exists.

@@ -10,7 +10,9 @@
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
 #include "app/main_form.h"
+#include "app/posted_report.h"
 #include "app/text_codec.h"
+#include "flash/map_choice_note.h"
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "link/trace.h"
@@ -22,6 +24,7 @@ bool FindDeviceBusy = false;
 namespace {
 
 constexpr uint32_t kAutoWritePauseMs = 1000;  // between the identification and the write command
+constexpr uint32_t kAutoWritePauseSliceMs = 100;  // a stop request is seen within this
 const QString kNoValue = QStringLiteral("------");
 
 // Clears FindDeviceBusy when the search ends, also when it ends by an exception.
@@ -97,17 +100,20 @@ void TMainForm::WMDeviceChange(int code) {
 }
 
 void TMainForm::FindDevice() {
-    lblMessage->setText(QString());
-    lblMessage->hide();
+    // A job's outcome stays on the message line until the next job starts.
+    if (!messageLasting_) {
+        lblMessage->setText(QString());
+        lblMessage->hide();
+    }
     if (FindDeviceBusy) {
         AddLog("FindDevice busy");
         return;
     }
-    const BusyScope busy;
     if (link_->IsOpen()) {
+        const BusyScope busy;
         CheckDevicePresence();
     } else {
-        EnumerateAndIdentify();
+        StartSearch();
     }
 }
 
@@ -127,37 +133,104 @@ void TMainForm::CheckDevicePresence() {
     btnLoad->setEnabled(false);
 }
 
-void TMainForm::EnumerateAndIdentify() {
-    const FoundDevice found =
-        EnumerateDevices(backend_->Bridge(), clock_, *this, DeviceDescription);
-    if (!found.Found) {
+// The enumeration and the identification run on a thread of their own: a silent device keeps them
+// busy for half a minute, and the window goes on repainting and answering signals meanwhile. The
+// search stays busy until its result has been shown here.
+void TMainForm::StartSearch() {
+    FindDeviceBusy = true;
+    btnLoad->setEnabled(false);  // the link is the search's until its result is shown
+    search_ = std::make_unique<SearchRun>();
+    const uint64_t run = ++searchRuns_;
+    const bool autoWrite = AutoWrite;
+    search_->Thread = std::jthread(
+        [this, run, autoWrite](const std::stop_token& stop) { Search(run, autoWrite, stop); });
+}
+
+// The search's thread: it reports through queued calls only, and hands its result over last.
+void TMainForm::Search(uint64_t run, bool autoWrite, const std::stop_token& stop) {
+    PostedReport report(*this, *this);
+    SearchResult result;
+    result.Device = EnumerateDevices(backend_->Bridge(), clock_, report, DeviceDescription, stop);
+    if (result.Device.Found && !stop.stop_requested()) {
+        report.AddLog("Подключено новое устройство");
+        link_->SelectDevice(result.Device.SerialText);
+        backend_->Bridge().TakeOpenError();  // only this identification's open counts
+        QueryDeviceInfo(*link_, report, result.DeviceVersion, result.LoaderVersion, stop);
+        result.OpenFailure = backend_->Bridge().TakeOpenError();
+        result.WriteDue =
+            autoWrite && result.DeviceVersion.Number != 0 && result.Device.SerialNumber != 0;
+        if (result.WriteDue) {
+            AutoWritePause(stop);
+        }
+    }
+    Post([this, run, result] { SearchEnded(run, result); });
+}
+
+// Between the identification and the write command; a stop request cuts it short.
+void TMainForm::AutoWritePause(const std::stop_token& stop) {
+    for (uint32_t slept = 0; slept < kAutoWritePauseMs && !stop.stop_requested();
+         slept += kAutoWritePauseSliceMs) {
+        clock_.SleepMs(kAutoWritePauseSliceMs);
+    }
+}
+
+void TMainForm::SearchEnded(uint64_t run, const SearchResult& result) {
+    if (search_ == nullptr || run != searchRuns_) {
+        return;  // a search stopped before its result came
+    }
+    search_.reset();  // its thread has nothing left to do but end
+    const BusyScope busy;
+    if (!result.Device.Found) {
         ShowNoDevice();
         return;
     }
-    AddLog("Подключено новое устройство");
-    link_->SelectDevice(found.SerialText);
-    backend_->Bridge().TakeOpenError();  // only this identification's open counts
-    QueryDeviceInfo(*link_, *this, DeviceVersion, LoaderVersion);
-    LogOpenFailure();
-
-    SetLabelText(lblDevVer, VersionText(DeviceVersion));
-    SetLabelText(lblLoaderVer, VersionText(LoaderVersion));
-    SetLabelText(lblSerial,
-                 found.SerialNumber != 0 ? QString::number(found.SerialNumber) : kNoValue);
-    AddLog("Серийный номер " + std::to_string(found.SerialNumber));
-    AddLog("Версия прошивки " + FormatVersion(DeviceVersion));
-    AddLog("Версия загрузчика " + FormatVersion(LoaderVersion));
-
-    if (DeviceVersion.Number == 0 || found.SerialNumber == 0) {
+    // The identification says nothing when the link cannot be opened; what the system said about
+    // it (access denied, the port taken by another program) is what the operator needs to act on.
+    if (!result.OpenFailure.empty()) {
+        AddLog("Не удалось открыть устройство: " + result.OpenFailure);
+    }
+    DeviceVersion = result.DeviceVersion;
+    LoaderVersion = result.LoaderVersion;
+    ShowIdentified(result.Device);
+    if (DeviceVersion.Number == 0 || result.Device.SerialNumber == 0) {
         btnLoad->setEnabled(false);
         return;
     }
     btnLoad->setEnabled(true);
-    if (AutoWrite) {
+    if (result.WriteDue) {
         // The write button's click action, as if the operator had clicked it.
-        clock_.SleepMs(kAutoWritePauseMs);
         btnLoad->click();
     }
+}
+
+void TMainForm::ShowIdentified(const FoundDevice& device) {
+    SetLabelText(lblDevVer, VersionText(DeviceVersion));
+    SetLabelText(lblLoaderVer, VersionText(LoaderVersion));
+    SetLabelText(lblSerial,
+                 device.SerialNumber != 0 ? QString::number(device.SerialNumber) : kNoValue);
+    AddLog("Серийный номер " + std::to_string(device.SerialNumber));
+    AddLog("Версия прошивки " + FormatVersion(DeviceVersion));
+    AddLog("Версия загрузчика " + FormatVersion(LoaderVersion));
+    if (LoaderVersion.Number != 0) {
+        // Which flash layout a job will use, and why: a wrong one writes at the wrong address.
+        const std::string note = ExplainSectorMap(LoaderVersion).Text;
+        AddLog(note);
+        if (TraceLog* trace = EnvironmentTrace()) {
+            trace->Note(note);
+        }
+    }
+}
+
+// The window is going: a search under way is told to stop, the link closes under its exchange, and
+// its thread is waited for (at most a pause of half a second).
+void TMainForm::StopSearch() {
+    if (search_ == nullptr) {
+        return;
+    }
+    search_->Thread.request_stop();
+    link_->CloseDevice();
+    search_.reset();
+    FindDeviceBusy = false;
 }
 
 void TMainForm::ShowNoDevice() {
@@ -166,15 +239,6 @@ void TMainForm::ShowNoDevice() {
     SetLabelText(lblSerial, kNoValue);
     SetLabelText(lblLoaderVer, kNoValue);
     AddLog("Устройство не найдено");
-}
-
-// The identification says nothing when the link cannot be opened; what the system said about it
-// (access denied, the port taken by another program) is what the operator needs to act on.
-void TMainForm::LogOpenFailure() {
-    const std::string reason = backend_->Bridge().TakeOpenError();
-    if (!reason.empty()) {
-        AddLog("Не удалось открыть устройство: " + reason);
-    }
 }
 
 }  // namespace korvalin

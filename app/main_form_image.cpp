@@ -79,6 +79,7 @@ void TMainForm::btnFwOpenClick() {
         return;
     }
     ShowImagePath(path);
+    commandLineImageFault_.clear();  // the operator has chosen the image
     std::vector<std::string> recent = RecentFiles();
     if (AddRecentPath(recent, path)) {
         edFWFile->insertItem(0, chosen, QByteArray::fromStdString(path));

@@ -35,6 +35,11 @@ void TMainForm::ShowResult(const std::string& text, bool isError) {
     Report(text, isError);
 }
 
+void TMainForm::ShowLastingError(const std::string& text) {
+    ShowError(text);
+    messageLasting_ = true;
+}
+
 void TMainForm::Report(const std::string& text, bool isError) {
     if (!NoMessages) {
         dialogs_.ShowMessage(this, isError ? QMessageBox::Critical : QMessageBox::Information,

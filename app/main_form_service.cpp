@@ -64,6 +64,9 @@ bool TMainForm::FormKeyDown(QKeyEvent* event) {
 }
 
 void TMainForm::ServiceTest() {
+    if (search_ != nullptr) {
+        return;  // the link is the device search's until it ends
+    }
     if (const std::optional<std::string> caption = korvalin::ServiceTest(*link_)) {
         setWindowTitle(ToQt(*caption));
     }

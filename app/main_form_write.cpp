@@ -62,6 +62,10 @@ void TMainForm::SetUpWriteCommand() {
 }
 
 void TMainForm::btnLoadClick() {
+    if (!commandLineImageFault_.empty()) {
+        ShowLastingError(commandLineImageFault_);
+        return;
+    }
     // The image to be written is judged: a file source is read again first, so that the version
     // rule sees the file's version and not the one shown before it was read.
     if (!HasEmbeddedImage || ExternFirmware) {
@@ -87,6 +91,10 @@ void TMainForm::btnLoadClick() {
     if (WriteFirmware != nullptr) {
         return;  // that job's completion enables the buttons again
     }
+    // The outcome of the previous job leaves the message line now.
+    messageLasting_ = false;
+    lblMessage->setText(QString());
+    lblMessage->hide();
     auto* job = new TWriteFirmware({write_->Port, *this, *this, clock_}, Image.ImageVersion.Family);
     WriteFirmware = job;
     job->SetFreeOnTerminate(true);
@@ -98,12 +106,9 @@ void TMainForm::btnLoadClick() {
 void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
-    const WriteOutcome outcome = DescribeWriteOutcome(job.Success(), job.LastStatus());
-    if (outcome.IsError) {
-        ShowError(outcome.Text);
-    } else {
-        ShowResult(outcome.Text, false);
-    }
+    const WriteOutcome outcome = job.Outcome();
+    ShowResult(outcome.Text, outcome.IsError);
+    messageLasting_ = true;
     DeviceHandle().CloseDevice();
     // A simulated device keeps what was written in its flash file at once.
     std::string error;

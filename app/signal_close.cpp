@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -13,8 +15,10 @@ namespace korvalin {
 namespace {
 
 int signalPipe[2] = {-1, -1};  // [0] read by the loop, [1] written by the handler
+volatile std::sig_atomic_t signalReceived = 0;
 
 void OnSignal(int /*signal*/) {
+    signalReceived = 1;
     const int savedErrno = errno;
     const char byte = 1;
     // A full pipe already holds a pending close; the result does not matter.
@@ -41,6 +45,19 @@ bool CloseOnSignal::InstallHandlers() {
     // A parent may have started us with them blocked; they are ours to handle now.
     ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
     return true;
+}
+
+bool CloseOnSignal::Received() {
+    return signalReceived != 0;
+}
+
+void CloseOnSignal::CloseEverything() {
+    // A box opened from another box's loop is on top; each close returns one loop.
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->done(QDialog::Rejected);
+        dialog->hide();
+    }
+    QApplication::closeAllWindows();
 }
 
 CloseOnSignal::CloseOnSignal(std::function<void()> onSignal, QObject* parent)

@@ -108,7 +108,7 @@ int Run() {
     bool done = false;
     std::string outcome;
     job.SetOnTerminate([&](TWriteFirmware& finished) {
-        outcome = DescribeWriteOutcome(finished.Success(), finished.LastStatus()).Text;
+        outcome = finished.Outcome().Text;
         link.CloseDevice();
         done = true;
     });

@@ -200,6 +200,11 @@ MapChoice ChooseSectorMap(const TFirmwareVersion& loaderVersion) {
     return suffix27 ? kChoice27 : kChoice28;
 }
 
+bool KnownPartId(uint32_t partId) {
+    return std::any_of(kPartMaps.begin(), kPartMaps.end(),
+                       [partId](const PartMap& row) { return row.PartId == partId; });
+}
+
 uint32_t FirstWritableAddress(const MapChoice& choice) {
     if (choice.Map == nullptr) {
         return 0;

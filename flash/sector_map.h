@@ -56,6 +56,8 @@ struct MapChoice {
 // By the boot loader's part code first; for any other code (0 included) by its Suffix, exactly
 // "TR" or "PP" giving SectorMap27 and anything else SectorMap28.
 MapChoice ChooseSectorMap(const TFirmwareVersion& loaderVersion);
+// True when the part code alone chooses the map.
+bool KnownPartId(uint32_t partId);
 
 // The flash range a job can write: the first address of FirstSector, and the address just behind
 // LastSector. Both 0 when no map is chosen.

@@ -102,9 +102,20 @@ SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, 
         if (header.Code == stOk) {
             return Outcome::Done;
         }
-        return header.Code == stProtected ? Outcome::Protected : Outcome::Failed;
+        if (header.Code != stProtected) {
+            return Outcome::Failed;
+        }
+        NoteProtected(sector);
+        return Outcome::Protected;
     }
     return Outcome::Failed;
+}
+
+void SectorSteps::NoteProtected(uint16_t sector) {
+    std::vector<uint16_t>& sectors = counters_.ProtectedSectors;
+    if (std::find(sectors.begin(), sectors.end(), sector) == sectors.end()) {
+        sectors.push_back(sector);
+    }
 }
 
 bool SectorSteps::EraseSector(uint16_t sector) {

@@ -41,6 +41,9 @@ struct JobCounters {
     uint16_t DoneBlocks = 0;
     uint32_t BytesConsumed = 0;  // image bytes taken by the sectors written or erased so far
     int32_t LastStatus = 0;      // status of the last reply that passed its header checks
+    // Sectors that answered an erase or a block with 131 (protected): passed over, so the flash
+    // does not hold the image there. In the order met, each once.
+    std::vector<uint16_t> ProtectedSectors;
 };
 
 // How the steps report: a log line, a progress update, the warning about a block of only 0xFF.
@@ -77,6 +80,7 @@ class SectorSteps {
     enum class Outcome { Done, Protected, Failed };
 
     bool UseEx() const;
+    void NoteProtected(uint16_t sector);
     // Sends request up to kStepAttempts times until a 14-byte reply comes; a reply that fails its
     // header checks or carries a refusing status ends the exchange at once. reply keeps what the
     // last receive left.

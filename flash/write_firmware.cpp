@@ -99,6 +99,7 @@ void TWriteFirmware::Execute() {
     counters_.LastStatus = stOk;
     counters_.TotalBlocks = 0;
     counters_.BytesConsumed = 0;
+    counters_.ProtectedSectors.clear();
     startTick_ = links_.Clock.TickMs();
     LogStep("Начало прошивки.");
     bool ok = false;
@@ -112,8 +113,15 @@ void TWriteFirmware::Execute() {
         ok = false;
         LogStep("Исключение при прошивке: неизвестная ошибка");
     }
+    if (!counters_.ProtectedSectors.empty()) {
+        LogStep(ProtectedSectorsText(counters_.ProtectedSectors));
+    }
     LogStep("Прошивка завершена.");
     success_ = ok;
+}
+
+WriteOutcome TWriteFirmware::Outcome() const {
+    return DescribeWriteOutcome(success_, counters_.LastStatus, counters_.ProtectedSectors);
 }
 
 void TWriteFirmware::CountBlocks(SectorSteps& steps) {

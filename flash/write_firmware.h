@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "flash/job_window.h"
 #include "flash/main_thread.h"
 #include "flash/packet_port.h"
 #include "flash/sector_steps.h"
+#include "flash/write_outcome.h"
 #include "image/version.h"
 #include "link/clock.h"
 
@@ -62,6 +64,9 @@ class TWriteFirmware final : private IStepReport {
     // Read after Execute has returned.
     bool Success() const { return success_; }
     int32_t LastStatus() const { return counters_.LastStatus; }
+    const std::vector<uint16_t>& ProtectedSectors() const { return counters_.ProtectedSectors; }
+    // What the job's outcome is for the operator and the front ends.
+    WriteOutcome Outcome() const;
     const JobImage& Image() const { return image_; }
     const JobCounters& Counters() const { return counters_; }
     // The sector the walk is at, -1 before it begins; any thread.

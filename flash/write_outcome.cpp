@@ -6,17 +6,34 @@
 
 namespace korvalin {
 
-WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus) {
-    if (success) {
-        return {false, kMsgWriteSucceeded};
+WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus,
+                                  std::span<const uint16_t> protectedSectors) {
+    if (success && !protectedSectors.empty()) {
+        return {WriteResult::ProtectedSectors,
+                true,
+                ProtectedSectorsText(protectedSectors),
+                {protectedSectors.begin(), protectedSectors.end()}};
     }
+    if (success) {
+        return {WriteResult::Written, false, kMsgWriteSucceeded, {}};
+    }
+    const std::vector<uint16_t> passedOver(protectedSectors.begin(), protectedSectors.end());
     if (lastStatus == stLocked) {
-        return {true, kMsgDeviceLocked};
+        return {WriteResult::Locked, true, kMsgDeviceLocked, passedOver};
     }
     if (lastStatus != stOk) {
-        return {true, FormatText("Ошибка %d при прошивке", lastStatus)};
+        return {WriteResult::Failed, true, FormatText("Ошибка %d при прошивке", lastStatus),
+                passedOver};
     }
-    return {true, kMsgWriteFailed};
+    return {WriteResult::Failed, true, kMsgWriteFailed, passedOver};
+}
+
+std::string ProtectedSectorsText(std::span<const uint16_t> protectedSectors) {
+    std::string list;
+    for (const uint16_t sector : protectedSectors) {
+        list += (list.empty() ? "" : ", ") + std::to_string(sector);
+    }
+    return "Образ записан не полностью: защищённые сектора " + list + " не записаны";
 }
 
 uint32_t WritableBytes(const MapChoice& choice) {

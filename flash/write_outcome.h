@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "flash/sector_map.h"
 #include "image/version.h"
@@ -17,15 +19,24 @@ inline constexpr const char* kMsgImageTooLarge = "Прошивка больше 
 inline constexpr const char* kMsgCloseWhileWriting =
     "Идёт прошивка. Окно закроется после её окончания.";
 
-// What the completion handler tells the operator.
+// How a job ended, for every front end: only Written means the flash holds the whole image.
+enum class WriteResult { Written, ProtectedSectors, Locked, Failed };
+
+// What the completion handler tells the operator, and what a front end reads off it.
 struct WriteOutcome {
+    WriteResult Result = WriteResult::Failed;
     bool IsError = true;
     std::string Text;
+    std::vector<uint16_t> ProtectedSectors;  // passed over; named in Text
 };
 
-// Success wins; then status 138 is the locked device; else the failure, with its status unless
-// that is 128 (no refusing reply was seen).
-WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus);
+// A walk that ended but passed over protected sectors is not a success: its outcome names them.
+// Otherwise success wins; then status 138 is the locked device; else the failure, with its status
+// unless that is 128 (no refusing reply was seen).
+WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus,
+                                  std::span<const uint16_t> protectedSectors);
+// "Образ записан не полностью: защищённые сектора 11, 12 не записаны".
+std::string ProtectedSectorsText(std::span<const uint16_t> protectedSectors);
 
 // Bytes the chosen map can take from its first writable address to its end.
 uint32_t WritableBytes(const MapChoice& choice);

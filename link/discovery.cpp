@@ -57,7 +57,7 @@ int32_t SerialNumberFromText(std::string_view text) {
 }
 
 FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& report,
-                             std::string_view description) {
+                             std::string_view description, std::stop_token stop) {
     uint32_t count = 0;
     if (bridge.ListCount(&count) != BridgeStatus::Ok) {
         report.AddLog("FT_ListDevices failed");
@@ -68,17 +68,20 @@ FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& re
         return {};
     }
     uint32_t budget = kAttemptBudget;
-    for (uint32_t index = 0; index < count; ++index) {
+    for (uint32_t index = 0; index < count && !stop.stop_requested(); ++index) {
         // The first index takes the whole budget; every later index gets one attempt.
         do {
             if (auto found = TryIndex(bridge, report, index, description)) {
                 return *found;
             }
+            if (stop.stop_requested()) {
+                return {};
+            }
             clock.SleepMs(kAttemptPauseMs);
             if (budget != 0) {
                 --budget;
             }
-        } while (budget != 0);
+        } while (budget != 0 && !stop.stop_requested());
     }
     return {};
 }

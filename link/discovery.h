@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,9 @@ int32_t SerialNumberFromText(std::string_view text);
 // Lists the bridge devices and picks the first whose description is exactly description and whose
 // serial number can be read, logging each attempt. Twenty attempts, 300 ms apart, for the first
 // index; once they are spent, one attempt for each later index, so a search ends after at most
-// 20 + count - 1 attempts.
+// 20 + count - 1 attempts. A stop request ends it after the attempt or pause under way.
 FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& report,
-                             std::string_view description);
+                             std::string_view description, std::stop_token stop = {});
 
 // Every listed device whose description is exactly description and whose serial number can be
 // read, in the bridge's order: one pass, no retries, nothing logged (a command-line front end

@@ -19,7 +19,12 @@ constexpr int32_t kLoaderVersionTimeoutMs = ReplyTimeoutMs(cmdGetLoaderVersion);
 constexpr int32_t kPartIdTimeoutMs = ReplyTimeoutMs(cmdGetPartId);
 constexpr int32_t kStartCommandTimeoutMs = 1000;  // the firmware answers the text command slowly
 constexpr uint32_t kRetryPauseMs = 500;           // after each failed attempt
-constexpr uint32_t kReplyBufferBytes = 1024;      // every reply is read into this much
+constexpr uint32_t kPauseSliceMs = 100;           // a stop request cuts a pause short by this
+// A reply of the boot loader may be lost on the way. An absent part code makes the job choose the
+// map by the loader's suffix, which is wrong for an LPC17xx device, so each loader question is
+// asked this many times, each with its own time-out, before its reply counts as absent.
+constexpr int kLoaderQueryAttempts = 3;
+constexpr uint32_t kReplyBufferBytes = 1024;  // every reply is read into this much
 
 // Sent to running application firmware as plain text: no header, no checksum, no zero.
 constexpr std::string_view kStartBootLoader = "START_BOOT_LOADER";
@@ -54,6 +59,13 @@ int32_t Exchange(DeviceLink& link, std::span<const uint8_t> request, Buffer& buf
     return link.ReceivePacket(buffer.data(), static_cast<uint32_t>(buffer.size()), timeoutMs);
 }
 
+// A pause that a stop request cuts short.
+void Pause(IClock& clock, uint32_t ms, const std::stop_token& stop) {
+    for (uint32_t slept = 0; slept < ms && !stop.stop_requested(); slept += kPauseSliceMs) {
+        clock.SleepMs(std::min(kPauseSliceMs, ms - slept));
+    }
+}
+
 enum class StartOutcome { TryAgain, Answered };
 
 // Tells application firmware to start the boot loader, and reports what it answered.
@@ -86,9 +98,10 @@ StartOutcome StartBootLoader(DeviceLink& link, IOperatorReport& report, Buffer& 
 
 // Asks for the firmware version until a reply of a header's length or more comes, or the firmware
 // answers the text command, or the attempts run out. The reply's length, or -1.
-int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& buffer) {
+int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& buffer,
+                           const std::stop_token& stop) {
     const std::vector<uint8_t> request = BuildRequest(cmdGetFirmwareVersion, kQuerySector, 0);
-    for (int attempt = 0; attempt < kFirmwareVersionAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kFirmwareVersionAttempts && !stop.stop_requested(); ++attempt) {
         if (link.SendPacket(request.data(), static_cast<uint32_t>(request.size()))) {
             const int32_t count = link.ReceivePacket(
                 buffer.data(), static_cast<uint32_t>(buffer.size()), kFirmwareVersionTimeoutMs);
@@ -99,42 +112,53 @@ int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& bu
                 return -1;
             }
         }
-        link.Clock().SleepMs(kRetryPauseMs);
+        Pause(link.Clock(), kRetryPauseMs, stop);
+    }
+    return -1;
+}
+
+// Asks one loader question until a valid reply comes, at most kLoaderQueryAttempts times. The
+// valid reply's length, or -1.
+int32_t AskLoaderQuestion(DeviceLink& link, uint16_t command, int32_t timeoutMs, Buffer& buffer,
+                          const std::stop_token& stop) {
+    const std::vector<uint8_t> request = BuildRequest(command, kQuerySector, 0);
+    for (int attempt = 0; attempt < kLoaderQueryAttempts && !stop.stop_requested(); ++attempt) {
+        const int32_t count = Exchange(link, request, buffer, timeoutMs);
+        if (count >= kPacketHeaderSize && IsValidIdentificationReply(Received(buffer, count))) {
+            return count;
+        }
     }
     return -1;
 }
 
 // The loader-version and part-number exchanges, after a valid firmware-version reply.
-void AskLoader(DeviceLink& link, Buffer& buffer, TFirmwareVersion& loaderVersion) {
-    int32_t count = Exchange(link, BuildRequest(cmdGetLoaderVersion, kQuerySector, 0), buffer,
-                             kLoaderVersionTimeoutMs);
-    if (count < kPacketHeaderSize || !IsValidIdentificationReply(Received(buffer, count))) {
+void AskLoader(DeviceLink& link, Buffer& buffer, TFirmwareVersion& loaderVersion,
+               const std::stop_token& stop) {
+    int32_t count =
+        AskLoaderQuestion(link, cmdGetLoaderVersion, kLoaderVersionTimeoutMs, buffer, stop);
+    if (count < 0) {
         return;
     }
     ParseVersion(loaderVersion, ReplyText(Received(buffer, count)));
 
-    count = Exchange(link, BuildRequest(cmdGetPartId, kQuerySector, 0), buffer, kPartIdTimeoutMs);
-    if (count < kPacketHeaderSize) {
-        return;
-    }
-    const std::span<const uint8_t> reply = Received(buffer, count);
-    loaderVersion.PartId = IsValidIdentificationReply(reply) ? ReplyPartId(reply) : 0;
+    count = AskLoaderQuestion(link, cmdGetPartId, kPartIdTimeoutMs, buffer, stop);
+    loaderVersion.PartId = count < 0 ? 0 : ReplyPartId(Received(buffer, count));
 }
 
 }  // namespace
 
 void QueryDeviceInfo(DeviceLink& link, IOperatorReport& report, TFirmwareVersion& deviceVersion,
-                     TFirmwareVersion& loaderVersion) {
+                     TFirmwareVersion& loaderVersion, std::stop_token stop) {
     deviceVersion = {};
     loaderVersion = {};
     if (!link.OpenDevice()) {
         return;
     }
     Buffer buffer(kReplyBufferBytes);
-    const int32_t count = AskFirmwareVersion(link, report, buffer);
+    const int32_t count = AskFirmwareVersion(link, report, buffer, stop);
     if (count >= kPacketHeaderSize && IsValidIdentificationReply(Received(buffer, count))) {
         ParseVersion(deviceVersion, ReplyText(Received(buffer, count)));
-        AskLoader(link, buffer, loaderVersion);
+        AskLoader(link, buffer, loaderVersion, stop);
     }
     link.CloseDevice();
 }

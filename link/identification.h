@@ -2,6 +2,8 @@
 // telling running application firmware to start the boot loader.
 #pragma once
 
+#include <stop_token>
+
 #include "image/version.h"
 #include "link/operator_report.h"
 #include "link/transport.h"
@@ -10,8 +12,10 @@ namespace korvalin {
 
 // Resets both records, opens the link, asks the three questions and fills the records with what
 // the device answered; a device that stays silent is sent the text command that starts its boot
-// loader. Logs and reports as it goes; the link is closed again on every path.
+// loader. Logs and reports as it goes; the link is closed again on every path. A stop request ends
+// it between two exchanges and cuts its pauses short; closing the link on another thread ends the
+// exchange under way.
 void QueryDeviceInfo(DeviceLink& link, IOperatorReport& report, TFirmwareVersion& deviceVersion,
-                     TFirmwareVersion& loaderVersion);
+                     TFirmwareVersion& loaderVersion, std::stop_token stop = {});
 
 }  // namespace korvalin

@@ -118,6 +118,10 @@ void TraceLog::Received(const uint8_t* data, int32_t count) {
     WriteLine("<- " + HexBytes(data, static_cast<std::size_t>(count)));
 }
 
+void TraceLog::Note(std::string_view text) {
+    WriteLine("note " + std::string(text));
+}
+
 void TraceLog::WriteLine(std::string_view event) {
     if (file_ == nullptr) {
         return;

@@ -47,6 +47,8 @@ class TraceLog {
     void Sent(const uint8_t* data, uint32_t length);
     // "<ms> <- <hex>" for count > 0 bytes read, else "<ms> <- none".
     void Received(const uint8_t* data, int32_t count);
+    // "<ms> note <text>": what the tool concluded from the conversation.
+    void Note(std::string_view text);
 
   private:
     void WriteLine(std::string_view event);

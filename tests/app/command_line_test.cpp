@@ -40,6 +40,7 @@ std::string SwitchesOn(const CommandLineSwitches& switches) {
 struct Expected {
     std::string on;  // as SwitchesOn gives it
     std::string imagePath;
+    std::string missingImagePath = {};
 };
 
 struct Case {
@@ -68,12 +69,18 @@ TEST(ReadCommandLine, SwitchWordsAndImagePath) {
          {"NoMessages AutoWrite ExternFirmware DontCheckVersion Simulate", ""}},
         {"empty parameter skipped", {"", "autowrite"}, {"AutoWrite", ""}},
         {"existing .raw ignored", {"fw.raw"}, {"", ""}},
-        {"missing .eraw ignored", {"missing.eraw"}, {"", ""}},
+        {"missing .eraw named, not a switch", {"missing.eraw"}, {"", "", "missing.eraw"}},
+        {"misspelt upper-case .ERAW named as given",
+         {"autowrite", "-/path/IMGAE.ERAW"},
+         {"AutoWrite", "", "-/path/IMGAE.ERAW"}},
+        {"a later existing file replaces a missing one",
+         {"missing.eraw", "a.eraw"},
+         {"ExternFirmware", "a.eraw", ""}},
         {"existing .eraw", {"img.eraw"}, {"ExternFirmware", "img.eraw"}},
         {"later file wins", {"a.eraw", "b.eraw"}, {"ExternFirmware", "b.eraw"}},
-        {"missing later file keeps the earlier",
+        {"missing later file keeps the earlier, and is named",
          {"a.eraw", "missing.eraw"},
-         {"ExternFirmware", "a.eraw"}},
+         {"ExternFirmware", "a.eraw", "missing.eraw"}},
         {"absolute path taken as given",
          {"/abs/path/Img.eraw"},
          {"ExternFirmware", "/abs/path/Img.eraw"}},
@@ -97,6 +104,7 @@ TEST(ReadCommandLine, SwitchWordsAndImagePath) {
         const CommandLineSwitches actual = Read(c.parameters);
         EXPECT_EQ(SwitchesOn(actual), c.expected.on);
         EXPECT_EQ(actual.ImagePath, c.expected.imagePath);
+        EXPECT_EQ(actual.MissingImagePath, c.expected.missingImagePath);
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "tests/app/boot_loader_replies.h"
 #include "tests/app/form_harness.h"
@@ -38,14 +41,21 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
     return all;
 }
 
-// The three lines after an identification.
-std::vector<std::string> Identified(const std::string& serial, const std::string& firmware,
-                                    const std::string& loader) {
-    return {"Серийный номер " + serial, "Версия прошивки " + firmware,
-            "Версия загрузчика " + loader};
-}
-
 const std::string kEmptyVersion = FormatVersion(TFirmwareVersion{});
+// The map line of a loader that reported the LPC1768's part code.
+const std::string kMapByPart = "Карта секторов SectorMap30: по коду процессора 0x26013F37";
+
+// The lines after an identification: three, and the map's when the loader answered.
+std::vector<std::string> Identified(const std::string& serial, const std::string& firmware,
+                                    const std::string& loader,
+                                    const std::string& map = kMapByPart) {
+    std::vector<std::string> lines = {"Серийный номер " + serial, "Версия прошивки " + firmware,
+                                      "Версия загрузчика " + loader};
+    if (loader != kEmptyVersion) {
+        lines.push_back(map);
+    }
+    return lines;
+}
 
 struct Display {
     std::string Serial;
@@ -135,7 +145,7 @@ TEST(DeviceSearch, TheEnumerationLogsAndShowsWhatItFound) {
         AnswerAs(fixture.Bridge, {});
         TMainForm& form = fixture.Start();
 
-        form.FindDevTimerTimer();
+        SearchByTimer(form);
 
         EXPECT_EQ(LogLines(form), c.log);
         EXPECT_EQ(Shown(form), c.shown);
@@ -156,12 +166,12 @@ TEST(DeviceSearch, ADeviceThatIsGoneAtTheNextSearchIsNoLongerShown) {
     fixture.Bridge.Devices = {{"Velmorant", "00123"}};
     AnswerAs(fixture.Bridge, {});
     TMainForm& form = StartQuiet(fixture);
-    form.FindDevice();
+    SearchNow(form);
     ASSERT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
 
     fixture.Bridge.Devices.clear();
     form.btnClearLogClick();
-    form.FindDevice();
+    SearchNow(form);
 
     EXPECT_EQ(LogLines(form), (std::vector<std::string>{"FT_ListDevices = 0", kNotFound}));
     EXPECT_EQ(Shown(form), kNothingShown);
@@ -283,15 +293,21 @@ TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
         AnswerAs(fixture.Bridge, c.answers);
         TMainForm& form = StartQuiet(fixture);
 
-        form.FindDevice();
+        SearchNow(form);
 
         const auto shownVersion = [](const std::string& text) {
             return text == kNoValue ? kEmptyVersion : text;
         };
+        // A loader that gave no part code has its map chosen by its suffix, and the log says so.
+        const std::string map =
+            c.partId != 0
+                ? kMapByPart
+                : "Карта секторов SectorMap28: по суффиксу загрузчика \"lx\", код процессора не "
+                  "получен";
         EXPECT_EQ(LogLines(form), Join({{kFoundDev, kNewDevice},
                                         c.log,
                                         Identified("123", shownVersion(c.shown.DevVer),
-                                                   shownVersion(c.shown.LoaderVer))}));
+                                                   shownVersion(c.shown.LoaderVer), map)}));
         std::vector<Box> boxes;
         for (const ScriptedDialogs::Message& message : fixture.Dialogs.Messages) {
             EXPECT_EQ(message.Title, QStringLiteral("Korvalin"));
@@ -312,7 +328,7 @@ TEST(DeviceSearch, EverySearchClearsAndHidesTheMessageLine) {
         form.ShowError("Ошибка запуска загрузчика");
         ASSERT_TRUE(form.lblMessage->isVisible());
         FindDeviceBusy = busy;
-        form.FindDevice();
+        SearchNow(form);
         EXPECT_FALSE(form.lblMessage->isVisible());
         EXPECT_TRUE(form.lblMessage->text().isEmpty());
     }
@@ -326,7 +342,7 @@ TEST(DeviceSearch, ASearchWhileOneRunsIsTurnedAway) {
     TMainForm& form = StartQuiet(fixture);
     FindDeviceBusy = true;
 
-    form.FindDevice();
+    SearchNow(form);
 
     EXPECT_EQ(LogLines(form), std::vector<std::string>{"FindDevice busy"});
     EXPECT_TRUE(fixture.Bridge.Calls().empty());
@@ -345,7 +361,7 @@ TEST(DeviceSearch, ASearchFromTheLoopOfAMessageBoxIsTurnedAway) {
     TMainForm& form = StartQuiet(fixture);
     fixture.Dialogs.WhileMessageShown = [&form] { form.FindDevTimerTimer(); };
 
-    form.FindDevice();
+    SearchNow(form);
 
     const std::vector<std::string> log = LogLines(form);
     ASSERT_GE(log.size(), 6U);
@@ -377,7 +393,7 @@ TEST(DeviceSearch, WhileTheLinkIsOpenTheSearchChecksThatTheDeviceIsThere) {
         fixture.Bridge.Devices = {{"Velmorant", "00123"}};
         AnswerAs(fixture.Bridge, {});
         TMainForm& form = StartQuiet(fixture);
-        form.FindDevice();
+        SearchNow(form);
         int terminated = 0;
         form.JobRunning = [&c] { return c.jobRunning; };
         form.TerminateRunningJob = [&terminated] { ++terminated; };
@@ -386,7 +402,7 @@ TEST(DeviceSearch, WhileTheLinkIsOpenTheSearchChecksThatTheDeviceIsThere) {
         fixture.Bridge.Devices[0].Description = c.descriptionNow;
         fixture.Bridge.InfoStatus = c.infoStatus;
 
-        form.FindDevice();
+        SearchNow(form);
 
         if (c.present) {
             EXPECT_TRUE(LogLines(form).empty());
@@ -452,6 +468,7 @@ TEST(DeviceSearch, AnOpenThatFailedBeforeTheIdentificationIsNotLoggedWithIt) {
     fixture.Bridge.OpenStatus = BridgeStatus::Ok;
 
     form.FindDevice();
+    SettleSearch(form);
 
     EXPECT_EQ(LogLines(form),
               Join({{kFoundDev, kNewDevice}, Identified("123", "TAVI-2.18", "BOOT-1.15lx")}));
@@ -474,6 +491,7 @@ TEST(DeviceSearch, ABurstOfChangesGivesOneSearchAfterTheLast) {
     form.FindDevTimer->setInterval(1);  // restarts it: let it fire now
     ASSERT_TRUE(QTest::qWaitFor([&form] { return !form.FindDevTimer->isActive(); }, 5000));
     QCoreApplication::processEvents();
+    SettleSearch(form);
 
     const std::vector<std::string> log = LogLines(form);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Message 7 rised"), 3);
@@ -496,7 +514,7 @@ TEST(DeviceSearch, AutoWriteClicksTheWriteButtonASecondAfterTheIdentification) {
         TMainForm& form = StartQuiet(fixture, c.arguments);
         QSignalSpy clicked(form.btnLoad, &QPushButton::clicked);
         const uint64_t before = fixture.Clock.PausedMs();
-        form.FindDevice();
+        SearchNow(form);
         *clicks = static_cast<int>(clicked.count());
         return fixture.Clock.PausedMs() - before;
     };
@@ -513,6 +531,38 @@ TEST(DeviceSearch, AutoWriteClicksTheWriteButtonASecondAfterTheIdentification) {
         EXPECT_EQ(clicks, c.writes ? 1 : 0);
         EXPECT_EQ(paused, baseline + (c.writes ? 1000U : 0U));
     }
+}
+
+// The search runs beside the window's loop: while the device has not answered, the window goes on
+// handling its events; the answer is shown once it comes.
+TEST(DeviceSearchThreads, TheWindowGoesOnWhileTheDeviceIsSlowToAnswer) {
+    FormFixture fixture;
+    fixture.Bridge.Devices = {{"Velmorant", "00123"}};
+    AnswerAs(fixture.Bridge, {});
+    const auto answer = fixture.Bridge.Responder;
+    std::atomic<bool> released{false};
+    fixture.Bridge.Responder = [&](const Bytes& request) {
+        // A guard, not a measure: a window that waits for the search is let go after it.
+        for (int waited = 0; !released && waited < 5000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answer(request);
+    };
+    TMainForm& form = StartQuiet(fixture);
+
+    form.FindDevice();
+    bool loopRan = false;
+    QTimer::singleShot(0, &form, [&] { loopRan = true; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(loopRan) << "the window's loop waited for the device";
+    EXPECT_TRUE(form.SearchUnderWay());
+    EXPECT_TRUE(FindDeviceBusy) << "a second search is turned away meanwhile";
+    EXPECT_EQ(Shown(form), kNothingShown);
+
+    released = true;
+    SettleSearch(form);
+    EXPECT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
+    EXPECT_FALSE(FindDeviceBusy);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -95,6 +96,22 @@ bool ScriptedBackend::AfterJob(std::string* error) {
         return false;
     }
     return true;
+}
+
+void SettleSearch(TMainForm& form) {
+    constexpr int kSearchGuardMs = 10000;
+    const bool ended = QTest::qWaitFor([&form] { return !form.SearchUnderWay(); }, kSearchGuardMs);
+    EXPECT_TRUE(ended) << "the device search did not end";
+}
+
+void SearchNow(TMainForm& form) {
+    form.FindDevice();
+    SettleSearch(form);
+}
+
+void SearchByTimer(TMainForm& form) {
+    form.FindDevTimerTimer();
+    SettleSearch(form);
 }
 
 FormFixture::~FormFixture() {

@@ -63,6 +63,13 @@ class ScriptedDialogs final : public IFormDialogs {
     std::function<void()> WhileMessageShown;
 };
 
+// Runs the window's events until the device search under way has shown its result (a guard of a
+// few seconds against a search that never ends fails the test).
+void SettleSearch(TMainForm& form);
+// A search by FindDevice, or by the timer's handler, waited for to its end.
+void SearchNow(TMainForm& form);
+void SearchByTimer(TMainForm& form);
+
 // A fresh folder under the system's temporary folder, removed at the end; its path is in lower
 // case and ends in '/'.
 class TempDir {

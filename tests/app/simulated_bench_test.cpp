@@ -59,7 +59,7 @@ class BenchWindow : public testing::Test {
     void DeliverChangeAndSearch(TMainForm& form) {
         QCoreApplication::processEvents();
         ASSERT_TRUE(form.FindDevTimer->isActive()) << "a plug or unplug re-arms the search";
-        form.FindDevTimerTimer();
+        SearchByTimer(form);
     }
 
     static SimDeviceConfig Quiet(SimMode mode = SimMode::Loader) {
@@ -78,21 +78,22 @@ class BenchWindow : public testing::Test {
 TEST_F(BenchWindow, TheDefaultDeviceIsFoundAndShown) {
     TMainForm& form = Start(DefaultBench());
 
-    form.FindDevTimerTimer();
+    SearchByTimer(form);
 
     EXPECT_EQ(ShownBy(form), kDefaultDevice);
     EXPECT_EQ(form.LoaderVersion.PartId, 0x26013F37U);
     const std::vector<std::string> log = LogLines(form);
-    ASSERT_GE(log.size(), 3U);
-    EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-              (std::vector<std::string>{"Серийный номер 123", "Версия прошивки TAVI-2.18",
-                                        "Версия загрузчика TAVI-1.7"}));
+    ASSERT_GE(log.size(), 4U);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{
+                  "Серийный номер 123", "Версия прошивки TAVI-2.18", "Версия загрузчика TAVI-1.7",
+                  "Карта секторов SectorMap30: по коду процессора 0x26013F37"}));
     EXPECT_FALSE(form.DeviceHandle().IsOpen());
 }
 
 TEST_F(BenchWindow, UnpluggingTheDeviceUnderAJobClosesTheLink) {
     TMainForm& form = Start({Quiet()});
-    form.FindDevTimerTimer();
+    SearchByTimer(form);
     ASSERT_EQ(ShownBy(form), kDefaultDevice);
     int terminated = 0;
     form.JobRunning = [] { return true; };
@@ -112,7 +113,7 @@ TEST_F(BenchWindow, UnpluggingTheDeviceUnderAJobClosesTheLink) {
 
 TEST_F(BenchWindow, UnplugAndPlugEachGiveASearch) {
     TMainForm& form = Start({Quiet()});
-    form.FindDevTimerTimer();
+    SearchByTimer(form);
 
     ASSERT_TRUE(bench_.Unplug("00123"));
     form.btnClearLogClick();
@@ -128,7 +129,7 @@ TEST_F(BenchWindow, UnplugAndPlugEachGiveASearch) {
 
 TEST_F(BenchWindow, ADeviceRunningItsFirmwareIsToldToStartItsBootLoader) {
     TMainForm& form = Start({Quiet(SimMode::Application)});
-    form.FindDevTimerTimer();
+    SearchByTimer(form);
 
     const std::vector<std::string> log = LogLines(form);
     EXPECT_NE(std::find(log.begin(), log.end(), "Загрузчик запущен. Перегрузите прибор."),
@@ -190,7 +191,7 @@ TEST(SimulateSwitch, TheProgramsBenchShowsItsDefaultDevice) {
     TMainForm& form = fixture.Start({"simulate"});
     form.FindDevTimer->stop();
 
-    form.FindDevTimerTimer();  // on the real clock: the default device answers within ms
+    SearchByTimer(form);  // on the real clock: the default device answers within ms
 
     EXPECT_EQ(ShownBy(form), kDefaultDevice);
 }

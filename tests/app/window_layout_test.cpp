@@ -232,7 +232,7 @@ TEST(WindowLayout, DeviceSearchTimerIsArmedOnceFor500Ms) {
     EXPECT_TRUE(form.FindDevTimer->isActive());
     EXPECT_EQ(form.FindDevTimer->interval(), 500);
     EXPECT_TRUE(form.FindDevTimer->isSingleShot());
-    form.FindDevTimerTimer();
+    SearchByTimer(form);
     EXPECT_FALSE(form.FindDevTimer->isActive());
 }
 

@@ -1,6 +1,8 @@
 // Tests of the flash sector maps, the choice of map and the command pair rule.
 #include "flash/sector_map.h"
 
+#include "flash/map_choice_note.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -174,6 +176,39 @@ TEST(UseExCommands, ByPartCodeOrByZeltLoaderFromVersion105) {
     for (const ExCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UseExCommands(c.partId, c.number, c.family), c.ex);
+    }
+}
+
+// The log and the trace say which map a device gets and why; a lost part code shows as such.
+TEST(ExplainSectorMap, NamesTheMapAndWhyItWasChosen) {
+    const struct {
+        uint32_t PartId;
+        const char* Suffix;
+        MapReason Reason;
+        const SectorMap* Map;
+        const char* Text;
+    } cases[] = {
+        {0x26013F37, "", MapReason::PartId, &SectorMap30,
+         "Карта секторов SectorMap30: по коду процессора 0x26013F37"},
+        {0x26013F33, "TR", MapReason::PartId, &SectorMap22,
+         "Карта секторов SectorMap22: по коду процессора 0x26013F33"},
+        {0, "TR", MapReason::SuffixNoPart, &SectorMap27,
+         "Карта секторов SectorMap27: по суффиксу загрузчика \"TR\", код процессора не получен"},
+        {0, "", MapReason::SuffixNoPart, &SectorMap28,
+         "Карта секторов SectorMap28: по суффиксу загрузчика \"\", код процессора не получен"},
+        {0x12345678, "lx", MapReason::SuffixUnknown, &SectorMap28,
+         "Карта секторов SectorMap28: по суффиксу загрузчика \"lx\", код процессора 0x12345678 "
+         "неизвестен"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TFirmwareVersion loader;
+        loader.PartId = c.PartId;
+        loader.Suffix = c.Suffix;
+        const MapChoiceNote note = ExplainSectorMap(loader);
+        EXPECT_EQ(note.Reason, c.Reason);
+        EXPECT_EQ(note.Choice.Map, c.Map);
+        EXPECT_EQ(note.Text, c.Text);
     }
 }
 

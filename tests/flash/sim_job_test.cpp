@@ -133,7 +133,7 @@ class SimWrite {
         auto* job = new TWriteFirmware({port, window, mainThread, clock}, family);
         job->SetFreeOnTerminate(true);
         job->SetOnTerminate([this](TWriteFirmware& done) {
-            outcome = DescribeWriteOutcome(done.Success(), done.LastStatus());
+            outcome = done.Outcome();
             link.CloseDevice();
             completedAtMs = clock.TickMs();
             completed = true;
@@ -234,6 +234,25 @@ TEST(SimJob, DeviceHoldsEveryImageOnEveryMap) {
     }
 }
 
+// One lost identification reply must not change the map: the LPC1768 is written from 0xA000.
+TEST(SimJob, ALostIdentificationReplyKeepsThePartsMap) {
+    for (const char* faults :
+         {"partid#1:noreply", "partid#1:noreply; partid#2:noreply", "loader#1:noreply"}) {
+        SCOPED_TRACE(faults);
+        SimDeviceConfig config = Device(0x26013F37);
+        const auto script = ParseFaultScript(faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        SimWrite sim(config);
+        EXPECT_EQ(sim.loaderVersion.PartId, 0x26013F37u);
+        const std::vector<uint8_t> image(5000, 0x42);
+        ASSERT_TRUE(sim.Write(image));
+        EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+        const auto flash = sim.Flash();
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + 0xA000));
+    }
+}
+
 struct FaultCase {
     const char* Name;
     const char* Faults;
@@ -267,17 +286,23 @@ TEST(SimJob, FaultMatrix) {
          false},
         {"wrong sector echo", "erase#1:sector=11", {}, false, "Ошибка при прошивке", false},
         {"wrong address echo", "write#3:address=0x1234", {}, false, "Ошибка при прошивке", false},
-        {"status 131 on a block",
+        {"status 131 on a block: named, never a plain success",
          "write#2:status=131",
          {},
          false,
-         "Прошивка завершена успешно",
+         "Образ записан не полностью: защищённые сектора 10 не записаны",
          false},
-        {"protected sector: 131 on erase and on write",
+        {"protected sector: 131 on erase and on write, named",
          "",
          {11},
          false,
-         "Прошивка завершена успешно",
+         "Образ записан не полностью: защищённые сектора 11 не записаны",
+         false},
+        {"two protected sectors: the job goes past both and names them",
+         "",
+         {12, 14},
+         false,
+         "Образ записан не полностью: защищённые сектора 12, 14 не записаны",
          false},
         {"status 133", "write#4:status=133", {}, false, "Ошибка 133 при прошивке", false},
         {"locked device", "", {}, true, "Прибор заблокирован", false},
@@ -340,7 +365,12 @@ TEST(SimJob, ProtectedSectorLogsBothLines) {
     };
     EXPECT_EQ(count("Сектор защищен от стирания"), 1);
     EXPECT_EQ(count("Сектор защищен от записи"), 8);
-    EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+    EXPECT_EQ(count("Образ записан не полностью: защищённые сектора 10 не записаны"), 1);
+    EXPECT_EQ(sim.outcome.Result, WriteResult::ProtectedSectors);
+    EXPECT_EQ(sim.outcome.ProtectedSectors, std::vector<uint16_t>{10});
+    EXPECT_TRUE(sim.outcome.IsError);
+    // The job went on past it: sector 11 holds its slice of the image.
+    EXPECT_EQ(sim.Flash()[0xB000], 0x42);
 }
 
 // The device goes while the job waits for a block's reply: the presence check closes the link and

@@ -101,7 +101,7 @@ class WindowWrite : public testing::Test {
         form.FindDevTimer->stop();
         return form;
     }
-    void Identify(TMainForm& form) { form.FindDevTimerTimer(); }
+    void Identify(TMainForm& form) { SearchByTimer(form); }
     // Writes a container with this label and payload and names it in the file box.
     void UseImage(TMainForm& form, const std::string& label, const std::vector<uint8_t>& payload) {
         const BuildResult container = BuildContainer(label, "09.10.2012 18:02:35", payload);
@@ -241,10 +241,16 @@ TEST_F(WindowWrite, OutcomesOfAFailedJob) {
         const char* Faults;
         bool Locked;
         const char* Message;
+        std::vector<uint16_t> Protected = {};
     } cases[] = {
         {"status 133", "write#2:status=133", false, "Ошибка 133 при прошивке"},
         {"locked", "", true, "Прибор заблокирован"},
         {"silent device", "erase:noreply", false, "Ошибка при прошивке"},
+        {"a protected sector inside the image",
+         "",
+         false,
+         "Образ записан не полностью: защищённые сектора 11 не записаны",
+         {11}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -253,12 +259,14 @@ TEST_F(WindowWrite, OutcomesOfAFailedJob) {
         SimDeviceConfig device = Device();
         device.Faults = ParseFaultScript(c.Faults).Script;
         device.Locked = c.Locked;
+        device.Protected = c.Protected;
         TMainForm& form = Start(device);
         Identify(form);
         UseImage(form, "TAVI-2.19", Payload(9000, 5));
         form.btnLoadClick();
         ASSERT_TRUE(WaitForTheJob());
         EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
+        EXPECT_EQ(fixture_.Dialogs.Messages.back().Icon, QMessageBox::Critical);
         EXPECT_FALSE(form.DeviceHandle().IsOpen());
         EXPECT_TRUE(form.btnLoad->isEnabled());
     }
@@ -325,12 +333,96 @@ TEST_F(WindowWrite, UnplugUnderAJob) {
     ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
     form.btnClearLogClick();
     ASSERT_TRUE(bench_.Unplug(kSerial));
-    form.FindDevTimerTimer();
+    SearchByTimer(form);
     EXPECT_FALSE(form.DeviceHandle().IsOpen());
     EXPECT_NE(WriteFirmware, nullptr);
     ASSERT_TRUE(WaitForTheJob());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Ошибка при прошивке"});
     EXPECT_EQ(Lines(form).front(), "Устройство отключено");
+}
+
+// Under "nomessages" the failure of a job ended by an unplug stays on the message line through
+// the searches that follow, until the next job starts.
+TEST_F(WindowWrite, AJobsOutcomeStaysOnTheMessageLineUntilTheNextJob) {
+    TMainForm& form = Start(Device(), {"nomessages"});
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(20000, 9));
+    form.btnLoadClick();
+    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    ASSERT_TRUE(bench_.Unplug(kSerial));
+    Identify(form);  // the presence check stops the job
+    ASSERT_TRUE(WaitForTheJob());
+    const std::string failed = "Ошибка при прошивке";
+    EXPECT_EQ(FromQt(form.lblMessage->text()), failed);
+
+    Identify(form);  // nothing found
+    EXPECT_FALSE(form.lblMessage->isHidden());
+    EXPECT_EQ(FromQt(form.lblMessage->text()), failed);
+    ASSERT_TRUE(bench_.Plug(kSerial));
+    Identify(form);  // found again
+    ASSERT_TRUE(form.btnLoad->isEnabled());
+    EXPECT_FALSE(form.lblMessage->isHidden());
+    EXPECT_EQ(FromQt(form.lblMessage->text()), failed);
+
+    form.btnLoadClick();  // the next job takes the line away
+    EXPECT_TRUE(form.lblMessage->isHidden());
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
+}
+
+// An image named on the command line that cannot be written is said at once, and nothing else is
+// written in its place (neither the settings' last file nor anything else) until the operator
+// chooses an image.
+TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineWritesNothing) {
+    const BuildResult last = BuildContainer("TAVI-2.19", std::nullopt, Payload(6000, 12));
+    fixture_.Dir.Write("last.eraw", last.Bytes);
+    fixture_.Dir.Write("bad.ERAW", std::string("not a container"));
+    const struct {
+        const char* Name;
+        std::string Word;
+        std::string Message;
+    } cases[] = {
+        {"a misspelt name", fixture_.Dir.File("imgae.eraw"),
+         "Файл прошивки не найден: " + fixture_.Dir.File("imgae.eraw")},
+        {"an upper-case extension", fixture_.Dir.File("missing.ERAW"),
+         "Файл прошивки не найден: " + fixture_.Dir.File("missing.ERAW")},
+        {"a file that is no image", fixture_.Dir.File("bad.ERAW"),
+         "Не корректный файл прошивки: " + fixture_.Dir.File("bad.ERAW")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        fixture_.Dialogs.Messages.clear();
+        fixture_.Dir.Write("Korvalin.ini",
+                           "[common]\nLastFile=" + fixture_.Dir.File("last.eraw") + "\n");
+        TMainForm& form = Start(Device(), {"autowrite", "nomessages", c.Word});
+        const auto before = bench_.ReadFlash(kSerial);
+        EXPECT_EQ(FromQt(form.lblMessage->text()), c.Message);
+        Identify(form);  // autowrite tries the write command
+        EXPECT_EQ(WriteFirmware, nullptr);
+        EXPECT_FALSE(form.lblMessage->isHidden());
+        EXPECT_EQ(FromQt(form.lblMessage->text()), c.Message);
+        EXPECT_EQ(bench_.ReadFlash(kSerial), before);
+        EXPECT_TRUE(fixture_.Dialogs.Messages.empty());
+
+        // The operator chooses an image: it is written.
+        const auto chosen = Payload(5000, 13);
+        const BuildResult image = BuildContainer("TAVI-2.19", std::nullopt, chosen);
+        fixture_.Dir.Write("chosen.eraw", image.Bytes);
+        fixture_.Dialogs.FileAnswers.push_back(ToQt(fixture_.Dir.File("chosen.eraw")));
+        form.btnFwOpenClick();
+        form.btnLoadClick();
+        ASSERT_TRUE(WaitForTheJob());
+        EXPECT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
+        EXPECT_TRUE(DeviceHolds(chosen));
+    }
+}
+
+// Without "nomessages" the unusable image is a message box at start.
+TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineIsABoxAtStart) {
+    const std::string word = fixture_.Dir.File("imgae.eraw");
+    Start(Device(), {word});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Файл прошивки не найден: " + word});
 }
 
 // Closing under a job waits for the job: the operator is told, the window closes when it ends.

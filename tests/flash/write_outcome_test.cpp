@@ -28,9 +28,43 @@ TEST(WriteOutcome, TextFollowsSuccessThenStatus) {
     };
     for (const OutcomeCase& c : cases) {
         SCOPED_TRACE(c.Text);
-        const WriteOutcome outcome = DescribeWriteOutcome(c.Success, c.LastStatus);
+        const WriteOutcome outcome = DescribeWriteOutcome(c.Success, c.LastStatus, {});
         EXPECT_EQ(outcome.IsError, c.IsError);
         EXPECT_EQ(outcome.Text, c.Text);
+    }
+}
+
+// Sectors passed over as protected make a finished walk an error that names them; a failure keeps
+// its own text and still lists them for the front ends.
+TEST(WriteOutcome, ProtectedSectorsAreNeverAPlainSuccess) {
+    const struct {
+        bool Success;
+        int32_t LastStatus;
+        std::vector<uint16_t> Protected;
+        WriteResult Result;
+        const char* Text;
+    } cases[] = {
+        {true,
+         131,
+         {12},
+         WriteResult::ProtectedSectors,
+         "Образ записан не полностью: защищённые сектора 12 не записаны"},
+        {true,
+         128,
+         {10, 11, 20},
+         WriteResult::ProtectedSectors,
+         "Образ записан не полностью: защищённые сектора 10, 11, 20 не записаны"},
+        {true, 128, {}, WriteResult::Written, "Прошивка завершена успешно"},
+        {false, 133, {12}, WriteResult::Failed, "Ошибка 133 при прошивке"},
+        {false, 138, {12}, WriteResult::Locked, "Прибор заблокирован"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const WriteOutcome outcome = DescribeWriteOutcome(c.Success, c.LastStatus, c.Protected);
+        EXPECT_EQ(outcome.Result, c.Result);
+        EXPECT_EQ(outcome.IsError, c.Result != WriteResult::Written);
+        EXPECT_EQ(outcome.Text, c.Text);
+        EXPECT_EQ(outcome.ProtectedSectors, c.Protected);
     }
 }
 

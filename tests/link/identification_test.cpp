@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
+
 #include "link/packet.h"
 #include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
@@ -50,6 +52,8 @@ struct DeviceAnswers {
     std::optional<Bytes> partId;
     std::optional<Bytes> start;
     int silentFirmwareQueries = 0;  // the first this many firmware queries go unanswered
+    int silentLoaderQueries = 0;    // likewise for the loader-version queries
+    int silentPartIdQueries = 0;    // likewise for the part-number queries
 };
 
 const std::string kNoVersionReply = "log Прибор не ответил на запрос версии прошивки.";
@@ -106,6 +110,8 @@ TEST_P(Identification, FillsTheRecordsReportsAndClosesTheLink) {
     bridge.OpenStatus = c.openStatus;
     bridge.WriteStatus = c.writeStatus;
     int firmwareQueries = 0;
+    int loaderQueries = 0;
+    int partIdQueries = 0;
     bridge.Responder = [&](const Bytes& request) -> std::optional<Bytes> {
         if (request == kStartCommand) {
             return c.answers.start;
@@ -115,10 +121,12 @@ TEST_P(Identification, FillsTheRecordsReportsAndClosesTheLink) {
                                                                        : std::nullopt;
         }
         if (request == kLoaderRequest) {
-            return c.answers.loader;
+            return ++loaderQueries > c.answers.silentLoaderQueries ? c.answers.loader
+                                                                   : std::nullopt;
         }
         if (request == kPartIdRequest) {
-            return c.answers.partId;
+            return ++partIdQueries > c.answers.silentPartIdQueries ? c.answers.partId
+                                                                   : std::nullopt;
         }
         ADD_FAILURE() << "unexpected request of " << request.size() << " bytes";
         return std::nullopt;
@@ -257,35 +265,61 @@ INSTANTIATE_TEST_SUITE_P(
                            "TAVI-2.18",
                            "BOOT-1.05lx",
                            0x26013F37},
-        IdentificationCase{"loader_version_unanswered",
+        IdentificationCase{"loader_version_unanswered_after_three_attempts",
                            {kFirmwareReply, {}, kPartIdReply, {}},
                            {},
-                           {kFirmwareRequest, kLoaderRequest},
+                           {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest},
                            "TAVI-2.18",
                            nullptr,
                            0},
         IdentificationCase{
-            "loader_version_reply_invalid",
+            "loader_version_reply_invalid_three_times",
             {kFirmwareReply, Reply(stProtected, TextBytes("BOOT-1.05")), kPartIdReply, {}},
             {},
-            {kFirmwareRequest, kLoaderRequest},
+            {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest},
             "TAVI-2.18",
             nullptr,
             0},
-        IdentificationCase{"part_number_unanswered",
-                           {kFirmwareReply, kLoaderReply, {}, {}},
+        IdentificationCase{
+            "part_number_unanswered_after_three_attempts",
+            {kFirmwareReply, kLoaderReply, {}, {}},
+            {},
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            "TAVI-2.18",
+            "BOOT-1.05lx",
+            0},
+        IdentificationCase{
+            "part_number_reply_invalid_three_times",
+            {kFirmwareReply, kLoaderReply, Reply(131, {0x37, 0x3F, 0x01, 0x26}), {}},
+            {},
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            "TAVI-2.18",
+            "BOOT-1.05lx",
+            0},
+        // A lost reply is asked for again: a part number of 0 would choose the wrong map.
+        IdentificationCase{"part_number_lost_once_then_answered",
+                           {kFirmwareReply, kLoaderReply, kPartIdReply, {}, 0, 0, 1},
                            {},
-                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest},
                            "TAVI-2.18",
                            "BOOT-1.05lx",
-                           0},
-        IdentificationCase{"part_number_reply_invalid",
-                           {kFirmwareReply, kLoaderReply, Reply(131, {0x37, 0x3F, 0x01, 0x26}), {}},
-                           {},
-                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
-                           "TAVI-2.18",
-                           "BOOT-1.05lx",
-                           0}),
+                           0x26013F37},
+        IdentificationCase{
+            "part_number_lost_twice_then_answered",
+            {kFirmwareReply, kLoaderReply, kPartIdReply, {}, 0, 0, 2},
+            {},
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            "TAVI-2.18",
+            "BOOT-1.05lx",
+            0x26013F37},
+        IdentificationCase{
+            "loader_version_lost_twice_then_answered",
+            {kFirmwareReply, kLoaderReply, kPartIdReply, {}, 0, 2, 0},
+            {},
+            {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest, kPartIdRequest},
+            "TAVI-2.18",
+            "BOOT-1.05lx",
+            0x26013F37}),
     CaseName());
 
 TEST(IdentificationTiming, SilentDeviceTakesAboutThirtyTwoSecondsOfClockTime) {
@@ -301,6 +335,30 @@ TEST(IdentificationTiming, SilentDeviceTakesAboutThirtyTwoSecondsOfClockTime) {
     const uint32_t elapsed = clock.TickMs() - 5000;
     EXPECT_GE(elapsed, 32000u);
     EXPECT_LE(elapsed, 32000u + 20 * 2 * 10);
+}
+
+// The window stops a search when it closes: a silent device then ends after the exchange under way
+// instead of after its twenty attempts.
+TEST(IdentificationTiming, AStopRequestEndsASilentDeviceAfterTheAttemptUnderWay) {
+    VirtualClock clock{5000};
+    FakeBridge bridge{clock};
+    bridge.Devices = {{"Velmorant", "00123"}};
+    std::stop_source stop;
+    int firmwareQueries = 0;
+    bridge.Responder = [&](const Bytes& request) -> std::optional<Bytes> {
+        if (request == kFirmwareRequest && ++firmwareQueries == 2) {
+            stop.request_stop();
+        }
+        return std::nullopt;
+    };
+    DeviceLink link{bridge, clock};
+    RecordingReport report;
+    TFirmwareVersion device;
+    TFirmwareVersion loader;
+    QueryDeviceInfo(link, report, device, loader, stop.get_token());
+    EXPECT_EQ(firmwareQueries, 2);
+    EXPECT_LT(clock.TickMs() - 5000, 4000u);
+    EXPECT_FALSE(link.IsOpen());
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+// The real program ended by SIGTERM in each state it can be in: a message box at start, a message
+// box at exit, the identification of a silent device, a flashing job under way. Each time it ends
+// within the bound with exit code 0; a job under way is finished first.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/container_builder.h"
+
+namespace korvalin::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// From the signal to the program's end, for a program that has no job to finish.
+constexpr milliseconds kSignalBound{1000};
+// A job under way is finished before the window closes: the small image takes about a second on
+// the simulated bench; the bound adds that to the signal's.
+constexpr milliseconds kJobBound{3000};
+// How long a program may take to reach the state under test; a guard, not a measure.
+constexpr milliseconds kStateGuard{20000};
+// A box has no outside sign: the program is given this long to show it.
+constexpr milliseconds kBoxSettle{700};
+// A program that never ends is killed after this.
+constexpr milliseconds kExitGuard{20000};
+
+// The LPC1768's first writable address, where the image lands in the flash file.
+constexpr uint32_t kFirstWritableAddress = 0xA000;
+
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin_sig_XXXXXX");
+        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    }
+    ~ScratchDir() {
+        if (!path_.empty()) {
+            std::filesystem::remove_all(path_);
+        }
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(File(name), std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+  private:
+    std::string path_;
+};
+
+std::vector<uint8_t> SmallImage() {
+    std::vector<uint8_t> image(20000);
+    for (size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    return image;
+}
+
+// Starts the copy of the program in dir on the simulated bench described by bench.ini there,
+// tracing its conversation; its settings file is the one beside it.
+pid_t StartProgram(const ScratchDir& dir, std::vector<std::string> words) {
+    const std::string program = dir.File("korvalin");
+    std::filesystem::copy_file(KORVALIN_PROGRAM, program);
+    dir.Write("alsa.conf", "pcm.!default { type null }\n");
+    std::vector<std::string> settings = {"QT_QPA_PLATFORM=offscreen",
+                                         "HOME=" + dir.Path(),
+                                         "XDG_CONFIG_HOME=" + dir.File("config"),
+                                         "XDG_RUNTIME_DIR=" + dir.Path(),
+                                         "ALSA_CONFIG_PATH=" + dir.File("alsa.conf"),
+                                         "KORVALIN_SIM=" + dir.File("bench.ini"),
+                                         "KORVALIN_TRACE=" + dir.File("trace.txt")};
+    std::vector<char*> environment;
+    for (std::string& setting : settings) {
+        environment.push_back(setting.data());
+    }
+    environment.push_back(nullptr);
+    words.insert(words.begin(), program);
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execve(program.c_str(), arguments.data(), environment.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// True while the child has not ended; its status is left to be collected.
+bool Running(pid_t child) {
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+// Kills the child if a failed check leaves it running.
+class ChildGuard {
+  public:
+    explicit ChildGuard(pid_t child) : child_(child) {}
+    ~ChildGuard() {
+        if (child_ > 0 && Running(child_)) {
+            kill(child_, SIGKILL);
+            int status = 0;
+            waitpid(child_, &status, 0);
+        }
+    }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+  private:
+    pid_t child_;
+};
+
+// Waits until ready() or the program's end; true when ready() came first.
+bool WaitForState(pid_t child, const std::function<bool()>& ready) {
+    const auto giveUp = Clock::now() + kStateGuard;
+    while (Clock::now() < giveUp && Running(child)) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return false;
+}
+
+struct Ending {
+    int Status = -1;
+    milliseconds Took{0};
+};
+
+// Sends SIGTERM and waits for the end; a program that does not end is killed.
+Ending Terminate(pid_t child) {
+    const auto sent = Clock::now();
+    kill(child, SIGTERM);
+    Ending ending;
+    while (waitpid(child, &ending.Status, WNOHANG) == 0) {
+        if (Clock::now() - sent > kExitGuard) {
+            kill(child, SIGKILL);
+            waitpid(child, &ending.Status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ending.Took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
+    return ending;
+}
+
+struct SignalCase {
+    const char* Name;
+    std::function<void(const ScratchDir&)> Prepare;
+    std::vector<std::string> Words;
+    // True once the program is in the state; null: it is given kBoxSettle.
+    std::function<bool(const ScratchDir&)> Reached;
+    milliseconds Bound;
+    // What must hold after the end; null: nothing beyond the exit.
+    std::function<void(const ScratchDir&)> Check;
+};
+
+bool TraceHas(const ScratchDir& dir, const std::string& text) {
+    return dir.Read("trace.txt").find(text) != std::string::npos;
+}
+
+void WriteImage(const ScratchDir& dir) {
+    const BuildResult container = BuildContainer("TAVI-2.19", "09.10.2012 18:02:35", SmallImage());
+    ASSERT_EQ(container.Fault, BuildFault::None);
+    dir.Write("image.eraw", std::string(container.Bytes.begin(), container.Bytes.end()));
+}
+
+TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
+    const SignalCase cases[] = {
+        {"a box at start: the bench file is refused",
+         [](const ScratchDir& dir) { dir.Write("bench.ini", "[bench-1]\nlocked = maybe\n"); },
+         {"simulate"},
+         nullptr,
+         kSignalBound,
+         nullptr},
+        {"a box at exit: the settings file cannot be written",
+         [](const ScratchDir& dir) {
+             dir.Write("bench.ini", "");
+             std::filesystem::create_directory(dir.File("Korvalin.ini"));
+         },
+         {"simulate"},
+         nullptr,
+         kSignalBound,
+         nullptr},
+        {"identification of a device that stays silent",
+         [](const ScratchDir& dir) {
+             dir.Write("bench.ini", "[bench-1]\nmode = application\nfaults = start:noreply\n");
+         },
+         {"simulate"},
+         [](const ScratchDir& dir) { return TraceHas(dir, " open "); },
+         kSignalBound,
+         nullptr},
+        {"a job under way: it is finished, then the window closes",
+         [](const ScratchDir& dir) {
+             WriteImage(dir);
+             dir.Write("bench.ini", "[bench-1]\nflash = bench-1.bin\n");
+         },
+         {"simulate", "autowrite", "nomessages", "image.eraw"},
+         // A block write on its way: 526 bytes, code 7.
+         [](const ScratchDir& dir) { return TraceHas(dir, "-> 0e 02 0e 00 07 00"); },
+         kJobBound,
+         [](const ScratchDir& dir) {
+             const std::string flash = dir.Read("bench-1.bin");
+             const std::vector<uint8_t> image = SmallImage();
+             ASSERT_GE(flash.size(), kFirstWritableAddress + image.size());
+             EXPECT_TRUE(std::equal(image.begin(), image.end(),
+                                    flash.begin() + kFirstWritableAddress,
+                                    [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+                 << "the job was not finished before the window closed";
+         }},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        ASSERT_FALSE(dir.Path().empty());
+        c.Prepare(dir);
+        // The program's own word for the image: relative to its folder.
+        std::vector<std::string> words = c.Words;
+        for (std::string& word : words) {
+            if (word == "image.eraw") {
+                word = dir.File(word);
+            }
+        }
+        const pid_t child = StartProgram(dir, words);
+        ASSERT_GT(child, 0);
+        const ChildGuard guard(child);
+        if (c.Reached) {
+            EXPECT_TRUE(WaitForState(child, [&] { return c.Reached(dir); }))
+                << "the program did not reach the state";
+        } else {
+            std::this_thread::sleep_for(kBoxSettle);
+        }
+        ASSERT_TRUE(Running(child)) << "the program ended before the signal";
+
+        const Ending ending = Terminate(child);
+
+        // Every state is tried, also after one has failed.
+        EXPECT_TRUE(WIFEXITED(ending.Status)) << "status " << ending.Status;
+        EXPECT_EQ(WIFEXITED(ending.Status) ? WEXITSTATUS(ending.Status) : -1, 0);
+        EXPECT_LE(ending.Took.count(), c.Bound.count());
+        if (c.Check) {
+            c.Check(dir);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -229,7 +229,7 @@ void DeviceRun::StartJob(Turn& turn) {
     turn.Job = job;
     job->SetFreeOnTerminate(true);
     job->SetOnTerminate([this, &turn](TWriteFirmware& finished) {
-        JobEnded(turn, finished.Success(), finished.LastStatus());
+        JobEnded(turn, finished.Outcome(), finished.LastStatus());
     });
     job->SetFirmware(image.ImageData.data(), static_cast<uint32_t>(image.ImageData.size()),
                      turn.Result.LoaderVersion, turn.Result.DeviceVersion);
@@ -238,8 +238,9 @@ void DeviceRun::StartJob(Turn& turn) {
 }
 
 // The job's completion, on the main thread: the outcome, the link closed, the bench's flash kept.
-void DeviceRun::JobEnded(Turn& turn, bool ok, int32_t status) {
-    const WriteOutcome outcome = DescribeWriteOutcome(ok, status);
+void DeviceRun::JobEnded(Turn& turn, const WriteOutcome& outcome, int32_t status) {
+    // Only a whole image counts: protected sectors passed over are a failure that names them.
+    const bool ok = outcome.Result == WriteResult::Written;
     turn.Link.CloseDevice();
     std::string error;
     if (!setup_.Backend.AfterJob(&error)) {

@@ -15,6 +15,7 @@
 #include "cli/interruptible_clock.h"
 #include "cli/run_events.h"
 #include "flash/hand_over_queue.h"
+#include "flash/write_outcome.h"
 #include "image/container.h"
 
 namespace korvalin::cli {
@@ -54,7 +55,7 @@ class DeviceRun {
     void StartTurn(const ListedDevice& device);
     void Identified(Turn& turn);
     void StartJob(Turn& turn);
-    void JobEnded(Turn& turn, bool ok, int32_t status);
+    void JobEnded(Turn& turn, const WriteOutcome& outcome, int32_t status);
     void FailBeforeJob(Turn& turn, const std::string& message);
     void EndTurn(Turn& turn, std::optional<DeviceResult> result, const std::string& message);
     void CheckPresence();

@@ -73,6 +73,9 @@ std::string WriteBench(const ScratchDir& dir, const std::vector<BenchDevice>& de
             << "latency = " << device.Latency << "\n"
             << "mode = " << device.Mode << "\n"
             << "flash = " << flash << "\n";
+        if (!device.Protected.empty()) {
+            ini << "protected = " << device.Protected << "\n";
+        }
         if (!device.Faults.empty()) {
             ini << "faults = " << device.Faults << "\n";
         }

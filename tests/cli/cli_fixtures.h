@@ -41,6 +41,7 @@ struct BenchDevice {
     std::string Faults;     // fault script; empty for none
     std::string Latency = "none";
     std::string Mode = "loader";  // or application: the firmware runs
+    std::string Protected = "";   // sectors that refuse erase and write; empty for none
 };
 
 // Four devices, one on each sector map, each with other old contents.

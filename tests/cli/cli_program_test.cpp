@@ -72,14 +72,18 @@ TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
         const char* Name;
         std::string Faults;
         std::string Mode;
+        std::string Protected;
         std::string Message;
         int Status;
     };
     const Case cases[] = {
-        {"refused block", "write#3:status=133", "loader", "Ошибка 133 при прошивке", 133},
-        {"unplugged mid-job", "write#5:unplug", "loader", "Ошибка при прошивке", 128},
+        {"refused block", "write#3:status=133", "loader", "", "Ошибка 133 при прошивке", 133},
+        {"unplugged mid-job", "write#5:unplug", "loader", "", "Ошибка при прошивке", 128},
         // Identified only after a replug: no job runs.
-        {"firmware running", "", "application", "Отключите прибор и подключите заново.", 0},
+        {"firmware running", "", "application", "", "Отключите прибор и подключите заново.", 0},
+        // The walk ends, but the image is not whole.
+        {"protected sector", "", "loader", "11",
+         "Образ записан не полностью: защищённые сектора 11 не записаны", 131},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -87,6 +91,7 @@ TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
         std::vector<BenchDevice> devices = FourDevices();
         devices[1].Faults = c.Faults;
         devices[1].Mode = c.Mode;
+        devices[1].Protected = c.Protected;
         const std::string bench = WriteBench(dir, devices);
         const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
 

@@ -4,6 +4,7 @@
 
 #include "backend/bridge_backend.h"
 #include "backend/udev_monitor.h"
+#include "link/trace.h"
 #include "link/tty_bridge.h"
 
 namespace korvalin {
@@ -16,7 +17,7 @@ class TtyBackend final : public IBridgeBackend {
     bool AfterJob(std::string* /*error*/) override { return true; }
 
   private:
-    TtyBridge bridge_;
+    TtyBridge bridge_{EnvironmentTrace()};  // records the latency timer it sets on open
     UdevMonitor monitor_;  // stopped before the bridge goes
 };
 

@@ -1,12 +1,14 @@
-// korvalin-bench: one whole flashing job on a simulated device with the realistic latency model,
-// a full-size image on SectorMap30; prints the job's wall time, the floor it cannot beat (the
-// transport's pauses plus the device time the simulator modelled), their ratio and the share of
-// the wall time the process spent on the processor.
+// korvalin-bench: the whole flashing job on a simulated device with the realistic latency model
+// and the bridge's latency timer, a full-size image on SectorMap30, run twice: with the timer left
+// at the bridge's 16 ms and with the low timer the tool asks for on open. Prints both wall times,
+// the floor neither can beat (the transport's pauses plus the device time the simulator modelled),
+// both ratios to it and the share of the wall time the process spent on the processor.
 #include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +24,6 @@
 namespace korvalin {
 namespace {
 
-constexpr uint32_t kLpc1768 = 0x26013F37;  // SectorMap30, sectors 10 to 29 writable
 
 // The real clock, counting the pauses taken on it.
 class PauseCountingClock final : public IClock {
@@ -75,17 +76,27 @@ std::vector<uint8_t> FullImage(uint32_t size) {
     return image;
 }
 
-int Run() {
+struct JobFigures {
+    bool Ok = false;
+    double WallS = 0;
+    double FloorS = 0;
+    double CpuShare = 0;
+};
+
+// One job; latencyTimerOnOpenMs is what the bench applies on open (nullopt: the device default).
+JobFigures RunJob(std::optional<uint8_t> latencyTimerOnOpenMs) {
+    JobFigures figures;
     SimDeviceConfig device;
-    device.PartId = kLpc1768;
+    device.PartId = kPartLpc1768;  // SectorMap30, sectors 10 to 29 writable
     device.Latency = SimLatency::Realistic;
     std::string error;
     const auto backend = SimulatedBackend::WithDevices(RealClock(), {device}, &error);
     if (!backend) {
         std::fprintf(stderr, "korvalin-bench: %s\n", error.c_str());
-        return 1;
+        return figures;
     }
-    const SimBench& bench = backend->Bench();
+    SimBench& bench = backend->Bench();
+    bench.SetLatencyTimerOnOpen(latencyTimerOnOpenMs);
     PauseCountingClock clock;
     DeviceLink link(backend->Bridge(), clock);
     SilentReport report;
@@ -96,7 +107,7 @@ int Run() {
     const auto image = FullImage(WritableBytes(choice));
     if (!link.OpenDevice()) {
         std::fprintf(stderr, "korvalin-bench: the simulated device does not open\n");
-        return 1;
+        return figures;
     }
 
     HandOverQueue mainThread;  // this thread works off the job's hand-overs
@@ -126,14 +137,27 @@ int Run() {
     const double floor = static_cast<double>(clock.PausedMs() - pausedBefore +
                                              bench.ModelledDelayMs() - modelledBefore) /
                          1000.0;
-    std::fprintf(stderr, "korvalin-bench: %s, %zu bytes on %.*s: %s\n", device.Serial.c_str(),
-                 image.size(), static_cast<int>(choice.Map->Name.size()), choice.Map->Name.data(),
-                 outcome.c_str());
-    std::printf("wall_s %.3f\n", wall);
-    std::printf("floor_s %.3f\n", floor);
-    std::printf("ratio %.4f\n", wall / floor);
-    std::printf("cpu_share %.4f\n", cpu / wall);
-    return outcome == kMsgWriteSucceeded ? 0 : 1;
+    std::fprintf(stderr, "korvalin-bench: %s, %zu bytes on %.*s, timer %u ms: %s\n",
+                 device.Serial.c_str(), image.size(), static_cast<int>(choice.Map->Name.size()),
+                 choice.Map->Name.data(),
+                 unsigned{latencyTimerOnOpenMs.value_or(device.LatencyTimerMs)}, outcome.c_str());
+    figures.Ok = outcome == kMsgWriteSucceeded;
+    figures.WallS = wall;
+    figures.FloorS = floor;
+    figures.CpuShare = cpu / wall;
+    return figures;
+}
+
+int Run() {
+    const JobFigures slow = RunJob(std::nullopt);
+    const JobFigures low = RunJob(SimBench::kLatencyTimerOnOpenMs);
+    std::printf("wall_16ms_s %.3f\n", slow.WallS);
+    std::printf("wall_low_s %.3f\n", low.WallS);
+    std::printf("floor_s %.3f\n", low.FloorS);
+    std::printf("ratio_16ms %.4f\n", slow.WallS / slow.FloorS);
+    std::printf("ratio_low %.4f\n", low.WallS / low.FloorS);
+    std::printf("cpu_share_low %.4f\n", low.CpuShare);
+    return slow.Ok && low.Ok ? 0 : 1;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ namespace korvalin {
 using BridgeHandle = std::uintptr_t;
 inline constexpr BridgeHandle kNoBridgeHandle = 0;
 
+// The bridge's latency timer after power-up, in the kernel's ftdi_sio driver and in the vendor's
+// library alike: received bytes short of a USB packet wait this long before they reach the host.
+inline constexpr uint8_t kBridgeDefaultLatencyTimerMs = 16;
+
 // Result of every bridge call; Ok is 0 as in the vendor library, the other values are ours.
 enum class BridgeStatus : int {
     Ok = 0,
@@ -41,6 +45,10 @@ class IBridge {
     virtual BridgeStatus Open(uint32_t index, BridgeHandle* handle) = 0;
     virtual BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) = 0;
     virtual BridgeStatus Reset(BridgeHandle handle) = 0;
+    // The latency timer (the vendor library's FT_SetLatencyTimer): how long the bridge holds
+    // received bytes short of a USB packet before it sends them on, 1 to 255 ms. A backend that
+    // cannot set that exact value sets the nearest it can, or fails and leaves the timer as it was.
+    virtual BridgeStatus SetLatencyTimer(BridgeHandle handle, uint8_t ms) = 0;
     virtual BridgeStatus Close(BridgeHandle handle) = 0;
 
     // Discards what is queued in either or both directions.

@@ -138,6 +138,32 @@ bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector
     return false;
 }
 
+bool ReplyFitsRequest(const PacketHeader& reply, const PacketHeader& request) {
+    const CommandInfo* command = FindCommand(request.Code);
+    if (command == nullptr) {
+        return true;
+    }
+    const bool header = reply.HeaderSize == kPacketHeaderSize;
+    switch (command->Rule) {
+        case ReplyRule::Erase:
+            return header && reply.Size == kPacketHeaderSize && reply.Sector == request.Sector;
+        case ReplyRule::Write:
+            return header && reply.Size == kPacketHeaderSize && reply.Sector == request.Sector &&
+                   reply.Address == request.Address;
+        case ReplyRule::Identification:
+            return header && reply.Size > kPacketHeaderSize;
+        case ReplyRule::Service:
+            return header && reply.Size >= kPacketHeaderSize;
+    }
+    return true;
+}
+
+bool IsLeftOverReply(const PacketHeader& reply, const PacketHeader& request,
+                     const PacketHeader* earlier) {
+    return earlier != nullptr && ReplyFitsRequest(reply, *earlier) &&
+           !ReplyFitsRequest(reply, request);
+}
+
 std::string ReplyText(std::span<const uint8_t> reply) {
     if (reply.size() <= kPacketHeaderSize) {
         return {};

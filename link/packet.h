@@ -121,6 +121,15 @@ bool IsValidServiceReply(std::span<const uint8_t> reply);
 bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector = 0,
                   uint32_t address = 0);
 
+// Whether a reply header could answer this request: the shape of the command's reply (Size and
+// HeaderSize) and, where the reply rules compare them, the echoed sector and address. The status is
+// not looked at. True for a request of unknown code: nothing can be told then.
+bool ReplyFitsRequest(const PacketHeader& reply, const PacketHeader& request);
+// Bytes left over from the exchange before this one: they fit the earlier request and not this
+// one. Nothing counts as left over when there was no earlier request or it was the same request.
+bool IsLeftOverReply(const PacketHeader& reply, const PacketHeader& request,
+                     const PacketHeader* earlier);
+
 // The payload text: from offset 14 up to the first zero byte or the end of the reply.
 std::string ReplyText(std::span<const uint8_t> reply);
 // The u32 little-endian at offset 14; bytes missing from a short reply count as zero, as they

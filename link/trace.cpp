@@ -106,6 +106,14 @@ void TraceLog::Closed() {
     WriteLine("close");
 }
 
+void TraceLog::LatencyTimer(std::string_view node, std::string_view state) {
+    std::string event = "latency-timer ";
+    event += node;
+    event += ' ';
+    event += state;
+    WriteLine(event);
+}
+
 void TraceLog::Sent(const uint8_t* data, uint32_t length) {
     WriteLine("-> " + HexBytes(data, length));
 }
@@ -120,6 +128,10 @@ void TraceLog::Received(const uint8_t* data, int32_t count) {
 
 void TraceLog::Note(std::string_view text) {
     WriteLine("note " + std::string(text));
+}
+
+void TraceLog::Dropped(const uint8_t* data, uint32_t count) {
+    WriteLine("<- dropped " + HexBytes(data, count));
 }
 
 void TraceLog::WriteLine(std::string_view event) {

@@ -43,12 +43,17 @@ class TraceLog {
     void Opened(std::string_view description, std::string_view serial);
     // "<ms> close"
     void Closed();
+    // "<ms> latency-timer <node> <state>": whether the bridge's latency timer was set on open and
+    // which timer is in force.
+    void LatencyTimer(std::string_view node, std::string_view state);
     // "<ms> -> <hex>": the bytes of one send.
     void Sent(const uint8_t* data, uint32_t length);
     // "<ms> <- <hex>" for count > 0 bytes read, else "<ms> <- none".
     void Received(const uint8_t* data, int32_t count);
     // "<ms> note <text>": what the tool concluded from the conversation.
     void Note(std::string_view text);
+    // "<ms> <- dropped <hex>": bytes left over from an earlier exchange, not taken as the reply.
+    void Dropped(const uint8_t* data, uint32_t count);
 
   private:
     void WriteLine(std::string_view event);

@@ -7,7 +7,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <utility>
 
+#include "link/packet.h"
 #include "link/trace.h"
 
 namespace korvalin {
@@ -22,8 +24,24 @@ constexpr uint32_t kChunkBytes = 64;       // one bridge write at most; the boot
 constexpr uint32_t kChunkPauseMs = 1;      // pause between two chunks of one packet
 constexpr uint32_t kWaitSliceMs = 10;      // longest single wait for data, so that a close on the
                                            // other thread is seen promptly
+// A reply whose header states more bytes than came is handed over after this long without a byte:
+// longer than the bridge's latency timer (16 ms unless a backend lowered it), so the rest of a
+// reply the device is still sending would have arrived by then.
+constexpr uint32_t kQuietGapMs = kBridgeDefaultLatencyTimerMs + 4;
 
 }  // namespace
+
+// The reply as it is read into the caller's buffer.
+struct DeviceLink::ReplyAssembly {
+    uint8_t* Buffer;
+    uint32_t Capacity;
+    uint32_t Have = 0;
+
+    bool HasHeader() const { return Have >= kPacketHeaderSize; }
+    uint32_t StatedSize() const { return DecodeHeader(Buffer).Size; }
+    bool Complete() const { return HasHeader() && Have >= StatedSize(); }
+    bool StatesMore() const { return HasHeader() && Have < StatedSize(); }
+};
 
 struct DeviceLink::State {
     // Held across every bridge call except WaitForData, and while closing.
@@ -35,6 +53,9 @@ struct DeviceLink::State {
     uint32_t waiting = 0;
     bool closing = false;
     std::optional<std::string> selectedSerial;
+    // Headers of the last packet sent and of the one before, while the link is open.
+    std::optional<PacketHeader> request;
+    std::optional<PacketHeader> earlierRequest;
 };
 
 DeviceLink::DeviceLink(IBridge& bridge, IClock& clock, TraceLog* trace)
@@ -86,6 +107,8 @@ bool DeviceLink::OpenDevice() {
         return false;
     }
     state_->handle = handle;
+    state_->request.reset();
+    state_->earlierRequest.reset();
 
     if (trace_ != nullptr) {
         std::string serial;
@@ -129,6 +152,10 @@ bool DeviceLink::SendPacket(const uint8_t* data, uint32_t length) {
     {
         // Throws away stale bytes of an earlier exchange; the result does not matter.
         const std::lock_guard lock(state_->mutex);
+        state_->earlierRequest = std::exchange(state_->request, std::nullopt);
+        if (length >= kPacketHeaderSize) {
+            state_->request = DecodeHeader(data);
+        }
         if (state_->handle != kNoBridgeHandle) {
             bridge_.Purge(state_->handle, true, true);
         }
@@ -154,59 +181,121 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
     if (capacity != 0) {
         std::memset(buffer, 0, capacity);
     }
+    ReplyAssembly reply{buffer, capacity};
+    std::optional<PacketHeader> request;
+    std::optional<PacketHeader> earlier;
+    {
+        const std::lock_guard lock(state_->mutex);
+        request = state_->request;
+        earlier = state_->earlierRequest;
+    }
     int32_t result = -1;
+    uint32_t lastByteMs = start;
 
     std::unique_lock lock(state_->mutex, std::defer_lock);
-    // Queue count, 0 when the bridge delivers none.
-    const auto queued = [this](BridgeHandle handle) {
-        uint32_t count = 0;
-        if (bridge_.QueueStatus(handle, &count) != BridgeStatus::Ok) {
-            count = 0;
-        }
-        return count;
-    };
-
     for (;;) {
-        const uint32_t elapsed = clock_.TickMs() - start;
+        const uint32_t now = clock_.TickMs();
+        const uint32_t elapsed = now - start;
         if (static_cast<int64_t>(elapsed) > static_cast<int64_t>(timeoutMs)) {
+            result = reply.Have > 0 ? static_cast<int32_t>(reply.Have) : -1;
             break;
         }
         lock.lock();
         const BridgeHandle handle = state_->handle;
-        if (handle == kNoBridgeHandle) {
-            break;
+        uint32_t queued = 0;
+        if (handle == kNoBridgeHandle || bridge_.QueueStatus(handle, &queued) != BridgeStatus::Ok) {
+            break;  // closed, or the device has gone
         }
-        if (queued(handle) == 0) {
-            // Sleeps until data arrives or the slice ends; at least 1 ms so time always moves on.
-            const uint32_t remaining = static_cast<uint32_t>(timeoutMs) - elapsed;
-            ++state_->waiting;
-            lock.unlock();
-            bridge_.WaitForData(handle, std::clamp(remaining, uint32_t{1}, kWaitSliceMs));
-            lock.lock();
-            --state_->waiting;
-            lock.unlock();
-            state_->changed.notify_all();
+        if (queued == 0) {
+            const uint32_t quietMs = now - lastByteMs;
+            if (reply.StatesMore() && quietMs > kQuietGapMs) {
+                result = static_cast<int32_t>(reply.Have);
+                break;
+            }
+            uint32_t waitMs = std::min(static_cast<uint32_t>(timeoutMs) - elapsed, kWaitSliceMs);
+            if (reply.StatesMore()) {
+                waitMs = std::min(waitMs, kQuietGapMs - std::min(quietMs, kQuietGapMs));
+            }
+            if (WaitForData(lock, handle, std::max(waitMs, uint32_t{1})) != BridgeStatus::Ok) {
+                break;
+            }
             continue;
         }
-        // The second count is what is read; bytes that came between the two stay for later.
-        const uint32_t count = queued(handle);
-        if (count == 0 || count > capacity) {
+        // More than the buffer holds is refused unread, unless a reply left over from the
+        // exchange before may be at its front: then as much as fits, to see.
+        const uint32_t room = reply.Capacity - reply.Have;
+        const bool mayHoldLeftOver = request && earlier;
+        if (room == 0 || (queued > room && !mayHoldLeftOver) ||
+            !ReadQueued(handle, std::min(queued, room), reply)) {
             break;
         }
-        uint32_t read = 0;
-        if (bridge_.Read(handle, buffer, count, &read) == BridgeStatus::Ok) {
-            constexpr uint32_t kMaxResult = std::numeric_limits<int32_t>::max();
-            result = static_cast<int32_t>(std::min({read, count, kMaxResult}));
+        lastByteMs = now;
+        if (request) {
+            DropLeftOvers(reply, *request, earlier ? &*earlier : nullptr);
         }
-        break;
+        if (reply.Complete()) {
+            // Bytes already queued behind the stated Size belong to this reply: it is longer than
+            // it states, and the reply rules judge it with them.
+            if (bridge_.QueueStatus(handle, &queued) == BridgeStatus::Ok && queued != 0 &&
+                !ReadQueued(handle, queued, reply)) {
+                break;
+            }
+            result = static_cast<int32_t>(reply.Have);
+            break;
+        }
+        lock.unlock();
     }
     if (lock.owns_lock()) {
         lock.unlock();
+    }
+    if (result < 0 && capacity != 0) {
+        std::memset(buffer, 0, capacity);  // a refused reply leaves nothing behind
     }
     if (trace_ != nullptr) {
         trace_->Received(buffer, result);
     }
     return result;
+}
+
+BridgeStatus DeviceLink::WaitForData(std::unique_lock<std::mutex>& lock, BridgeHandle handle,
+                                     uint32_t waitMs) {
+    ++state_->waiting;
+    lock.unlock();
+    const BridgeStatus status = bridge_.WaitForData(handle, waitMs);
+    lock.lock();
+    --state_->waiting;
+    lock.unlock();
+    state_->changed.notify_all();
+    return status;
+}
+
+bool DeviceLink::ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly& reply) {
+    if (queued > reply.Capacity - reply.Have) {
+        return false;  // more than the buffer holds: refused, not cut
+    }
+    uint32_t read = 0;
+    if (bridge_.Read(handle, reply.Buffer + reply.Have, queued, &read) != BridgeStatus::Ok) {
+        return false;
+    }
+    reply.Have += std::min(read, queued);
+    return true;
+}
+
+void DeviceLink::DropLeftOvers(ReplyAssembly& reply, const PacketHeader& request,
+                               const PacketHeader* earlier) {
+    while (reply.Have >= kPacketHeaderSize) {
+        const PacketHeader header = DecodeHeader(reply.Buffer);
+        if (!IsLeftOverReply(header, request, earlier)) {
+            return;
+        }
+        const uint32_t stale = std::min<uint32_t>(header.Size, reply.Have);
+        if (trace_ != nullptr) {
+            trace_->Dropped(reply.Buffer, stale);
+        }
+        std::memmove(reply.Buffer, reply.Buffer + stale, reply.Have - stale);
+        std::memset(reply.Buffer + reply.Have - stale, 0, stale);
+        reply.Have -= stale;
+    }
 }
 
 bool DeviceLink::DeviceInfo(std::string* serial, std::string* description) {

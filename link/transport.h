@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "link/bridge.h"
@@ -11,6 +12,7 @@
 namespace korvalin {
 
 class TraceLog;
+struct PacketHeader;
 
 // Safe to use from the main thread and one job thread at once: CloseDevice on one thread makes
 // the other thread's pending and later SendPacket and ReceivePacket fail.
@@ -37,10 +39,15 @@ class DeviceLink {
     bool IsOpen() const;
 
     // Purges both queues, then writes all bytes in 64-byte chunks with a 1 ms pause between chunks.
+    // Remembers the packet's header, and the one before, for the receive.
     bool SendPacket(const uint8_t* data, uint32_t length);
-    // Zero-fills buffer, waits up to timeoutMs for the first bytes and reads what is queued then;
-    // the number of bytes read, or -1 (nothing in time, link closed, more queued than capacity,
-    // a bridge failure).
+    // Zero-fills buffer and assembles one reply in it: reads as bytes arrive until they reach the
+    // Size its header states (bytes queued right behind it are read too: a longer reply stays
+    // longer), or until timeoutMs has passed. When the header states more than comes, what came is
+    // handed over after a quiet spell longer than the bridge's latency timer. A reply left over
+    // from the exchange before (it fits the earlier request and not the last one sent) is dropped
+    // and the wait goes on. Returns the number of bytes, what came when the time-out ends a partial
+    // reply, or -1 (nothing in time, the link closed or failing, more bytes than capacity).
     int32_t ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t timeoutMs);
 
     // Serial number and description of the open device (the presence check); false when closed or
@@ -52,6 +59,19 @@ class DeviceLink {
 
   private:
     struct State;
+    struct ReplyAssembly;
+
+    // One wait for data outside the lock (held on entry, released on return), counted so that a
+    // close waits for it.
+    BridgeStatus WaitForData(std::unique_lock<std::mutex>& lock, BridgeHandle handle,
+                             uint32_t waitMs);
+    // Reads count queued bytes behind what the reply has; false when they do not fit or the read
+    // fails.
+    bool ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly& reply);
+    // Drops replies left over from the exchange before from the front of what was read.
+    void DropLeftOvers(ReplyAssembly& reply, const PacketHeader& request,
+                       const PacketHeader* earlier);
+
     IBridge& bridge_;
     IClock& clock_;
     TraceLog* trace_;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "link/trace.h"
 #include "link/tty_bridge_port.h"
 #include "link/tty_bridge_udev.h"
 
@@ -60,7 +61,7 @@ class TtyBridge::Lease {
     Port* port_ = nullptr;
 };
 
-TtyBridge::TtyBridge() = default;
+TtyBridge::TtyBridge(TraceLog* trace) : trace_(trace) {}
 
 TtyBridge::~TtyBridge() {
     CloseAll();
@@ -149,6 +150,8 @@ BridgeStatus TtyBridge::Open(uint32_t index, BridgeHandle* handle) {
     if (opened.Status != BridgeStatus::Ok) {
         return FailOpen(opened.Status, opened.Error);
     }
+    // A bridge left at its default timer still works, only slower: the open goes on regardless.
+    ApplyLatencyTimer(*opened.Tty, kLatencyTimerMs);
     auto port = std::make_unique<Port>();
     port->Tty = std::move(opened.Tty);
     std::lock_guard lock(mutex_);
@@ -164,6 +167,33 @@ BridgeStatus TtyBridge::SetTimeouts(BridgeHandle handle, uint32_t /*readMs*/, ui
         return BridgeStatus::InvalidHandle;
     }
     lease.Tty().SetWriteTimeout(std::chrono::milliseconds(writeMs));
+    return BridgeStatus::Ok;
+}
+
+std::string TtyBridge::ApplyLatencyTimer(OpenTty& tty, uint8_t ms) {
+    const std::string failure = tty.SetLowLatency(ms < kBridgeDefaultLatencyTimerMs);
+    std::string why;
+    const auto inForce = ReadLatencyTimer(tty.Port().SysPath, &why);
+    if (trace_ != nullptr) {
+        std::string state = failure.empty() ? "set" : "not set: " + failure;
+        state += inForce ? "; " + std::to_string(*inForce) + " ms in force"
+                         : "; the timer in force is unknown: " + why;
+        trace_->LatencyTimer(tty.Port().DevNode, state);
+    }
+    return failure;
+}
+
+BridgeStatus TtyBridge::SetLatencyTimer(BridgeHandle handle, uint8_t ms) {
+    if (ms == 0) {
+        return BridgeStatus::InvalidParameter;
+    }
+    Lease lease(*this, handle);
+    if (!lease) {
+        return BridgeStatus::InvalidHandle;
+    }
+    if (std::string failure = ApplyLatencyTimer(lease.Tty(), ms); !failure.empty()) {
+        return Fail(BridgeStatus::IoError, std::move(failure));
+    }
     return BridgeStatus::Ok;
 }
 

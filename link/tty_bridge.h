@@ -12,12 +12,19 @@
 
 namespace korvalin {
 
-// Opens the ftdi_sio tty exclusively in raw mode and keeps the terminal's speed as it is. Reads
-// never block (the tool reads only what is queued); writes block for at most the write time-out.
-// Every failure leaves what the system said in LastError().
+class OpenTty;
+class TraceLog;
+
+// Opens the ftdi_sio tty exclusively in raw mode and keeps the terminal's speed as it is; asks for
+// low latency on open (the job still runs when that is refused) and records in the trace which
+// latency timer is in force. Reads never block (the tool reads only what is queued); writes block
+// for at most the write time-out. Every failure leaves what the system said in LastError().
 class TtyBridge : public IBridge {
   public:
-    TtyBridge();
+    // What the tool asks for on open: the low-latency flag, which ftdi_sio turns into this timer.
+    static constexpr uint8_t kLatencyTimerMs = 1;
+
+    explicit TtyBridge(TraceLog* trace = nullptr);
     ~TtyBridge() override;  // closes whatever is still open
     TtyBridge(const TtyBridge&) = delete;
     TtyBridge& operator=(const TtyBridge&) = delete;
@@ -30,6 +37,9 @@ class TtyBridge : public IBridge {
     BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
     // A tty offers no device reset: this discards both queues, as the bridge's reset does.
     BridgeStatus Reset(BridgeHandle handle) override;
+    // The tty offers two timers: the low-latency flag's 1 ms, asked for below 16 ms, and the one in
+    // sysfs (16 ms unless a udev rule or root changed it), in force when the flag is cleared.
+    BridgeStatus SetLatencyTimer(BridgeHandle handle, uint8_t ms) override;
     BridgeStatus Close(BridgeHandle handle) override;
 
     BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
@@ -56,9 +66,12 @@ class TtyBridge : public IBridge {
 
     BridgeStatus Fail(BridgeStatus status, std::string text);
     BridgeStatus FailOpen(BridgeStatus status, std::string text);
+    // Sets the flag for ms and records the outcome in the trace; the failure's text, else empty.
+    std::string ApplyLatencyTimer(OpenTty& tty, uint8_t ms);
     BridgeStatus ListEntry(uint32_t index, std::string* description, std::string* serial);
     void CloseAll();
 
+    TraceLog* trace_;
     std::mutex mutex_;  // guards ports_ and each port's user count
     std::condition_variable released_;
     std::map<BridgeHandle, std::unique_ptr<Port>> ports_;

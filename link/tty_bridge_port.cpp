@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -173,10 +174,34 @@ OpenTty::OpenTty(const TtyPort& port, UniqueFd tty, UniqueFd wake, const termios
       writeTimeout_(kDefaultWriteTimeout) {}
 
 OpenTty::~OpenTty() {
-    // Both fail harmlessly when the device is gone. The exclusive flag is dropped explicitly: it
+    // All fail harmlessly when the device is gone. The exclusive flag is dropped explicitly: it
     // belongs to the terminal, which outlives this descriptor where something else holds it open.
+    if (savedSerialFlags_) {
+        serial_struct serial{};
+        if (ioctl(tty_.Get(), TIOCGSERIAL, &serial) == 0) {
+            serial.flags = *savedSerialFlags_;
+            ioctl(tty_.Get(), TIOCSSERIAL, &serial);
+        }
+    }
     tcsetattr(tty_.Get(), TCSANOW, &saved_);
     ioctl(tty_.Get(), TIOCNXCL);
+}
+
+std::string OpenTty::SetLowLatency(bool on) {
+    serial_struct serial{};
+    if (ioctl(tty_.Get(), TIOCGSERIAL, &serial) != 0) {
+        return SystemText(errno) + " reading the serial settings of " + port_.DevNode;
+    }
+    const int found = serial.flags;
+    constexpr int kLowLatency = ASYNC_LOW_LATENCY;
+    serial.flags = on ? (found | kLowLatency) : (found & ~kLowLatency);
+    if (ioctl(tty_.Get(), TIOCSSERIAL, &serial) != 0) {
+        return SystemText(errno) + " setting low latency on " + port_.DevNode;
+    }
+    if (!savedSerialFlags_) {
+        savedSerialFlags_ = found;
+    }
+    return {};
 }
 
 void OpenTty::Wake() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/bridge.h"
@@ -66,6 +67,11 @@ class OpenTty {
     // True once the device has hung up (unplugged): the kernel then reports POLLHUP or POLLERR.
     bool HungUp() const;
 
+    // Sets or clears the driver's low-latency flag, which ftdi_sio turns into a 1 ms latency timer
+    // (an ordinary user may change it). Empty when done, else what the system said. The flags found
+    // before the first change are put back at close, like the terminal settings.
+    std::string SetLowLatency(bool on);
+
     std::chrono::milliseconds WriteTimeout() const { return writeTimeout_; }
     void SetWriteTimeout(std::chrono::milliseconds timeout) { writeTimeout_ = timeout; }
 
@@ -76,6 +82,7 @@ class OpenTty {
     UniqueFd tty_;
     UniqueFd wake_;  // an eventfd; readable once Wake has been called
     termios saved_;
+    std::optional<int> savedSerialFlags_;  // set once SetLowLatency has changed them
     std::chrono::milliseconds writeTimeout_;
 };
 

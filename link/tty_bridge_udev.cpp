@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -88,6 +89,27 @@ TtyPortList ListFtdiPorts() {
               [](const TtyPort& a, const TtyPort& b) { return a.SysPath < b.SysPath; });
     list.Ok = true;
     return list;
+}
+
+std::optional<unsigned> ReadLatencyTimer(const std::string& ttySysPath, std::string* why) {
+    UdevPtr context(udev_new());
+    DevicePtr tty(context ? udev_device_new_from_syspath(context.get(), ttySysPath.c_str())
+                          : nullptr);
+    udev_device* serial =
+        tty ? udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb-serial", nullptr)
+            : nullptr;
+    const char* value = serial ? udev_device_get_sysattr_value(serial, "latency_timer") : nullptr;
+    if (value == nullptr) {
+        *why = "the system shows no latency_timer for it";
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const unsigned long ms = std::strtoul(value, &end, 10);
+    if (end == value || ms > 255) {
+        *why = std::string("latency_timer reads '") + value + "'";
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(ms);
 }
 
 bool PortStillPresent(const std::string& sysPath) {

@@ -1,6 +1,7 @@
 // The ftdi_sio serial ports the system knows about, read from udev (sysfs), for the tty bridge.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct TtyPortList {
 
 // Every tty whose USB serial driver is ftdi_sio, in a stable order (by sysfs path).
 TtyPortList ListFtdiPorts();
+
+// The latency timer in force for the tty at ttySysPath, in ms, from the usb-serial device's
+// latency_timer attribute; nullopt with the reason in *why when the system does not show it.
+std::optional<unsigned> ReadLatencyTimer(const std::string& ttySysPath, std::string* why);
 
 // Whether the device at sysPath is still in sysfs (false once it is unplugged).
 bool PortStillPresent(const std::string& sysPath);

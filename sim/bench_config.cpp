@@ -105,6 +105,15 @@ std::string ReadLatency(std::string_view value, SimDeviceConfig& device) {
     return {};
 }
 
+std::string ReadLatencyTimer(std::string_view value, SimDeviceConfig& device) {
+    const auto number = ParseNumber(value);
+    if (!number || *number < 1 || *number > 255) {
+        return "latency_timer must be a number of milliseconds from 1 to 255";
+    }
+    device.LatencyTimerMs = static_cast<uint8_t>(*number);
+    return {};
+}
+
 std::string ReadFaults(std::string_view value, SimDeviceConfig& device) {
     auto parsed = ParseFaultScript(value);
     if (!parsed.Ok) {
@@ -127,7 +136,7 @@ struct KeyReader {
     ValueReader Read;
 };
 
-constexpr std::array<KeyReader, 11> kKeys{{
+constexpr std::array<KeyReader, 12> kKeys{{
     {"description", ReadDescription},
     {"serial", ReadSerial},
     {"mode", ReadMode},
@@ -137,6 +146,7 @@ constexpr std::array<KeyReader, 11> kKeys{{
     {"protected", ReadProtected},
     {"locked", ReadLocked},
     {"latency", ReadLatency},
+    {"latency_timer", ReadLatencyTimer},
     {"faults", ReadFaults},
     {"flash", ReadFlash},
 }};

@@ -38,11 +38,13 @@ struct ActionName {
 constexpr uint32_t kU16Max = std::numeric_limits<uint16_t>::max();
 constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
 
-constexpr std::array<ActionName, 9> kActions{{
+constexpr std::array<ActionName, 11> kActions{{
     {"noreply", FaultAction::NoReply, false, 0, false},
     {"lostreply", FaultAction::LostReply, false, 0, false},
     {"short", FaultAction::Short, true, kU32Max, false},
     {"split", FaultAction::Split, true, kU32Max, false},
+    {"long", FaultAction::Long, true, kU16Max, false},
+    {"stale", FaultAction::Stale, false, 0, true},
     {"sector", FaultAction::Sector, true, kU16Max, true},
     {"address", FaultAction::Address, true, kU32Max, true},
     {"status", FaultAction::Status, true, kU16Max, true},
@@ -151,6 +153,12 @@ void Apply(const FaultRule& rule, FaultEffect& effect) {
         case FaultAction::Split:
             effect.SplitAt = rule.Value;
             effect.SplitDelayMs = rule.DelayMs;
+            break;
+        case FaultAction::Long:
+            effect.ExtraLength = rule.Value;
+            break;
+        case FaultAction::Stale:
+            effect.Stale = true;
             break;
         case FaultAction::Sector:
             effect.Sector = static_cast<uint16_t>(rule.Value);

@@ -17,6 +17,8 @@ enum class FaultAction {
     LostReply,   // carried out, but the reply never comes
     Short,       // only the first Value bytes of the reply are sent
     Split,       // the first Value bytes come at once, the rest DelayMs later
+    Long,        // Value bytes more come behind the reply than its Size states
+    Stale,       // the previous reply comes once more, ahead of this one (left over bytes)
     Sector,      // the reply echoes sector Value
     Address,     // the reply echoes address Value
     Status,      // answered with status Value; the flash is left alone
@@ -54,6 +56,8 @@ struct FaultEffect {
     bool LostReply = false;
     std::optional<uint32_t> ShortLength;
     std::optional<uint32_t> SplitAt;
+    uint32_t ExtraLength = 0;
+    bool Stale = false;
     uint32_t SplitDelayMs = 0;
     std::optional<uint16_t> Sector;
     std::optional<uint32_t> Address;

@@ -22,6 +22,11 @@ void SetError(std::string* error, const std::string& text) {
 
 }  // namespace
 
+SimBench::Link::Link(Slot* owner, uint32_t nowMs)
+    : Owner(owner),
+      Buffered(owner->Device.Config().Latency == SimLatency::Realistic),
+      Bridge(owner->Device.Config().LatencyTimerMs, nowMs) {}
+
 SimBench::SimBench(IClock& clock)
     : clock_(clock), realTime_(dynamic_cast<SteadyClock*>(&clock) != nullptr) {}
 
@@ -114,6 +119,11 @@ bool SimBench::Plug(const std::string& serial) {
     return true;
 }
 
+void SimBench::SetLatencyTimerOnOpen(std::optional<uint8_t> ms) {
+    std::lock_guard lock(mutex_);
+    latencyTimerOnOpenMs_ = ms;
+}
+
 void SimBench::SetDeviceChangeListener(std::function<void()> onDeviceChange) {
     std::lock_guard lock(mutex_);
     onDeviceChange_ = std::move(onDeviceChange);
@@ -203,7 +213,10 @@ BridgeStatus SimBench::Open(uint32_t index, BridgeHandle* handle) {
     }
     slot->OpenHandle = nextHandle_++;
     slot->Device.DiscardInput();
-    links_[slot->OpenHandle].Owner = slot;
+    auto& link = links_.emplace(slot->OpenHandle, Link(slot, clock_.TickMs())).first->second;
+    if (latencyTimerOnOpenMs_) {
+        link.Bridge.SetLatencyTimer(*latencyTimerOnOpenMs_, clock_.TickMs());
+    }
     *handle = slot->OpenHandle;
     return BridgeStatus::Ok;
 }
@@ -223,6 +236,20 @@ BridgeStatus SimBench::SetTimeouts(BridgeHandle handle, uint32_t, uint32_t) {
 
 BridgeStatus SimBench::Reset(BridgeHandle handle) {
     return Purge(handle, true, true);
+}
+
+BridgeStatus SimBench::SetLatencyTimer(BridgeHandle handle, uint8_t ms) {
+    if (ms == 0) {
+        return BridgeStatus::InvalidParameter;
+    }
+    std::lock_guard lock(mutex_);
+    BridgeStatus status = BridgeStatus::Ok;
+    Link* link = UsableLink(handle, false, &status, nullptr);
+    if (link != nullptr) {
+        Deliver(*link);  // what was due went out under the old timer
+        link->Bridge.SetLatencyTimer(ms, clock_.TickMs());
+    }
+    return status;
 }
 
 BridgeStatus SimBench::Close(BridgeHandle handle) {
@@ -259,6 +286,7 @@ BridgeStatus SimBench::Purge(BridgeHandle handle, bool receive, bool transmit) {
         Link* link = UsableLink(handle, true, &status, &changed);
         if (link != nullptr && receive) {
             link->Arrivals.clear();
+            link->Bridge.Clear();
             link->Received.clear();
         }
         if (link != nullptr && transmit) {
@@ -292,6 +320,9 @@ BridgeStatus SimBench::Write(BridgeHandle handle, const uint8_t* data, uint32_t 
             const bool silent = reply.Bytes.empty();
             const uint32_t due = now + reply.DelayMs;
             modelledDelayMs_ += uint64_t{reply.DelayMs} + reply.SplitDelayMs;
+            if (link->Buffered) {
+                modelledDelayMs_ += BridgeModel::WriteDurationMs(reply.Bytes.size());
+            }
             if (reply.SplitAt != 0) {
                 const auto cut = reply.Bytes.begin() + reply.SplitAt;
                 Schedule(*link, {reply.Bytes.begin(), cut}, due);
@@ -348,7 +379,8 @@ BridgeStatus SimBench::Read(BridgeHandle handle, uint8_t* buffer, uint32_t lengt
         std::copy(link->Received.begin(), end, buffer);
         link->Received.erase(link->Received.begin(), end);
         *read = static_cast<uint32_t>(count);
-        if (link->UnplugAfterReply && link->Received.empty() && link->Arrivals.empty()) {
+        if (link->UnplugAfterReply && link->Received.empty() && link->Arrivals.empty() &&
+            link->Bridge.Empty()) {
             Disconnect(*link->Owner);
             changed = true;
         }
@@ -383,11 +415,15 @@ BridgeStatus SimBench::WaitForData(BridgeHandle handle, uint32_t timeoutMs) {
             return link->Gone ? BridgeStatus::IoError : BridgeStatus::Ok;
         }
         uint32_t waitMs = timeoutMs - elapsed;
-        if (!link->Arrivals.empty()) {
-            waitMs = std::min(waitMs, link->Arrivals.front().DueMs - now);
+        if (const auto due = NextDueMs(*link)) {
+            waitMs = std::min(waitMs, *due - now);
         }
         if (realTime_) {
-            changed_.wait_for(lock, std::chrono::milliseconds(waitMs));
+            // Ticks are the steady clock's whole milliseconds: wake at the start of the tick the
+            // bytes are due, not waitMs after some moment inside the current tick.
+            const auto tickStart =
+                std::chrono::floor<std::chrono::milliseconds>(std::chrono::steady_clock::now());
+            changed_.wait_until(lock, tickStart + std::chrono::milliseconds(waitMs));
         } else {
             lock.unlock();
             clock_.SleepMs(waitMs);
@@ -463,10 +499,26 @@ void SimBench::Schedule(Link& link, std::vector<uint8_t> bytes, uint32_t dueMs) 
 void SimBench::Deliver(Link& link) {
     const uint32_t now = clock_.TickMs();
     while (!link.Arrivals.empty() && !IsLater(link.Arrivals.front().DueMs, now)) {
-        const auto& bytes = link.Arrivals.front().Bytes;
-        link.Received.insert(link.Received.end(), bytes.begin(), bytes.end());
+        const auto& arrival = link.Arrivals.front();
+        if (link.Buffered) {
+            link.Bridge.DeviceWrites(arrival.Bytes, arrival.DueMs);
+        } else {
+            link.Received.insert(link.Received.end(), arrival.Bytes.begin(), arrival.Bytes.end());
+        }
         link.Arrivals.pop_front();
     }
+    if (link.Buffered) {
+        const auto sent = link.Bridge.Transfer(now);
+        link.Received.insert(link.Received.end(), sent.begin(), sent.end());
+    }
+}
+
+std::optional<uint32_t> SimBench::NextDueMs(const Link& link) {
+    std::optional<uint32_t> due = link.Bridge.NextTransferMs();
+    if (!link.Arrivals.empty() && (!due || IsLater(*due, link.Arrivals.front().DueMs))) {
+        due = link.Arrivals.front().DueMs;
+    }
+    return due;
 }
 
 void SimBench::Disconnect(Slot& slot) {
@@ -476,6 +528,7 @@ void SimBench::Disconnect(Slot& slot) {
         link->Gone = true;
         link->UnplugAfterReply = false;
         link->Arrivals.clear();
+        link->Bridge.Clear();
         link->Received.clear();
     }
     slot.OpenHandle = kNoBridgeHandle;

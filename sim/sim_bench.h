@@ -1,5 +1,6 @@
 // The bench of simulated devices, as a bridge backend: lists, opens and talks to them like the
-// bridge library does, with reply latency on an injected clock, plug and unplug.
+// bridge library does, with reply latency and the bridge's latency timer on an injected clock,
+// plug and unplug.
 #pragma once
 
 #include <atomic>
@@ -10,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/bridge.h"
 #include "link/clock.h"
+#include "sim/bridge_model.h"
 #include "sim/sim_device.h"
 
 namespace korvalin {
@@ -26,6 +29,9 @@ namespace korvalin {
 // fails: nothing can arrive, and returning at once would make a polling receive loop spin.
 class SimBench final : public IBridge {
   public:
+    // What the tool asks for on open: 1 ms, what the tty backend's low-latency flag gives.
+    static constexpr uint8_t kLatencyTimerOnOpenMs = 1;
+
     explicit SimBench(IClock& clock);
     ~SimBench() override;
     SimBench(const SimBench&) = delete;
@@ -52,8 +58,14 @@ class SimBench final : public IBridge {
     // Writes every device's flash to its flash file, if it has one; false with the first error.
     bool SaveFlash(std::string* error = nullptr);
 
-    // The reply delays the devices modelled so far, summed over every reply scheduled (for the
-    // benchmark's floor: what the job could not have gone faster than).
+    // The latency timer this backend asks for on every open, as the tty backend asks for low
+    // latency; nullopt leaves each device's own default in force (the bench file's
+    // latency_timer).
+    void SetLatencyTimerOnOpen(std::optional<uint8_t> ms);
+
+    // The reply delays the devices modelled so far, summed over every reply scheduled, with the
+    // time each reply takes to enter the bridge (for the benchmark's floor: what the job could not
+    // have gone faster than). The bridge's latency timer is not in it.
     uint64_t ModelledDelayMs() const { return modelledDelayMs_.load(); }
 
     BridgeStatus ListCount(uint32_t* count) override;
@@ -62,6 +74,8 @@ class SimBench final : public IBridge {
     BridgeStatus Open(uint32_t index, BridgeHandle* handle) override;
     BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
     BridgeStatus Reset(BridgeHandle handle) override;
+    // Honoured for 1 to 255 ms; 0 is refused.
+    BridgeStatus SetLatencyTimer(BridgeHandle handle, uint8_t ms) override;
     BridgeStatus Close(BridgeHandle handle) override;
     BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
     BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,
@@ -81,18 +95,23 @@ class SimBench final : public IBridge {
         bool Attached = true;
         BridgeHandle OpenHandle = kNoBridgeHandle;
     };
-    // Reply bytes on their way, readable from DueMs on.
+    // Reply bytes the device is about to write, from DueMs on.
     struct Arrival {
         uint32_t DueMs = 0;
         std::vector<uint8_t> Bytes;
     };
     // An open handle.
     struct Link {
+        Link(Slot* owner, uint32_t nowMs);
         Slot* Owner = nullptr;
         bool Gone = false;              // the device was unplugged while open
         bool UnplugAfterReply = false;  // the device goes once the current reply is read
-        std::deque<Arrival> Arrivals;   // not yet due, by due time
-        std::deque<uint8_t> Received;   // due and not yet read
+        // With realistic latency, bytes pass the bridge's buffer and latency timer; otherwise they
+        // are readable as soon as the device writes them.
+        bool Buffered = false;
+        BridgeModel Bridge;
+        std::deque<Arrival> Arrivals;  // not yet written by the device, by due time
+        std::deque<uint8_t> Received;  // on the host and not yet read
     };
 
     Slot* FindSlot(const std::string& serial);
@@ -103,7 +122,9 @@ class SimBench final : public IBridge {
     // (and sets *changed).
     Link* UsableLink(BridgeHandle handle, bool beginsExchange, BridgeStatus* status, bool* changed);
     void Schedule(Link& link, std::vector<uint8_t> bytes, uint32_t dueMs);
-    void Deliver(Link& link);  // moves the arrivals that are due into the receive queue
+    void Deliver(Link& link);  // moves the bytes that are due into the receive queue
+    // The tick at which the next bytes may become readable, if any are on their way.
+    static std::optional<uint32_t> NextDueMs(const Link& link);
     void Disconnect(Slot& slot);
     std::unique_ptr<Slot> MakeSlot(const SimDeviceConfig& config, std::string* error) const;
     void NotifyChange();
@@ -117,6 +138,7 @@ class SimBench final : public IBridge {
     BridgeHandle nextHandle_ = 1;
     std::function<void()> onDeviceChange_;
     std::atomic<uint64_t> modelledDelayMs_{0};
+    std::optional<uint8_t> latencyTimerOnOpenMs_{kLatencyTimerOnOpenMs};
 };
 
 }  // namespace korvalin

@@ -48,8 +48,9 @@ std::vector<uint8_t> PartIdPayload(uint32_t partId) {
     return payload;
 }
 
-// Cuts and splits a reply as the fault script says.
+// Lengthens, cuts and splits a reply as the fault script says.
 void Shape(SimReply& reply, const FaultEffect& fault) {
+    reply.Bytes.insert(reply.Bytes.end(), fault.ExtraLength, uint8_t{0});
     if (fault.ShortLength && *fault.ShortLength < reply.Bytes.size()) {
         reply.Bytes.resize(*fault.ShortLength);
     }
@@ -188,6 +189,14 @@ SimReply SimDevice::HandlePacket(std::span<const uint8_t> packet) {
                                fault.Address.value_or(request.Address), payload);
     reply.DelayMs = delayMs;
     Shape(reply, fault);
+    const std::vector<uint8_t> sent = reply.Bytes;
+    if (fault.Stale && !previousReply_.empty()) {
+        reply.Bytes.insert(reply.Bytes.begin(), previousReply_.begin(), previousReply_.end());
+        if (reply.SplitAt != 0) {
+            reply.SplitAt += static_cast<uint32_t>(previousReply_.size());
+        }
+    }
+    previousReply_ = sent;
     return reply;
 }
 

@@ -9,6 +9,7 @@
 
 #include "flash/sector_map.h"
 #include "link/packet.h"
+#include "sim/bridge_model.h"
 #include "sim/fault_script.h"
 
 namespace korvalin {
@@ -47,6 +48,9 @@ struct SimDeviceConfig {
     std::vector<uint16_t> Protected;  // sectors that refuse erase and write with status 131
     bool Locked = false;              // erase and write answer status 138
     SimLatency Latency = SimLatency::Realistic;
+    // The bridge's latency timer until the tool sets it (realistic latency only; without it the
+    // bridge passes every byte at once).
+    uint8_t LatencyTimerMs = kBridgeDefaultLatencyTimerMs;
     FaultScript Faults;
     std::string FlashPath;  // file the flash is loaded from and saved to; empty for none
 };
@@ -113,8 +117,9 @@ class SimDevice {
     bool loaderRequested_ = false;
     MapChoice sectors_{};
     std::vector<uint8_t> flash_;
-    std::vector<uint8_t> input_;  // bytes of a request not yet complete
-    uint32_t exchanges_ = 0;      // requests received so far, for the fault script
+    std::vector<uint8_t> input_;          // bytes of a request not yet complete
+    std::vector<uint8_t> previousReply_;  // the last packet reply sent, for the stale fault
+    uint32_t exchanges_ = 0;              // requests received so far, for the fault script
     std::vector<uint32_t> kindCounts_;
 };
 

@@ -80,15 +80,38 @@ void SimFarEnd::Run() {
     }
 }
 
-// One reply in one write where the pseudo-terminal takes it, so the tool finds it whole.
+// One reply in one write where the pseudo-terminal takes it, or in two when the fault script splits
+// it, with the script's pause between them.
 void SimFarEnd::Deliver(const SimReply& reply) {
     if (reply.DelayMs != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
     }
+    if (reply.Bytes.size() == kPacketHeaderSize && DecodeHeader(reply.Bytes.data()).Address != 0) {
+        const std::lock_guard lock(deviceMutex_);
+        ++blockReplies_[DecodeHeader(reply.Bytes.data()).Address];
+    }
+    const size_t cut = reply.SplitAt != 0 ? reply.SplitAt : reply.Bytes.size();
+    WriteBytes({reply.Bytes.data(), cut});
+    if (cut < reply.Bytes.size()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(reply.SplitDelayMs));
+        WriteBytes({reply.Bytes.data() + cut, reply.Bytes.size() - cut});
+    }
+}
+
+int SimFarEnd::MostRepliesToOneBlock() const {
+    const std::lock_guard lock(deviceMutex_);
+    int most = 0;
+    for (const auto& [address, count] : blockReplies_) {
+        most = std::max(most, count);
+    }
+    return most;
+}
+
+void SimFarEnd::WriteBytes(std::span<const uint8_t> bytes) {
     const auto giveUp = std::chrono::steady_clock::now() + kWritePatience;
     size_t sent = 0;
-    while (sent < reply.Bytes.size() && !stop_) {
-        const ssize_t n = write(farEnd_, reply.Bytes.data() + sent, reply.Bytes.size() - sent);
+    while (sent < bytes.size() && !stop_) {
+        const ssize_t n = write(farEnd_, bytes.data() + sent, bytes.size() - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if ((n < 0 && errno != EINTR && errno != EAGAIN) ||

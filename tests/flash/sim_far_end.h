@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -36,10 +38,13 @@ class SimFarEnd {
     bool ToolClosedTheTty() const { return closedAfterUse_; }
     // True when a reply could not be written back (the tool's end went away mid-reply).
     bool WriteFailed() const { return writeFailed_; }
+    // The most replies the device gave to writes of one block address: 1 when none was sent twice.
+    int MostRepliesToOneBlock() const;
 
   private:
     void Run();
     void Deliver(const SimReply& reply);
+    void WriteBytes(std::span<const uint8_t> bytes);
 
     int farEnd_;
     mutable std::mutex deviceMutex_;
@@ -49,6 +54,7 @@ class SimFarEnd {
     std::atomic<bool> stop_{false};
     std::atomic<bool> writeFailed_{false};
     std::thread thread_;
+    std::map<uint32_t, int> blockReplies_;  // by block address, guarded by deviceMutex_
 };
 
 }  // namespace korvalin::test

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -332,6 +333,53 @@ TEST(SimJob, FaultMatrix) {
     }
 }
 
+struct PiecesCase {
+    const char* Name;
+    const char* Faults;
+    bool ToolSetsTimer;  // false: the bridge keeps its 16 ms timer
+};
+
+// Replies that reach the tool in pieces, or behind bytes left over from the exchange before, are
+// taken at the first send: no block is sent twice, so a device that writes only erased flash never
+// answers 133 to a resend.
+TEST(SimJob, RepliesInPiecesAndLeftOversAreTakenAtTheFirstSend) {
+    const PiecesCase cases[] = {
+        {"block reply split within its header, 300 ms apart", "write#3:split=7@300", true},
+        {"erase reply split within its header, 300 ms apart", "erase#2:split=7@300", true},
+        {"replies straddling the bridge's 16 ms timer", "", false},
+        {"the previous block's reply ahead of a block's reply", "write#3:stale", true},
+        {"a block's reply ahead of an erase reply", "erase#2:stale", true},
+    };
+    // Data in sectors 10 and 12 to 14, sector 11 all 0xFF.
+    std::minstd_rand random(12);
+    std::vector<uint8_t> image(20000);
+    for (auto& b : image) {
+        b = static_cast<uint8_t>(random() % 255);
+    }
+    std::fill_n(image.begin() + 4096, 4096, uint8_t{0xFF});
+    // What a device without faults is sent: every erase and block once.
+    SimWrite clean(Device(0x26013F37));
+    ASSERT_TRUE(clean.Write(image));
+    const int erases = clean.port.Count(cmdEraseSectorEx);
+    const int blocks = clean.port.Count(cmdWriteBlockEx);
+    ASSERT_GT(blocks, 0);
+    for (const PiecesCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimDeviceConfig config = Device(0x26013F37);
+        config.Faults = ParseFaultScript(c.Faults).Script;
+        SimWrite sim(config);
+        if (!c.ToolSetsTimer) {
+            sim.bench.SetLatencyTimerOnOpen(std::nullopt);
+        }
+        ASSERT_TRUE(sim.Write(image));
+        EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+        EXPECT_EQ(sim.port.Count(cmdEraseSectorEx), erases);
+        EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), blocks);
+        const auto flash = sim.Flash();
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + 0xA000));
+    }
+}
+
 TEST(SimJob, NoReplyMeansThreeSendsOfTheBlock) {
     SimDeviceConfig config = Device(0x26013F37);
     config.Faults = ParseFaultScript("write:noreply").Script;
@@ -398,8 +446,9 @@ TEST(SimJob, LogOfASmallJobWithTimePrefix) {
     EXPECT_EQ(lines[0], "(00000) Начало прошивки.");
     EXPECT_EQ(lines[10], "(00000) Cектор 9 только для чтения. Пропускаем.");
     EXPECT_EQ(lines[11], "(00000) Перепрошивка сектора 10:");
-    // The erase takes the modelled 101 ms on the virtual clock.
-    EXPECT_EQ(lines[13].substr(0, 8), "(00101) ");
+    // The erase takes the modelled 101 ms on the virtual clock, and its 14-byte reply one more
+    // millisecond to enter the bridge (12 bytes a millisecond).
+    EXPECT_EQ(lines[13].substr(0, 8), "(00102) ");
     EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
 }
 

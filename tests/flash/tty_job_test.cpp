@@ -55,15 +55,20 @@ std::vector<uint8_t> OldFlash() {
     return flash;
 }
 
-class TtyJobThreads : public ::testing::Test {
+// The device's fault script: every reply whole, or every reply written to the tty in two pieces
+// a few milliseconds apart (the first piece inside the header), as a bridge with a short latency
+// timer delivers a reply that straddles an expiry.
+class TtyJobThreads : public ::testing::TestWithParam<const char*> {
   protected:
-    TtyJobThreads() : tty(bench.AddFtdi(1, 0, "Velmorant", "00123")), device(bench, tty, Config()) {
+    TtyJobThreads()
+        : tty(bench.AddFtdi(1, 0, "Velmorant", "00123")), device(bench, tty, Config(GetParam())) {
         device.LoadFlash(OldFlash());
         device.Start();
     }
 
-    static SimDeviceConfig Config() {
+    static SimDeviceConfig Config(const char* faults) {
         SimDeviceConfig config;
+        config.Faults = ParseFaultScript(faults).Script;
         config.Mode = SimMode::Loader;
         config.PartId = kPartId;
         config.Latency = SimLatency::None;
@@ -78,7 +83,7 @@ class TtyJobThreads : public ::testing::Test {
     SilentReport report;
 };
 
-TEST_F(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
+TEST_P(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
     const FoundDevice found = EnumerateDevices(bridge, RealClock(), report, kDeviceDescription);
     ASSERT_TRUE(found.Found) << bridge.LastError();
     EXPECT_EQ(found.SerialText, "00123");
@@ -126,7 +131,13 @@ TEST_F(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
     const std::vector<uint8_t> flash = device.Flash();
     ASSERT_LE(first + image.size(), flash.size());
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + first));
+    EXPECT_EQ(device.MostRepliesToOneBlock(), 1);  // no block was sent twice
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, TtyJobThreads, ::testing::Values("", "exchange:split=7@3"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param[0] == '\0' ? "Whole" : "InTwoPieces");
+                         });
 
 }  // namespace
 }  // namespace korvalin::test

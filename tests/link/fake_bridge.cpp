@@ -86,6 +86,15 @@ BridgeStatus FakeBridge::Open(uint32_t index, BridgeHandle* handle) {
     return BridgeStatus::Ok;
 }
 
+BridgeStatus FakeBridge::SetLatencyTimer(BridgeHandle handle, uint8_t ms) {
+    const std::lock_guard lock(mutex_);
+    Record("latency " + std::to_string(ms));
+    if (!IsOpenHandle(handle)) {
+        return BridgeStatus::InvalidHandle;
+    }
+    return LatencyStatus;
+}
+
 BridgeStatus FakeBridge::SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) {
     const std::lock_guard lock(mutex_);
     Record("timeouts " + std::to_string(readMs) + " " + std::to_string(writeMs));

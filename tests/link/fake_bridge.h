@@ -39,6 +39,7 @@ class FakeBridge final : public IBridge {
     BridgeStatus TimeoutsStatus = BridgeStatus::Ok;
     // What a failed open (OpenStatus or TimeoutsStatus) says through TakeOpenError.
     std::string OpenError;
+    BridgeStatus LatencyStatus = BridgeStatus::Ok;
     BridgeStatus InfoStatus = BridgeStatus::Ok;
     // Every write's status unless WriteResults names the call.
     BridgeStatus WriteStatus = BridgeStatus::Ok;
@@ -65,6 +66,7 @@ class FakeBridge final : public IBridge {
     BridgeStatus Open(uint32_t index, BridgeHandle* handle) override;
     BridgeStatus SetTimeouts(BridgeHandle handle, uint32_t readMs, uint32_t writeMs) override;
     BridgeStatus Reset(BridgeHandle handle) override;
+    BridgeStatus SetLatencyTimer(BridgeHandle handle, uint8_t ms) override;
     BridgeStatus Close(BridgeHandle handle) override;
     BridgeStatus Purge(BridgeHandle handle, bool receive, bool transmit) override;
     BridgeStatus Write(BridgeHandle handle, const uint8_t* data, uint32_t length,

@@ -2,12 +2,15 @@
 #include "tests/link/fake_ftdi_bench.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <umockdev.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -17,20 +20,68 @@ namespace {
 // Bound on the far end's waits: far above what a working exchange needs, only stops a hang.
 constexpr auto kFarEndPatience = std::chrono::seconds(2);
 
+std::string UsbDevicePath(int usbPort) {
+    return "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(usbPort);
+}
+
+}  // namespace
+
 // The emulated node's own ioctl handling answers ENOTTY (so FIONREAD would fail); every ioctl is
-// passed on to the real pseudo-terminal behind the node instead.
-gboolean ForwardIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
+// passed on to the real pseudo-terminal behind the node instead, except the serial settings, which
+// a pty does not have.
+int HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* data) {
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (request == TIOCGSERIAL || request == TIOCSSERIAL) {
+        static_cast<FakeFtdiBench*>(data)->AnswerSerialRequest(client, request);
+        return TRUE;
+    }
     int error = 0;
     const int result = umockdev_ioctl_client_execute(client, &error, nullptr);
     umockdev_ioctl_client_complete(client, result, error);
     return TRUE;
 }
 
-std::string UsbDevicePath(int usbPort) {
-    return "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(usbPort);
+void FakeFtdiBench::AnswerSerialRequest(UMockdevIoctlClient* client, unsigned long request) {
+    const std::lock_guard lock(serialMutex_);
+    GError* error = nullptr;
+    UMockdevIoctlData* settings = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client),
+                                                              0, sizeof(serial_struct), &error);
+    if (refuseSerial_ || settings == nullptr) {
+        g_clear_error(&error);
+        serialRequests_.push_back(request == TIOCGSERIAL ? "get refused" : "set refused");
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+        return;
+    }
+    serial_struct serial{};
+    std::memcpy(&serial, settings->data, sizeof serial);
+    if (request == TIOCGSERIAL) {
+        serial.flags = serialFlags_;
+        umockdev_ioctl_data_update(settings, 0, reinterpret_cast<guint8*>(&serial), sizeof serial);
+        serialRequests_.push_back("get");
+    } else {
+        serialFlags_ = serial.flags;
+        const bool low = (serial.flags & static_cast<int>(ASYNC_LOW_LATENCY)) != 0;
+        serialRequests_.push_back(low ? "set low-latency" : "set");
+        // ftdi_sio shows the timer in force in sysfs: 1 ms under the flag.
+        const auto layer = serialLayers_.find(umockdev_ioctl_client_get_devnode(client));
+        if (layer != serialLayers_.end() && access(layer->second.c_str(), F_OK) == 0) {
+            umockdev_testbed_set_attribute(bed_, layer->second.c_str(), "latency_timer",
+                                           low ? "1" : "16");
+        }
+    }
+    g_object_unref(settings);
+    umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-}  // namespace
+std::vector<std::string> FakeFtdiBench::SerialRequests() const {
+    const std::lock_guard lock(serialMutex_);
+    return serialRequests_;
+}
+
+void FakeFtdiBench::RefuseSerialRequests(bool refuse) {
+    const std::lock_guard lock(serialMutex_);
+    refuseSerial_ = refuse;
+}
 
 FakeFtdiBench::FakeFtdiBench()
     : bed_(umockdev_testbed_new()),
@@ -38,7 +89,7 @@ FakeFtdiBench::FakeFtdiBench()
     if (!umockdev_in_mock_environment()) {
         throw std::runtime_error("the test must run under umockdev-wrapper");
     }
-    g_signal_connect(forwarder_, "handle-ioctl", G_CALLBACK(ForwardIoctl), nullptr);
+    g_signal_connect(forwarder_, "handle-ioctl", G_CALLBACK(HandleIoctl), this);
 }
 
 FakeFtdiBench::~FakeFtdiBench() {
@@ -74,7 +125,7 @@ FakeTty FakeFtdiBench::AddFtdi(int usbPort, int ttyNumber, const std::string& pr
     AddFromString("P: " + tty + "\nN: " + name + "\nE: DEVNAME=/dev/" + name +
                   "\nE: SUBSYSTEM=tty\nA: dev=188:" + std::to_string(ttyNumber) + "\n\n" +
                   "P: " + serialLayer +
-                  "\nE: SUBSYSTEM=usb-serial\nE: DRIVER=ftdi_sio\n"
+                  "\nE: SUBSYSTEM=usb-serial\nE: DRIVER=ftdi_sio\nA: latency_timer=16\n"
                   "L: driver=../../../../../../bus/usb-serial/drivers/ftdi_sio\n\n" +
                   "P: " + interface +
                   "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=ftdi_sio\n"
@@ -84,6 +135,10 @@ FakeTty FakeFtdiBench::AddFtdi(int usbPort, int ttyNumber, const std::string& pr
                   "A: idProduct=6001\nA: product=" +
                   product + "\nA: serial=" + serial + "\nA: dev=189:" + std::to_string(usbPort) +
                   "\n");
+    {
+        const std::lock_guard lock(serialMutex_);
+        serialLayers_["/dev/" + name] = "/sys" + serialLayer;
+    }
     ForwardIoctls("/dev/" + name);
     return {"/sys" + tty, "/dev/" + name, "/sys" + usb};
 }

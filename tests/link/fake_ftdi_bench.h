@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // umockdev's types, declared as its header does; the header itself (glib) clashes with Qt's macros.
 typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
+typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
 
 namespace korvalin::testing {
 
@@ -46,12 +49,26 @@ class FakeFtdiBench {
     std::vector<uint8_t> ReadFarEnd(const FakeTty& tty, size_t count);
     void WriteFarEnd(const FakeTty& tty, const std::vector<uint8_t>& bytes);
 
+    // The serial-settings requests (TIOCGSERIAL, TIOCSSERIAL) made on the ttys so far, answered as
+    // ftdi_sio does: "get", "set low-latency" or "set". A pty has no serial settings, so the bench
+    // answers them itself; with refuse they fail with ENOTTY, as on a plain pty.
+    std::vector<std::string> SerialRequests() const;
+    void RefuseSerialRequests(bool refuse);
+
   private:
     void AddFromString(const std::string& description);
     void ForwardIoctls(const std::string& devNode);
+    // Answers one serial-settings request; see SerialRequests.
+    void AnswerSerialRequest(UMockdevIoctlClient* client, unsigned long request);
+    friend int HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient*, void*);
 
     UMockdevTestbed* bed_;
     UMockdevIoctlBase* forwarder_;
+    mutable std::mutex serialMutex_;  // the ioctl handler runs on umockdev's own thread
+    std::vector<std::string> serialRequests_;
+    std::map<std::string, std::string> serialLayers_;  // dev node -> usb-serial sysfs path
+    int serialFlags_ = 0;
+    bool refuseSerial_ = false;
 };
 
 }  // namespace korvalin::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace korvalin {
@@ -241,6 +242,65 @@ TEST(ReplyPartId, ReadsFourLittleEndianBytesAtFourteen) {
         EXPECT_EQ(ReplyPartId(reply), c.partId);
     }
     EXPECT_EQ(ReplyPartId(Bytes(4, 0xFF)), 0u);
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+PacketHeader Reply(uint16_t size, uint16_t sector, uint32_t address = 0, uint16_t headerSize = 14) {
+    return {size, headerSize, stOk, sector, address, 0};
+}
+
+PacketHeader Request(uint16_t code, uint16_t sector, uint32_t address = 0) {
+    return {0, kPacketHeaderSize, code, sector, address, 0};
+}
+
+TEST(LeftOverReply, OnlyAReplyThatFitsTheEarlierRequestAndNotThisOneIsLeftOver) {
+    struct Case {
+        const char* Name;
+        PacketHeader Reply;
+        PacketHeader Request;
+        std::optional<PacketHeader> Earlier;
+        bool Fits;      // ReplyFitsRequest(Reply, Request)
+        bool LeftOver;  // IsLeftOverReply
+    };
+    const Case cases[] = {
+        {"the block's own reply", Reply(14, 10, 0xA200), Request(cmdWriteBlockEx, 10, 0xA200),
+         Request(cmdWriteBlockEx, 10, 0xA000), true, false},
+        {"the previous block's reply", Reply(14, 10, 0xA000), Request(cmdWriteBlockEx, 10, 0xA200),
+         Request(cmdWriteBlockEx, 10, 0xA000), false, true},
+        {"a wrong echo that fits no request is the device's own answer", Reply(14, 10, 0x1234),
+         Request(cmdWriteBlockEx, 10, 0xA200), Request(cmdWriteBlockEx, 10, 0xA000), false, false},
+        {"a resend: the same request before", Reply(14, 10, 0xA200),
+         Request(cmdWriteBlockEx, 10, 0xA200), Request(cmdWriteBlockEx, 10, 0xA200), true, false},
+        {"nothing sent before", Reply(14, 10, 0xA000), Request(cmdWriteBlockEx, 10, 0xA200),
+         std::nullopt, false, false},
+        {"a write reply ahead of an erase reply", Reply(14, 10, 0xAE00),
+         Request(cmdEraseSectorEx, 12), Request(cmdWriteBlockEx, 10, 0xAE00), false, true},
+        {"the erase compares no address", Reply(14, 12, 0x99), Request(cmdEraseSector, 12),
+         std::nullopt, true, false},
+        {"an identification reply ahead of an erase reply", Reply(24, 10),
+         Request(cmdEraseSectorEx, 12), Request(cmdGetPartId, 10), false, true},
+        {"identification replies cannot be told apart", Reply(24, 10),
+         Request(cmdGetLoaderVersion, 10), Request(cmdGetFirmwareVersion, 10), true, false},
+        {"an identification reply needs a payload", Reply(14, 10), Request(cmdGetPartId, 10),
+         std::nullopt, false, false},
+        {"a service reply may be a bare header", Reply(14, 10), Request(cmdServiceTest, 10),
+         std::nullopt, true, false},
+        {"HeaderSize must be 14", Reply(14, 12, 0, 16), Request(cmdEraseSectorEx, 12), std::nullopt,
+         false, false},
+        {"an unknown command cannot be judged", Reply(3, 0), Request(99, 10),
+         Request(cmdEraseSectorEx, 3), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ReplyFitsRequest(c.Reply, c.Request), c.Fits);
+        EXPECT_EQ(IsLeftOverReply(c.Reply, c.Request, c.Earlier ? &*c.Earlier : nullptr),
+                  c.LeftOver);
+    }
 }
 
 }  // namespace

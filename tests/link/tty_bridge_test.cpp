@@ -10,11 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <numeric>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "link/trace.h"
 #include "link/tty_bridge_port.h"
 #include "tests/link/fake_ftdi_bench.h"
 
@@ -121,6 +127,70 @@ TEST_F(TtyBridgeTest, WithoutDevicesListsNoneAndOpensNothing) {
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::DeviceNotFound);
     EXPECT_EQ(handle, kNoBridgeHandle);
     EXPECT_NE(bridge.LastError(), "");
+}
+
+// The text of the trace file at path.
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// On open the bridge asks ftdi_sio for low latency and traces the timer in force from sysfs; when
+// the request is refused the open still succeeds and the trace says why. The flags found at open
+// come back at close.
+TEST(TtyBridgeLatency, OpenAsksForLowLatencyAndTracesTheTimerInForce) {
+    struct Case {
+        const char* Name;
+        bool Refuse;
+        std::vector<std::string> Requests;  // through the close
+        std::string Trace;
+    };
+    const Case cases[] = {
+        {"granted",
+         false,
+         {"get", "set low-latency", "get", "set"},
+         "latency-timer /dev/ttyUSB0 set; 1 ms in force\n"},
+        {"refused",
+         true,
+         {"get refused"},
+         "latency-timer /dev/ttyUSB0 not set: Inappropriate ioctl for device reading the serial "
+         "settings of /dev/ttyUSB0; 16 ms in force\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeFtdiBench bench;
+        bench.AddFtdi(1, 0, "Velmorant", "00123");
+        bench.RefuseSerialRequests(c.Refuse);
+        const std::string path = ::testing::TempDir() + "korvalin_latency_trace.txt";
+        std::remove(path.c_str());
+        {
+            TraceLog trace(path, [] { return uint64_t{7}; });
+            TtyBridge bridge(&trace);
+            BridgeHandle handle = kNoBridgeHandle;
+            ASSERT_EQ(bridge.Open(0, &handle), BridgeStatus::Ok) << bridge.LastError();
+            EXPECT_EQ(FileText(path), "7 " + c.Trace);
+            EXPECT_EQ(bridge.Close(handle), BridgeStatus::Ok);
+        }
+        EXPECT_EQ(bench.SerialRequests(), c.Requests);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(TtyBridgeLatency, TheLatencyCallSetsOrClearsTheLowLatencyFlag) {
+    FakeFtdiBench bench;
+    bench.AddFtdi(1, 0, "Velmorant", "00123");
+    TtyBridge bridge;
+    BridgeHandle handle = kNoBridgeHandle;
+    ASSERT_EQ(bridge.Open(0, &handle), BridgeStatus::Ok) << bridge.LastError();
+    EXPECT_EQ(bridge.SetLatencyTimer(handle, kBridgeDefaultLatencyTimerMs), BridgeStatus::Ok);
+    EXPECT_EQ(bridge.SetLatencyTimer(handle, 2), BridgeStatus::Ok);
+    EXPECT_EQ(bridge.SetLatencyTimer(handle, 0), BridgeStatus::InvalidParameter);
+    EXPECT_EQ(bench.SerialRequests(), (std::vector<std::string>{"get", "set low-latency", "get",
+                                                                "set", "get", "set low-latency"}));
+    bench.RefuseSerialRequests(true);
+    EXPECT_EQ(bridge.SetLatencyTimer(handle, 1), BridgeStatus::IoError);
+    EXPECT_NE(bridge.LastError().find("reading the serial settings"), std::string::npos);
+    bridge.Close(handle);
 }
 
 TEST_F(TtyBridgeTest, SecondOpenOfAnOpenDeviceFailsUntilItIsClosed) {

@@ -55,6 +55,7 @@ TEST(BenchConfig, ReadsEveryKeyOfEveryDevice) {
         "protected = 10, 11 21\r\n"
         "locked = true\r\n"
         "latency = none\r\n"
+        "latency_timer = 2\r\n"
         "faults = write#5:status=133; erase#2:noreply\r\n"
         "flash = /tmp/first.bin\r\n"
         "\n"
@@ -74,6 +75,7 @@ TEST(BenchConfig, ReadsEveryKeyOfEveryDevice) {
     EXPECT_EQ(first.Protected, (std::vector<uint16_t>{10, 11, 21}));
     EXPECT_TRUE(first.Locked);
     EXPECT_EQ(first.Latency, SimLatency::None);
+    EXPECT_EQ(first.LatencyTimerMs, 2);
     EXPECT_EQ(first.Faults.Rules.size(), 2u);
     EXPECT_EQ(first.FlashPath, "/tmp/first.bin");
     const auto& second = result.Devices[1];
@@ -81,6 +83,7 @@ TEST(BenchConfig, ReadsEveryKeyOfEveryDevice) {
     EXPECT_EQ(second.PartId, 0x26013F37u);
     EXPECT_EQ(second.Mode, SimMode::Loader);
     EXPECT_EQ(second.Latency, SimLatency::Realistic);
+    EXPECT_EQ(second.LatencyTimerMs, kBridgeDefaultLatencyTimerMs);
     EXPECT_FALSE(second.Locked);
 }
 
@@ -104,6 +107,8 @@ TEST(BenchConfig, RefusesMalformedFilesNamingTheLine) {
         {"[a]\nprotected = 29 30\nserial = 5\n", "line 2: protected: sector 30"},
         {"[a]\nlocked = maybe\n", "line 2: locked:"},
         {"[a]\nlatency = fast\n", "line 2: latency:"},
+        {"[a]\nlatency_timer = 0\n", "line 2: latency_timer:"},
+        {"[a]\nlatency_timer = 256\n", "line 2: latency_timer:"},
         {"[a]\nfaults = write#0:noreply\n", "line 2: faults: fault 'write#0:noreply'"},
         {"[a]\nflash =\n", "line 2: flash:"},
         {"[a]\nserial = 7\n[b]\n\nserial = 7\n", "line 5: serial '7' of [b]"},

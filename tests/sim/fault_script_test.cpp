@@ -26,6 +26,8 @@ TEST(FaultScript, ReadsRulesWithTheirValues) {
         {"write#1:address=0xA200", FaultTarget::Write, 1, FaultAction::Address, 0xA200, 0},
         {"service:lostreply", FaultTarget::Service, 0, FaultAction::LostReply, 0, 0},
         {"start#2:starterror", FaultTarget::Start, 2, FaultAction::StartError, 0, 0},
+        {"firmware#1:long=3", FaultTarget::Firmware, 1, FaultAction::Long, 3, 0},
+        {"write#3:stale", FaultTarget::Write, 3, FaultAction::Stale, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -72,6 +74,8 @@ TEST(FaultScript, RefusesMalformedRulesSayingWhy) {
         {"write:split=4@soon", "bad delay"},
         {"write:starterror", "'start' only"},
         {"start:status=133", "start command has none"},
+        {"start:stale", "start command has none"},
+        {"write:long=70000", "bad value '70000'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

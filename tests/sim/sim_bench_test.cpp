@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "link/virtual_clock.h"
@@ -83,11 +84,20 @@ TEST_F(SimBenchTest, RepliesBecomeVisibleWhenTheirLatencyHasPassed) {
     EXPECT_EQ(bench.QueueStatus(handle, &queued), BridgeStatus::Ok);
     EXPECT_EQ(queued, 0u);
 
+    // The device writes the first 12 bytes in its first millisecond and the rest in the next; the
+    // bridge, at the 1 ms timer the tool asks for, passes each millisecond's bytes on.
     const uint32_t start = clock.TickMs();
     EXPECT_EQ(bench.WaitForData(handle, 1000), BridgeStatus::Ok);
     EXPECT_EQ(clock.TickMs() - start, kExchangeLatencyMs + kEraseLatencyMs);
     bench.QueueStatus(handle, &queued);
-    EXPECT_EQ(queued, kPacketHeaderSize);
+    EXPECT_EQ(queued, kDeviceBytesPerMs);
+    std::vector<uint8_t> reply(kPacketHeaderSize);
+    uint32_t read = 0;
+    bench.Read(handle, reply.data(), queued, &read);
+    EXPECT_EQ(bench.WaitForData(handle, 1000), BridgeStatus::Ok);
+    EXPECT_EQ(clock.TickMs() - start, kExchangeLatencyMs + kEraseLatencyMs + 1);
+    bench.QueueStatus(handle, &queued);
+    EXPECT_EQ(queued + read, kPacketHeaderSize);
 }
 
 TEST_F(SimBenchTest, WaitingForASilentDeviceEndsAtTheTimeout) {
@@ -226,7 +236,7 @@ TEST_F(SimBenchTest, PurgeDropsAHalfSentRequestAndRepliesOnTheirWay) {
     const auto handle = Add(config);
     uint32_t written = 0;
     bench.Write(handle, kFirmwareRequest.data(), 6, &written);
-    const auto reply = Exchange(bench, handle, kPartIdRequest);  // purges first
+    const auto reply = simtest::ExchangeWhole(bench, handle, kPartIdRequest);  // purges first
     EXPECT_EQ(ReplyPartId(reply), 0x26013F37u);
 
     bench.Write(handle, kFirmwareRequest.data(), 14, &written);
@@ -235,6 +245,46 @@ TEST_F(SimBenchTest, PurgeDropsAHalfSentRequestAndRepliesOnTheirWay) {
     uint32_t queued = 1;
     bench.QueueStatus(handle, &queued);
     EXPECT_EQ(queued, 0u);
+}
+
+// The timer the bench applies on open, or the device's own default, decides how long a reply
+// waits in the bridge; a timer set later counts from then. 0 is not a timer.
+TEST_F(SimBenchTest, TheLatencyTimerDecidesWhenAReplyReachesTheHost) {
+    struct Case {
+        const char* Name;
+        std::optional<uint8_t> OnOpen;  // what the bench asks for on open
+        std::optional<uint8_t> SetTo;   // then set through the bridge call
+        uint32_t FirstPartMs;           // after the request
+    };
+    // Opened at 0; the firmware reply (24 bytes) is due at 1 ms and enters the bridge at 1 and 2.
+    const Case cases[] = {
+        {"the tool's 1 ms", SimBench::kLatencyTimerOnOpenMs, std::nullopt, 1},
+        {"left at the device's 16 ms", std::nullopt, std::nullopt, 16},
+        {"set to 5 ms", std::nullopt, uint8_t{5}, 5},
+        {"set to 255 ms", std::nullopt, uint8_t{255}, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        VirtualClock rowClock;
+        SimBench rowBench(rowClock);
+        rowBench.SetLatencyTimerOnOpen(c.OnOpen);
+        auto config = QuietDevice();
+        config.Latency = SimLatency::Realistic;
+        ASSERT_TRUE(rowBench.AddDevice(config));
+        BridgeHandle handle = kNoBridgeHandle;
+        ASSERT_EQ(rowBench.Open(0, &handle), BridgeStatus::Ok);
+        if (c.SetTo) {
+            ASSERT_EQ(rowBench.SetLatencyTimer(handle, *c.SetTo), BridgeStatus::Ok);
+        }
+        uint32_t written = 0;
+        rowBench.Write(handle, kFirmwareRequest.data(), 14, &written);
+        ASSERT_EQ(rowBench.WaitForData(handle, 1000), BridgeStatus::Ok);
+        EXPECT_EQ(rowClock.TickMs(), c.FirstPartMs);
+        uint32_t queued = 0;
+        rowBench.QueueStatus(handle, &queued);
+        EXPECT_GT(queued, 0u);
+        EXPECT_EQ(rowBench.SetLatencyTimer(handle, 0), BridgeStatus::InvalidParameter);
+    }
 }
 
 TEST_F(SimBenchTest, UnplugMakesEveryCallOnTheHandleFailAndPlugBringsTheDeviceBack) {

@@ -30,7 +30,8 @@ TEST(SimBenchThreads, ARealisticReplyArrivesOnTheRealClock) {
     config.Latency = SimLatency::Realistic;
     bench.AddDevice(config);
     const auto handle = OpenFirst(bench);
-    const auto reply = simtest::Exchange(bench, handle, simtest::EraseRequest(12), kLongWaitMs);
+    const auto reply =
+        simtest::ExchangeWhole(bench, handle, simtest::EraseRequest(12), kLongWaitMs);
     EXPECT_TRUE(IsValidEraseReply(reply, 12));
 }
 

@@ -77,4 +77,24 @@ inline std::vector<uint8_t> Exchange(IBridge& bridge, BridgeHandle handle,
     return reply;
 }
 
+// As Exchange, but reads on until the reply reaches the Size its header states (or timeoutMs).
+inline std::vector<uint8_t> ExchangeWhole(IBridge& bridge, BridgeHandle handle,
+                                          std::span<const uint8_t> request,
+                                          uint32_t timeoutMs = 1000) {
+    auto reply = Exchange(bridge, handle, request, timeoutMs);
+    for (uint32_t waited = 0;
+         waited < timeoutMs &&
+         (reply.size() < kPacketHeaderSize || reply.size() < DecodeHeader(reply.data()).Size);
+         ++waited) {
+        bridge.WaitForData(handle, 1);
+        uint32_t queued = 0;
+        bridge.QueueStatus(handle, &queued);
+        std::vector<uint8_t> more(queued);
+        uint32_t read = 0;
+        bridge.Read(handle, more.data(), queued, &read);
+        reply.insert(reply.end(), more.begin(), more.begin() + read);
+    }
+    return reply;
+}
+
 }  // namespace korvalin::simtest

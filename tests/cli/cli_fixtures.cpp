@@ -21,37 +21,6 @@ constexpr size_t kFlashBytes = 0x80000;  // the simulated device's flash
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "korvalin_cli_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a scratch folder";
-    }
-    dir_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-}
-
-std::string ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return Path(name).string();
-}
-
-std::string ScratchDir::WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(Path(name), std::ios::binary) << text;
-    return Path(name).string();
-}
-
-std::vector<uint8_t> ScratchDir::Read(const std::string& name) const {
-    std::ifstream file(Path(name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
-                                std::istreambuf_iterator<char>());
-}
-
 std::vector<BenchDevice> FourDevices() {
     return {
         {"00101", "TAVI-1.07", "0x26013F37", "SectorMap30", 0x0A000, 0x11, ""},  // LPC1768

@@ -11,24 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scratch_dir.h"
+
 namespace korvalin::test {
-
-// A fresh folder under the test's temporary directory, removed at the end.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    std::string WriteText(const std::string& name, const std::string& text) const;
-    std::vector<uint8_t> Read(const std::string& name) const;
-
-  private:
-    std::filesystem::path dir_;
-};
 
 // A device of the simulated bench, as a section of a bench file.
 struct BenchDevice {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "tests/cli/cli_fixtures.h"
-#include "tests/tools/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace korvalin::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/cli/cli_fixtures.h"
 #include "tests/flash/sim_far_end.h"
 #include "tests/link/fake_ftdi_bench.h"
-#include "tests/tools/program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace korvalin::test {
 namespace {

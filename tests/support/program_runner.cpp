@@ -1,5 +1,5 @@
 // Spawning a program under test with its output captured in files.
-#include "tests/tools/program_runner.h"
+#include "tests/support/program_runner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config  # the build
   clang libclang-rt-14-dev                      # scripts/fuzz.sh: clang with libFuzzer
+  clang-format                                  # scripts/check-format.sh (CI)
   libgtest-dev                                  # the tests
   qt6-base-dev qt6-base-dev-tools libgl-dev     # the window (Qt 6 Widgets, moc, rcc)
   libsimpleini-dev libudev-dev libasound2-dev   # settings file, tty bridges, tones

@@ -2,8 +2,6 @@
 // with the realistic latency model, against one device alone. Prints the gang's wall time over
 // the single device's (goal: at most 1.10) and the process's CPU time over the gang's wall time
 // (goal: at most 0.10).
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "backend/simulated_backend.h"
+#include "bench/cpu_time.h"
 #include "cli/device_run.h"
 #include "flash/write_outcome.h"
 #include "link/clock.h"
@@ -45,15 +44,6 @@ class CountingOutput final : public cli::IRunOutput {
     void Summary(const cli::RunSummary&) override {}
     size_t Written = 0;
 };
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Random bytes without a block of only 0xFF, so that no job shows a warning.
 CurrentImage RandomImage(uint32_t size) {

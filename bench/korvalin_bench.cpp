@@ -3,8 +3,6 @@
 // at the bridge's 16 ms and with the low timer the tool asks for on open. Prints both wall times,
 // the floor neither can beat (the transport's pauses plus the device time the simulator modelled),
 // both ratios to it and the share of the wall time the process spent on the processor.
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "backend/simulated_backend.h"
+#include "bench/cpu_time.h"
 #include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/write_firmware.h"
@@ -55,15 +54,6 @@ class SilentReport final : public IOperatorReport {
     void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     void ShowResult(const std::string&, bool) override {}
 };
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Random bytes without a block of only 0xFF, so that the job shows no warning.
 std::vector<uint8_t> FullImage(uint32_t size) {

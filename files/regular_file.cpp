@@ -9,26 +9,11 @@
 #include <cstring>
 #include <utility>
 
+#include "files/unique_fd.h"
+
 namespace korvalin {
 
 namespace {
-
-// Closes the descriptor on every way out.
-class OpenFile {
-  public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 FileReadResult NotRead(FileReadStatus status, std::string why) {
     return FileReadResult{status, {}, std::move(why)};
@@ -44,7 +29,7 @@ FileReadResult SystemFailure(const char* what) {
 
 FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; regular files ignore it.
-    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         return SystemFailure("cannot open the file");
     }

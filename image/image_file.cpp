@@ -1,8 +1,6 @@
 // Whole-file read with an advisory exclusive lock and a size limit checked before allocating.
 #include "image/image_file.h"
 
-#include "image/little_endian.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,26 +10,12 @@
 #include <cstring>
 #include <utility>
 
+#include "files/unique_fd.h"
+#include "image/little_endian.h"
+
 namespace korvalin {
 
 namespace {
-
-// Closes the descriptor on every way out; closing also drops the lock.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 ImageFileResult Failed(std::string why) {
     return ImageFileResult{false, {}, std::move(why)};
@@ -63,7 +47,7 @@ enum class HeaderCheck { None, LengthWordFirst };
 
 ImageFileResult ReadFile(const std::string& path, uint64_t maxSize, HeaderCheck check) {
     // O_NONBLOCK keeps the open of a FIFO from hanging; regular files ignore it.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         return Failed(SystemError("cannot open the file"));
     }

@@ -3,14 +3,27 @@
 
 #include <vector>
 
+#include "flash/map_choice_note.h"
 #include "flash/sector_map.h"
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "link/operator_report.h"
 
 namespace korvalin::cli {
-
 namespace {
+
+// The reason as the JSON output names it.
+std::string MapReasonName(MapReason reason) {
+    switch (reason) {
+        case MapReason::PartId:
+            return "part_id";
+        case MapReason::SuffixNoPart:
+            return "suffix_no_part_id";
+        case MapReason::SuffixUnknown:
+            return "suffix_unknown_part_id";
+    }
+    return {};
+}
 
 // What the identification told the operator. Its only success message asks for a reconnect,
 // after the firmware has started its boot loader.
@@ -66,13 +79,15 @@ Identification IdentifyDevice(DeviceLink& link, const ListedDevice& device) {
     QueryDeviceInfo(link, report, id.DeviceVersion, id.LoaderVersion);
     const std::string openError = link.Bridge().TakeOpenError();
 
-    const MapChoice choice = ChooseSectorMap(id.LoaderVersion);
+    const MapChoiceNote note = ExplainSectorMap(id.LoaderVersion);
+    const MapChoice& choice = note.Choice;
     id.Identity.Serial = device.Serial;
     id.Identity.Firmware = LabelOrEmpty(id.DeviceVersion);
     id.Identity.Loader = LabelOrEmpty(id.LoaderVersion);
     id.Identity.PartId = id.LoaderVersion.PartId;
     id.Identity.SectorMap = choice.Map != nullptr ? std::string(choice.Map->Name) : std::string();
     id.Identity.LoaderStarted = report.LoaderStarted;
+    id.Identity.SectorMapReason = MapReasonName(note.Reason);
     id.Problem = ProblemText(id, report, openError);
     return id;
 }

@@ -74,6 +74,7 @@ void JsonOutput::Identified(const DeviceIdentity& identity) {
     event["loader"] = identity.Loader;
     event["part_id"] = identity.PartId;
     event["sector_map"] = identity.SectorMap;
+    event["sector_map_reason"] = identity.SectorMapReason;
     event["loader_started"] = identity.LoaderStarted;
     WriteLine(out_, event);
 }

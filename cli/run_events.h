@@ -24,6 +24,9 @@ struct DeviceIdentity {
     uint32_t PartId = 0;
     std::string SectorMap;       // the map a job would use
     bool LoaderStarted = false;  // the firmware was told to start the boot loader: replug it
+    // Why that map: "part_id", or the loader's suffix because no part code came
+    // ("suffix_no_part_id") or an unknown one did ("suffix_unknown_part_id").
+    std::string SectorMapReason;
 };
 
 // How one device's turn ended.

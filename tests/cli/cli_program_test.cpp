@@ -48,8 +48,10 @@ TEST(CliProgram, WritesFourDevicesOnDifferentMapsAtOnce) {
     const std::map<std::string, json> done = DoneBySerial(lines);
     ASSERT_EQ(done.size(), devices.size()) << run.Out;
     std::map<std::string, std::string> maps;
+    std::map<std::string, std::string> reasons;
     for (const json& identified : Events(lines, "identified")) {
         maps[identified["serial"]] = identified["sector_map"];
+        reasons[identified["serial"]] = identified["sector_map_reason"];
     }
     for (const BenchDevice& device : devices) {
         SCOPED_TRACE(device.Serial);
@@ -58,6 +60,7 @@ TEST(CliProgram, WritesFourDevicesOnDifferentMapsAtOnce) {
         EXPECT_EQ(event["status"], 128);
         EXPECT_EQ(event["message"], "Прошивка завершена успешно");
         EXPECT_EQ(maps[device.Serial], device.MapName);
+        EXPECT_EQ(reasons[device.Serial], device.PartId == "0" ? "suffix_no_part_id" : "part_id");
         EXPECT_TRUE(FlashHoldsImage(dir, device, ImagePayload(kSmallImage)));
     }
     const std::vector<json> summary = Events(lines, "summary");

@@ -44,7 +44,8 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
     json.DeviceFound({"00123", "/dev/ttyUSB0"});
-    json.Identified({"00123", "TAVI-2.18", "TAVI-1.07", 0x26013F37, "SectorMap30", false});
+    json.Identified(
+        {"00123", "TAVI-2.18", "TAVI-1.07", 0x26013F37, "SectorMap30", false, "part_id"});
     json.Refused("00456", "Прошивка и прибор не совместимы");
     json.Progress("00123", 33, 12);
     json.Done({"00123", false, 133, "Ошибка 133 при прошивке", 2.34567});
@@ -56,7 +57,7 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
     const Keys_ expected[] = {
         {"event", "time", "serial", "location"},
         {"event", "time", "serial", "firmware", "loader", "part_id", "sector_map",
-         "loader_started"},
+         "sector_map_reason", "loader_started"},
         {"event", "time", "serial", "reason"},
         {"event", "time", "serial", "percent", "sector"},
         {"event", "time", "serial", "ok", "status", "message", "seconds"},
@@ -111,7 +112,8 @@ TEST(JsonOutput, TheSummaryListsTheDevicesOfEachOutcome) {
 TEST(JsonOutput, ABrokenTextFromADeviceStillGivesValidJson) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
-    json.Identified({"00123", "TAVI-2.18\xFF\x01", "", 0, "SectorMap28", true});
+    json.Identified(
+        {"00123", "TAVI-2.18\xFF\x01", "", 0, "SectorMap28", true, "suffix_no_part_id"});
     const std::vector<Json> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0]["firmware"], "TAVI-2.18\xEF\xBF\xBD\x01");  // U+FFFD for the stray byte

@@ -90,8 +90,12 @@ constexpr const CommandInfo* FindCommand(uint16_t code) {
 
 // The reply time-out of a command in the table; every caller takes its wait from here.
 constexpr int32_t ReplyTimeoutMs(uint16_t code) {
-    const CommandInfo* info = FindCommand(code);
-    return info == nullptr ? 0 : static_cast<int32_t>(info->ReplyTimeoutMs);
+    for (const CommandInfo& info : kCommands) {
+        if (info.Code == code) {
+            return static_cast<int32_t>(info.ReplyTimeoutMs);
+        }
+    }
+    return 0;
 }
 
 // A complete request: header with Size = 14 + payload length, HeaderSize 14, the given fields,

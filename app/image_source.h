@@ -1,5 +1,9 @@
-// Where the image to write comes from: the embedded image or the file in the path box.
+// Where the image to write comes from: the embedded image or the file in the path box, and the
+// path box's recent-file list.
 #pragma once
+
+#include <string>
+#include <vector>
 
 namespace korvalin {
 
@@ -12,5 +16,9 @@ ImageSource ChooseImageSource(bool hasEmbeddedImage, bool externFirmware);
 inline bool FileSelectorShown(bool hasEmbeddedImage, bool externFirmware) {
     return ChooseImageSource(hasEmbeddedImage, externFirmware) == ImageSource::File;
 }
+
+// Inserts path as the first entry of the recent-file list unless an entry is equal to it byte for
+// byte (letter case counts); an equal entry is not moved. Returns true when the path was inserted.
+bool AddRecentPath(std::vector<std::string>& list, const std::string& path);
 
 }  // namespace korvalin

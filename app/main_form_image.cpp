@@ -8,7 +8,6 @@
 #include "app/image_source.h"
 #include "app/label_text.h"
 #include "app/main_form.h"
-#include "app/recent_files.h"
 #include "app/text_codec.h"
 #include "flash/write_outcome.h"
 #include "image/compat.h"

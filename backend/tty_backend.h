@@ -18,7 +18,7 @@ class TtyBackend final : public IBridgeBackend {
 
   private:
     TtyBridge bridge_{EnvironmentTrace()};  // records the latency timer it sets on open
-    UdevMonitor monitor_;  // stopped before the bridge goes
+    UdevMonitor monitor_;                   // stopped before the bridge goes
 };
 
 }  // namespace korvalin

@@ -24,7 +24,6 @@
 namespace korvalin {
 namespace {
 
-
 // The real clock, counting the pauses taken on it.
 class PauseCountingClock final : public IClock {
   public:

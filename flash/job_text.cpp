@@ -1,4 +1,4 @@
-// Formatting of the job's log texts.
+// The job's texts and its progress percentage.
 #include "flash/job_text.h"
 
 #include <cstdarg>
@@ -26,6 +26,14 @@ std::string FormatText(const char* format, ...) {
 std::string ElapsedPrefix(uint32_t nowTick, uint32_t startTick) {
     const auto elapsed = static_cast<int32_t>(nowTick - startTick);
     return FormatText("(%05d) ", elapsed);
+}
+
+int32_t ProgressPercent(uint16_t done, uint16_t total) {
+    if (total == 0) {
+        throw DivisionByZero();
+    }
+    const double share = static_cast<double>(done) / static_cast<double>(total);
+    return static_cast<int32_t>(share * 100.0);
 }
 
 }  // namespace korvalin

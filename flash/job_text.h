@@ -1,7 +1,9 @@
-// Formatting of the job's log texts: printf-style numbers and the elapsed-time prefix.
+// The job's texts and numbers: printf-style formatting, the elapsed-time prefix and the progress
+// bar's percentage.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace korvalin {
@@ -12,5 +14,15 @@ namespace korvalin {
 // "(%05d) " with the milliseconds from startTick to nowTick, taken as a signed 32-bit difference
 // so that the tick counter may wrap.
 std::string ElapsedPrefix(uint32_t nowTick, uint32_t startTick);
+
+// Raised when a job has no blocks to measure its progress against; ends the job as an error.
+class DivisionByZero : public std::runtime_error {
+  public:
+    DivisionByZero() : std::runtime_error("Деление на ноль") {}
+};
+
+// done / total in floating point, times 100, truncated toward zero (1 of 3 is 33); may exceed
+// 100. Throws DivisionByZero when total is 0.
+int32_t ProgressPercent(uint16_t done, uint16_t total);
 
 }  // namespace korvalin

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "flash/job_text.h"
-#include "flash/progress.h"
 #include "flash/sector_map.h"
 #include "flash/write_outcome.h"
 #include "link/packet.h"
@@ -149,6 +148,7 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
     bool ok = false;
     for (int32_t j = 0; j <= image_.LastSector; ++j) {
         const auto sector = static_cast<uint16_t>(j);
+        currentSector_ = j;
         if (j < image_.FirstSector) {
             LogStep(FormatText("Cектор %d только для чтения. Пропускаем.", j));
             continue;

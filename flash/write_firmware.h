@@ -69,6 +69,8 @@ class TWriteFirmware final : private IStepReport {
     WriteOutcome Outcome() const;
     const JobImage& Image() const { return image_; }
     const JobCounters& Counters() const { return counters_; }
+    // The sector the walk is at, -1 before it begins; any thread.
+    int32_t CurrentSector() const { return currentSector_; }
 
   private:
     void LogStep(const std::string& text) override;
@@ -87,6 +89,7 @@ class TWriteFirmware final : private IStepReport {
     uint32_t startTick_ = 0;
     bool success_ = false;
     std::atomic<bool> terminated_{false};
+    std::atomic<int32_t> currentSector_{-1};
     bool freeOnTerminate_ = false;
     TerminateHandler onTerminate_;
     std::thread thread_;

@@ -75,6 +75,10 @@ class IBridge {
     // the system's words for the operator's log, and forgets it. Empty when none failed or the
     // backend has no words for it, which is all a backend without such words need say.
     virtual std::string TakeOpenError() { return {}; }
+
+    // Where the device at an enumeration index is attached, for a person to find it (the tty node
+    // on Linux). Empty when nothing is listed there or the backend has no such place.
+    virtual std::string ListLocation(uint32_t /*index*/) { return {}; }
 };
 
 // A text as the bridge library lists it: up to its first zero byte.

@@ -40,6 +40,14 @@ std::optional<FoundDevice> TryIndex(IBridge& bridge, IOperatorReport& report, ui
     return found;
 }
 
+// Drops what a search would log.
+class SilentReport final : public IOperatorReport {
+  public:
+    void AddLog(const std::string& /*text*/) override {}
+    void ShowError(const std::string& /*text*/) override {}
+    void ShowResult(const std::string& /*text*/, bool /*isError*/) override {}
+};
+
 }  // namespace
 
 int32_t SerialNumberFromText(std::string_view text) {
@@ -76,6 +84,21 @@ FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& re
         } while (budget != 0 && !stop.stop_requested());
     }
     return {};
+}
+
+std::vector<FoundDevice> ListMatchingDevices(IBridge& bridge, std::string_view description) {
+    std::vector<FoundDevice> devices;
+    uint32_t count = 0;
+    if (bridge.ListCount(&count) != BridgeStatus::Ok) {
+        return devices;
+    }
+    SilentReport silent;
+    for (uint32_t index = 0; index < count; ++index) {
+        if (auto found = TryIndex(bridge, silent, index, description)) {
+            devices.push_back(std::move(*found));
+        }
+    }
+    return devices;
 }
 
 bool DevicePresent(DeviceLink& link, std::string_view description) {

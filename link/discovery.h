@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/bridge.h"
 #include "link/clock.h"
@@ -37,6 +38,11 @@ int32_t SerialNumberFromText(std::string_view text);
 // 20 + count - 1 attempts. A stop request ends it after the attempt or pause under way.
 FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& report,
                              std::string_view description, std::stop_token stop = {});
+
+// Every listed device whose description is exactly description and whose serial number can be
+// read, in the bridge's order: one pass, no retries, nothing logged (a command-line front end
+// taking all of them).
+std::vector<FoundDevice> ListMatchingDevices(IBridge& bridge, std::string_view description);
 
 // True when the open device answers and its description begins with description.
 bool DevicePresent(DeviceLink& link, std::string_view description);

@@ -129,6 +129,11 @@ BridgeStatus TtyBridge::ListSerial(uint32_t index, std::string* serial) {
     return serial == nullptr ? BridgeStatus::InvalidParameter : ListEntry(index, nullptr, serial);
 }
 
+std::string TtyBridge::ListLocation(uint32_t index) {
+    const TtyPortList list = ListFtdiPorts();
+    return list.Ok && index < list.Ports.size() ? list.Ports[index].DevNode : std::string();
+}
+
 BridgeStatus TtyBridge::Open(uint32_t index, BridgeHandle* handle) {
     if (handle == nullptr) {
         return BridgeStatus::InvalidParameter;

@@ -57,6 +57,8 @@ class TtyBridge : public IBridge {
     std::string LastError() const;
     // What the system said about the latest failed open since the previous call.
     std::string TakeOpenError() override;
+    // The tty node, e.g. /dev/ttyUSB0.
+    std::string ListLocation(uint32_t index) override;
 
   private:
     struct Port;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Korvalin with warnings as errors and runs the whole test suite.
 #   scripts/test.sh          normal build in build/
-#   scripts/test.sh --all    also AddressSanitizer+UBSan, ThreadSanitizer and a short fuzz run (CI)
+#   scripts/test.sh --all    also the format check, AddressSanitizer+UBSan, ThreadSanitizer and a
+#                            short fuzz run (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,10 @@ build_and_test() { # dir, build target, ctest args..., -- cmake args...
     echo "=== $dir: test"
     ctest --test-dir "$dir" -j "$JOBS" --timeout 300 "${ctest_args[@]}"
 }
+
+if [ "${1:-}" = "--all" ]; then
+    bash scripts/check-format.sh
+fi
 
 build_and_test build all --
 

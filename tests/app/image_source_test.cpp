@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "app/image_source.h"
-#include "app/recent_files.h"
 #include "image/checksum.h"
 #include "tests/app/form_harness.h"
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/container_builder.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {
 namespace {
@@ -40,33 +41,6 @@ constexpr milliseconds kExitGuard{20000};
 // The LPC1768's first writable address, where the image lands in the flash file.
 constexpr uint32_t kFirstWritableAddress = 0xA000;
 
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin_sig_XXXXXX");
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~ScratchDir() {
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(File(name), std::ios::binary) << text;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(File(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-  private:
-    std::string path_;
-};
-
 std::vector<uint8_t> SmallImage() {
     std::vector<uint8_t> image(20000);
     for (size_t i = 0; i < image.size(); ++i) {
@@ -80,11 +54,11 @@ std::vector<uint8_t> SmallImage() {
 pid_t StartProgram(const ScratchDir& dir, std::vector<std::string> words) {
     const std::string program = dir.File("korvalin");
     std::filesystem::copy_file(KORVALIN_PROGRAM, program);
-    dir.Write("alsa.conf", "pcm.!default { type null }\n");
+    dir.WriteText("alsa.conf", "pcm.!default { type null }\n");
     std::vector<std::string> settings = {"QT_QPA_PLATFORM=offscreen",
-                                         "HOME=" + dir.Path(),
+                                         "HOME=" + dir.Path().string(),
                                          "XDG_CONFIG_HOME=" + dir.File("config"),
-                                         "XDG_RUNTIME_DIR=" + dir.Path(),
+                                         "XDG_RUNTIME_DIR=" + dir.Path().string(),
                                          "ALSA_CONFIG_PATH=" + dir.File("alsa.conf"),
                                          "KORVALIN_SIM=" + dir.File("bench.ini"),
                                          "KORVALIN_TRACE=" + dir.File("trace.txt")};
@@ -178,26 +152,26 @@ struct SignalCase {
 };
 
 bool TraceHas(const ScratchDir& dir, const std::string& text) {
-    return dir.Read("trace.txt").find(text) != std::string::npos;
+    return dir.ReadText("trace.txt").find(text) != std::string::npos;
 }
 
 void WriteImage(const ScratchDir& dir) {
     const BuildResult container = BuildContainer("TAVI-2.19", "09.10.2012 18:02:35", SmallImage());
     ASSERT_EQ(container.Fault, BuildFault::None);
-    dir.Write("image.eraw", std::string(container.Bytes.begin(), container.Bytes.end()));
+    dir.WriteText("image.eraw", std::string(container.Bytes.begin(), container.Bytes.end()));
 }
 
 TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
     const SignalCase cases[] = {
         {"a box at start: the bench file is refused",
-         [](const ScratchDir& dir) { dir.Write("bench.ini", "[bench-1]\nlocked = maybe\n"); },
+         [](const ScratchDir& dir) { dir.WriteText("bench.ini", "[bench-1]\nlocked = maybe\n"); },
          {"simulate"},
          nullptr,
          kSignalBound,
          nullptr},
         {"a box at exit: the settings file cannot be written",
          [](const ScratchDir& dir) {
-             dir.Write("bench.ini", "");
+             dir.WriteText("bench.ini", "");
              std::filesystem::create_directory(dir.File("Korvalin.ini"));
          },
          {"simulate"},
@@ -206,7 +180,7 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
          nullptr},
         {"identification of a device that stays silent",
          [](const ScratchDir& dir) {
-             dir.Write("bench.ini", "[bench-1]\nmode = application\nfaults = start:noreply\n");
+             dir.WriteText("bench.ini", "[bench-1]\nmode = application\nfaults = start:noreply\n");
          },
          {"simulate"},
          [](const ScratchDir& dir) { return TraceHas(dir, " open "); },
@@ -215,14 +189,14 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
         {"a job under way: it is finished, then the window closes",
          [](const ScratchDir& dir) {
              WriteImage(dir);
-             dir.Write("bench.ini", "[bench-1]\nflash = bench-1.bin\n");
+             dir.WriteText("bench.ini", "[bench-1]\nflash = bench-1.bin\n");
          },
          {"simulate", "autowrite", "nomessages", "image.eraw"},
          // A block write on its way: 526 bytes, code 7.
          [](const ScratchDir& dir) { return TraceHas(dir, "-> 0e 02 0e 00 07 00"); },
          kJobBound,
          [](const ScratchDir& dir) {
-             const std::string flash = dir.Read("bench-1.bin");
+             const std::string flash = dir.ReadText("bench-1.bin");
              const std::vector<uint8_t> image = SmallImage();
              ASSERT_GE(flash.size(), kFirstWritableAddress + image.size());
              EXPECT_TRUE(std::equal(image.begin(), image.end(),
@@ -234,7 +208,7 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ScratchDir dir;
-        ASSERT_FALSE(dir.Path().empty());
+        ASSERT_FALSE(dir.Path().string().empty());
         c.Prepare(dir);
         // The program's own word for the image: relative to its folder.
         std::vector<std::string> words = c.Words;

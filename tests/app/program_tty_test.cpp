@@ -18,6 +18,7 @@
 #include "image/container_builder.h"
 #include "tests/flash/sim_far_end.h"
 #include "tests/link/fake_ftdi_bench.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
@@ -29,26 +30,6 @@ constexpr uint32_t kFirstWritableAddress =
 // Guards against a program that never gets there, not measures of its speed.
 constexpr auto kWriteGuard = std::chrono::seconds(60);
 constexpr auto kExitGuard = std::chrono::seconds(20);
-
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvalin_tty_XXXXXX");
-        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-    }
-    ~ScratchDir() {
-        if (!path_.empty()) {
-            std::filesystem::remove_all(path_);
-        }
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 std::vector<uint8_t> RandomImage() {
     std::minstd_rand random(29);
@@ -79,9 +60,10 @@ pid_t StartProgram(const ScratchDir& dir, const std::string& imagePath) {
     // A configuration of its own with a silent default device does no scan.
     const std::string alsaConfig = dir.File("alsa.conf");
     std::ofstream(alsaConfig) << "pcm.!default { type null }\n";
-    std::vector<std::string> settings = {
-        "ALSA_CONFIG_PATH=" + alsaConfig, "QT_QPA_PLATFORM=offscreen", "HOME=" + dir.Path(),
-        "XDG_CONFIG_HOME=" + dir.File("config"), "XDG_RUNTIME_DIR=" + dir.Path()};
+    std::vector<std::string> settings = {"ALSA_CONFIG_PATH=" + alsaConfig,
+                                         "QT_QPA_PLATFORM=offscreen", "HOME=" + dir.Path().string(),
+                                         "XDG_CONFIG_HOME=" + dir.File("config"),
+                                         "XDG_RUNTIME_DIR=" + dir.Path().string()};
     std::vector<char*> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string text = *variable;
@@ -126,7 +108,7 @@ int WaitForExit(pid_t child) {
 
 TEST(ProgramOverTty, FindsIdentifiesAndWritesTheEmulatedDevice) {
     ScratchDir dir;
-    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_FALSE(dir.Path().string().empty());
     const std::vector<uint8_t> image = RandomImage();
     const BuildResult container = BuildContainer("TAVI-2.19", "09.10.2012 18:02:35", image);
     ASSERT_EQ(container.Fault, BuildFault::None);

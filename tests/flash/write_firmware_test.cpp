@@ -10,7 +10,6 @@
 #include "fake_boot_loader.h"
 #include "fake_main_thread.h"
 #include "flash/job_text.h"
-#include "flash/progress.h"
 #include "link/packet.h"
 #include "link/virtual_clock.h"
 #include "recording_window.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "flash/job_text.h"
-#include "flash/progress.h"
 
 namespace korvalin::test {
 namespace {

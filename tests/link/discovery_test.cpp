@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 #include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
@@ -222,6 +223,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  false},
                     PresenceCase{"link_closed", "Velmorant", kOk, false, false}),
     CaseName());
+
+}  // namespace
+}  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+TEST(ListMatching, TakesEveryExactMatchWithASerialInListOrderWithoutPausing) {
+    VirtualClock clock;
+    FakeBridge bridge{clock};
+    bridge.Devices = {{"Velmorant", "00123"}, {"Other", "00999"},     {"Velmorant II", "00777"},
+                      {"Velmorant", "A-456"}, {"Velmorant", "00888"}, {"Velmorant", "00789"}};
+    bridge.SerialStatus = {{4, BridgeStatus::IoError}};  // its serial cannot be read
+    const uint32_t before = clock.TickMs();
+
+    const std::vector<FoundDevice> found = ListMatchingDevices(bridge, kDeviceDescription);
+
+    std::vector<std::tuple<uint32_t, std::string, int32_t>> got;
+    for (const FoundDevice& device : found) {
+        EXPECT_TRUE(device.Found);
+        got.emplace_back(device.Index, device.SerialText, device.SerialNumber);
+    }
+    const std::vector<std::tuple<uint32_t, std::string, int32_t>> expected = {
+        {0, "00123", 123}, {3, "A-456", 0}, {5, "00789", 789}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(clock.TickMs(), before);
+
+    bridge.CountStatus = BridgeStatus::IoError;
+    EXPECT_TRUE(ListMatchingDevices(bridge, kDeviceDescription).empty());
+}
 
 }  // namespace
 }  // namespace korvalin::test

@@ -105,6 +105,11 @@ TEST_F(TtyBridgeTest, ListsOnlyFtdiTtysOrderedByDevicePath) {
         EXPECT_EQ(bridge.ListDescription(1, &second), BridgeStatus::Ok);
         EXPECT_EQ(first, "Velmorant");
         EXPECT_EQ(second, "Second");
+        // Each where its tty node is.
+        EXPECT_EQ(bridge.ListLocation(0).rfind("/dev/ttyUSB", 0), 0U) << bridge.ListLocation(0);
+        EXPECT_EQ(bridge.ListLocation(1).rfind("/dev/ttyUSB", 0), 0U) << bridge.ListLocation(1);
+        EXPECT_NE(bridge.ListLocation(0), bridge.ListLocation(1));
+        EXPECT_EQ(bridge.ListLocation(2), "");
     }
 }
 
@@ -117,6 +122,7 @@ TEST_F(TtyBridgeTest, WithoutDevicesListsNoneAndOpensNothing) {
     std::string text;
     EXPECT_EQ(bridge.ListDescription(0, &text), BridgeStatus::DeviceNotFound);
     EXPECT_EQ(bridge.ListSerial(0, &text), BridgeStatus::DeviceNotFound);
+    EXPECT_EQ(bridge.ListLocation(0), "");
     BridgeHandle handle = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::DeviceNotFound);
     EXPECT_EQ(handle, kNoBridgeHandle);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include "image/container.h"
 #include "image/container_builder.h"
 #include "tests/image/container_samples.h"
-#include "tests/tools/flat_json.h"
 #include "tests/tools/tool_runner.h"
 
 namespace korvalin {
@@ -22,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Container;
-using test::JsonValue;
-using test::ParseFlatJsonObject;
 using test::RunTool;
 using test::SamplePayload;
 using test::ToolRun;
@@ -32,18 +31,21 @@ const std::vector<std::string> kJsonKeys = {
     "valid",    "reason", "label",        "version",      "family",   "number",         "suffix",
     "has_date", "date",   "total_length", "payload_size", "checksum", "checksum_covers"};
 
-using JsonMap = std::map<std::string, JsonValue>;
+using JsonMap = std::map<std::string, nlohmann::ordered_json>;
 
-// The JSON object printed by `info --json`, checked for exactly the expected keys in order.
+// The JSON object printed by `info --json`: one line, checked for exactly the expected keys in
+// order, each value null or a scalar.
 JsonMap ParseInfoJson(const std::string& out) {
-    const std::optional<test::JsonMembers> members = ParseFlatJsonObject(out);
-    EXPECT_TRUE(members.has_value()) << "not a flat JSON object: " << out;
-    if (!members) {
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "not one line: " << out;
+    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(out, nullptr, false);
+    EXPECT_TRUE(object.is_object()) << "not a JSON object: " << out;
+    if (!object.is_object()) {
         return {};
     }
     std::vector<std::string> keys;
     JsonMap map;
-    for (const auto& [key, value] : *members) {
+    for (const auto& [key, value] : object.items()) {
+        EXPECT_FALSE(value.is_structured()) << key;
         keys.push_back(key);
         map[key] = value;
     }
@@ -115,8 +117,8 @@ TEST_F(ImageToolTest, DescribesTheDemoImage) {
         {"family", "TAVI"}, {"suffix", ""},         {"date", "09.10.2012 18:02:35"}};
     for (const auto& [key, text] : strings) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(map[key].kind, JsonValue::Kind::String);
-        EXPECT_EQ(map[key].text, text);
+        EXPECT_TRUE(map[key].is_string());
+        EXPECT_EQ(map[key].get<std::string>(), text);
     }
     const std::map<std::string, int64_t> numbers = {{"number", 219},
                                                     {"total_length", 239202},
@@ -125,11 +127,11 @@ TEST_F(ImageToolTest, DescribesTheDemoImage) {
                                                     {"checksum_covers", 42594}};
     for (const auto& [key, number] : numbers) {
         SCOPED_TRACE(key);
-        EXPECT_EQ(map[key].kind, JsonValue::Kind::Number);
-        EXPECT_EQ(map[key].number, number);
+        EXPECT_TRUE(map[key].is_number_unsigned());
+        EXPECT_EQ(map[key].get<int64_t>(), number);
     }
-    EXPECT_TRUE(map["valid"].boolean);
-    EXPECT_TRUE(map["has_date"].boolean);
+    EXPECT_EQ(map["valid"], true);
+    EXPECT_EQ(map["has_date"], true);
 
     const ToolRun plain = Run({"info", KORVALIN_DEMO_IMAGE});
     EXPECT_EQ(plain.ExitCode, 0);
@@ -215,12 +217,12 @@ TEST_F(ImageToolTest, ExplainsEachKindOfMalformedFile) {
         const ToolRun json = Run({"info", "--json", path});
         EXPECT_EQ(json.ExitCode, 1) << json.Err;
         JsonMap map = ParseInfoJson(json.Out);
-        EXPECT_EQ(map["valid"].kind, JsonValue::Kind::Bool);
-        EXPECT_FALSE(map["valid"].boolean);
-        EXPECT_EQ(map["reason"].text, c.reason);
+        EXPECT_TRUE(map["valid"].is_boolean());
+        EXPECT_EQ(map["valid"], false);
+        EXPECT_EQ(map["reason"].get<std::string>(), c.reason);
         for (const std::string& key : kJsonKeys) {
             if (key != "valid" && key != "reason") {
-                EXPECT_EQ(map[key].kind != JsonValue::Kind::Null, c.known.count(key) == 1) << key;
+                EXPECT_EQ(!map[key].is_null(), c.known.count(key) == 1) << key;
             }
         }
 
@@ -239,10 +241,10 @@ TEST_F(ImageToolTest, JudgesAFileLongerThanAnyContainerBySize) {
     const ToolRun run = Run({"info", "--json", big.string()});
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     JsonMap map = ParseInfoJson(run.Out);
-    EXPECT_EQ(map["reason"].text,
+    EXPECT_EQ(map["reason"].get<std::string>(),
               "the file is 2147483648 bytes long, more than the longest possible container "
               "(2147483647 bytes)");
-    EXPECT_EQ(map["total_length"].kind, JsonValue::Kind::Null);
+    EXPECT_TRUE(map["total_length"].is_null());
 }
 
 TEST_F(ImageToolTest, UsageErrorsExitWithTwo) {
@@ -375,11 +377,11 @@ TEST_F(ImageToolTest, PackedContainersReadBackAsWritten) {
         const ToolRun info = Run({"info", "--json", Path("new.eraw")});
         EXPECT_EQ(info.ExitCode, 0) << info.Out;
         JsonMap map = ParseInfoJson(info.Out);
-        EXPECT_EQ(map["label"].text, c.label);
-        EXPECT_EQ(map["version"].text, c.version);
-        EXPECT_EQ(map["has_date"].boolean, c.date.has_value());
-        EXPECT_EQ(map["date"].text, c.date.value_or(""));
-        EXPECT_EQ(map["payload_size"].number, static_cast<int64_t>(c.payloadSize));
+        EXPECT_EQ(map["label"].get<std::string>(), c.label);
+        EXPECT_EQ(map["version"].get<std::string>(), c.version);
+        EXPECT_EQ(map["has_date"].get<bool>(), c.date.has_value());
+        EXPECT_EQ(map["date"].get<std::string>(), c.date.value_or(""));
+        EXPECT_EQ(map["payload_size"].get<int64_t>(), static_cast<int64_t>(c.payloadSize));
         EXPECT_EQ(Files(), (std::set<std::string>{"new.eraw", "payload.bin"}));
     }
 }
@@ -394,8 +396,8 @@ TEST_F(ImageToolTest, OddBytesInTextsStayValidJsonAndHarmlessText) {
     ASSERT_EQ(json.ExitCode, 0);
     JsonMap map = ParseInfoJson(json.Out);
     // The byte 0xFF, not UTF-8, comes back as U+00FF; the well-formed é is kept.
-    EXPECT_EQ(map["label"].text, "ZELT-9.13\"\\\t\x01\x1B[2J\xC3\xBF\xC3\xA9");
-    EXPECT_EQ(map["suffix"].text, "\"\\\t\x01\x1B[2J\xC3\xBF\xC3\xA9");
+    EXPECT_EQ(map["label"].get<std::string>(), "ZELT-9.13\"\\\t\x01\x1B[2J\xC3\xBF\xC3\xA9");
+    EXPECT_EQ(map["suffix"].get<std::string>(), "\"\\\t\x01\x1B[2J\xC3\xBF\xC3\xA9");
 
     const ToolRun plain = Run({"info", Path("odd.eraw")});
     ASSERT_EQ(plain.ExitCode, 0);

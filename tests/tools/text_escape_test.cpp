@@ -1,7 +1,9 @@
-// Escaping of file texts for JSON and for the terminal.
+// File texts made fit for JSON and escaped for the terminal.
 #include "tools/image_tool/text_escape.h"
 
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace korvalin::image_tool {
 namespace {
@@ -9,7 +11,7 @@ namespace {
 struct EscapeCase {
     std::string name;
     std::string text;
-    std::string json;
+    std::string json;  // the JSON string that holds the text
     std::string printable;
 };
 
@@ -32,7 +34,9 @@ TEST(TextEscape, KeepsUtf8AndEscapesEverythingElse) {
     };
     for (const EscapeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(JsonString(c.text), c.json);
+        // What the JSON output holds once read back: the same string as c.json decodes to.
+        const std::string dumped = nlohmann::json(Utf8OrLatin1(c.text)).dump();
+        EXPECT_EQ(nlohmann::json::parse(dumped), nlohmann::json::parse(c.json)) << dumped;
         EXPECT_EQ(PrintableText(c.text), c.printable);
     }
 }

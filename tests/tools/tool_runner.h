@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace korvalin::test {
+#include "tests/support/program_runner.h"
 
-struct ToolRun {
-    int ExitCode = -1;  // 128 + signal number when killed by a signal
-    std::string Out;
-    std::string Err;
-};
+namespace korvalin::test {
 
 // Runs the tool with `args`, its stdout and stderr going to files in `scratch`.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch);

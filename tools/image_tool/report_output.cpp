@@ -3,43 +3,27 @@
 
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/image_tool/text_escape.h"
 
 namespace korvalin::image_tool {
 
 namespace {
 
-std::string JsonValue(bool value) {
-    return value ? "true" : "false";
-}
-std::string JsonValue(const std::string& value) {
-    return JsonString(value);
-}
-std::string JsonValue(uint32_t value) {
-    return std::to_string(value);
-}
-std::string JsonValue(uint16_t value) {
-    return std::to_string(value);
-}
+using Json = nlohmann::ordered_json;
 
+Json JsonValue(const std::string& value) {
+    return Utf8OrLatin1(value);
+}
 template <typename T>
-std::string JsonValue(const std::optional<T>& value) {
-    return value ? JsonValue(*value) : "null";
+Json JsonValue(const T& value) {
+    return value;
 }
-
-// Appends "key":value, with a comma before every member but the first.
-class JsonObject {
-  public:
-    template <typename T>
-    void Add(std::string_view key, const T& value) {
-        text_ += text_.size() > 1 ? "," : "";
-        text_ += JsonString(key) + ":" + JsonValue(value);
-    }
-    std::string Close() { return text_ + "}\n"; }
-
-  private:
-    std::string text_ = "{";
-};
+template <typename T>
+Json JsonValue(const std::optional<T>& value) {
+    return value ? JsonValue(*value) : Json(nullptr);
+}
 
 std::string Line(std::string_view name, const std::string& value) {
     std::string line = "  ";
@@ -58,21 +42,22 @@ std::string VersionLine(const ImageReport& r) {
 }  // namespace
 
 std::string ReportJson(const ImageReport& r) {
-    JsonObject json;
-    json.Add("valid", r.Valid);
-    json.Add("reason", r.Reason);
-    json.Add("label", r.Label);
-    json.Add("version", r.Version);
-    json.Add("family", r.Family);
-    json.Add("number", r.Number);
-    json.Add("suffix", r.Suffix);
-    json.Add("has_date", r.HasDate);
-    json.Add("date", r.Date);
-    json.Add("total_length", r.TotalLength);
-    json.Add("payload_size", r.PayloadSize);
-    json.Add("checksum", r.Checksum);
-    json.Add("checksum_covers", r.ChecksumCovers);
-    return json.Close();
+    const Json json = {
+        {"valid", r.Valid},
+        {"reason", JsonValue(r.Reason)},
+        {"label", JsonValue(r.Label)},
+        {"version", JsonValue(r.Version)},
+        {"family", JsonValue(r.Family)},
+        {"number", JsonValue(r.Number)},
+        {"suffix", JsonValue(r.Suffix)},
+        {"has_date", JsonValue(r.HasDate)},
+        {"date", JsonValue(r.Date)},
+        {"total_length", JsonValue(r.TotalLength)},
+        {"payload_size", JsonValue(r.PayloadSize)},
+        {"checksum", JsonValue(r.Checksum)},
+        {"checksum_covers", JsonValue(r.ChecksumCovers)},
+    };
+    return json.dump() + "\n";
 }
 
 std::string ReportText(const ImageReport& r, std::string_view fileName) {

@@ -1,4 +1,4 @@
-// JSON and terminal escaping of texts read from image files.
+// UTF-8 for JSON and terminal escaping of texts read from image files.
 #include "tools/image_tool/text_escape.h"
 
 #include <array>
@@ -74,36 +74,21 @@ size_t Utf8SequenceLength(std::string_view text, size_t pos) {
     return 0;
 }
 
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
+std::string Utf8OrLatin1(std::string_view text) {
+    std::string out;
     for (size_t pos = 0; pos < text.size();) {
-        const char c = text[pos];
-        const uint8_t byte = ByteAt(text, pos);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\b') {
-            out += "\\b";
-        } else if (c == '\f') {
-            out += "\\f";
-        } else if (byte < 0x20u || byte == 0x7Fu) {
-            out += HexEscape("\\u00", byte);
-        } else if (const size_t length = Utf8SequenceLength(text, pos); length > 0) {
+        const size_t length = Utf8SequenceLength(text, pos);
+        if (length > 0) {
             out += text.substr(pos, length);
             pos += length;
             continue;
-        } else {
-            out += HexEscape("\\u00", byte);
         }
+        // Bytes 0x80 to 0xFF as U+0080 to U+00FF: two bytes of UTF-8.
+        const uint8_t byte = ByteAt(text, pos);
+        out += static_cast<char>(0xC0u | (byte >> 6));
+        out += static_cast<char>(0x80u | (byte & 0x3Fu));
         ++pos;
     }
-    out += '"';
     return out;
 }
 

@@ -1,0 +1,93 @@
+// The subcommands: list on the spot; identify and write as a device run; the image of a write
+// read before any device is touched.
+#include "cli/cli_main.h"
+
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+#include "backend/bridge_backend.h"
+#include "cli/device_run.h"
+#include "cli/human_output.h"
+#include "cli/image_load.h"
+#include "cli/json_output.h"
+#include "cli/signal_watch.h"
+#include "link/discovery.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+std::unique_ptr<IRunOutput> MakeOutput(const CliOptions& options, std::ostream& out,
+                                       std::ostream& err, bool terminal) {
+    if (options.Json) {
+        return std::make_unique<JsonOutput>(out, [] { return std::chrono::system_clock::now(); });
+    }
+    return std::make_unique<HumanOutput>(out, err, options.Action, terminal);
+}
+
+ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
+    RunSummary summary;
+    for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
+        output.DeviceFound({found.SerialText, bridge.ListLocation(found.Index)});
+        ++summary.Listed;
+    }
+    summary.Code = summary.Listed == 0 ? ExitCode::NoDevice : ExitCode::Ok;
+    output.Summary(summary);
+    return summary.Code;
+}
+
+ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
+                       const CurrentImage* image) {
+    DeviceRun run({backend, output, options, image, RealClock()});
+    SignalWatch signals;
+    std::string error;
+    if (!signals.Start([&run](int /*signal*/) { run.Interrupt(); }, &error)) {
+        output.Error(error);
+    }
+    return run.Run();
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool terminal) {
+    SignalWatch::BlockInThisThread();  // before any thread exists, so that all inherit it
+    const ParsedCommandLine parsed = ParseCommandLine(args, out, err);
+    if (!parsed.Options) {
+        return parsed.ExitCode;
+    }
+    const CliOptions& options = *parsed.Options;
+    const std::unique_ptr<IRunOutput> output = MakeOutput(options, out, err, terminal);
+
+    LoadedImage image;
+    if (options.Action == Command::Write) {
+        image = LoadImageForWrite(options.ImagePath);
+        if (image.Code != ExitCode::Ok) {
+            output->Error(image.Message);
+            output->Summary({options.Action, {}, 0, image.Code});
+            return ToInt(image.Code);
+        }
+    }
+
+    std::string error;
+    const std::unique_ptr<IBridgeBackend> backend =
+        MakeBackend(options.Simulate ? BackendKind::SimulatedBench : BackendKind::LinuxTty, &error);
+    if (!backend) {
+        output->Error(error);
+        output->Summary({options.Action, {}, 0, ExitCode::Usage});
+        return ToInt(ExitCode::Usage);
+    }
+    const ExitCode code =
+        options.Action == Command::List
+            ? ListDevices(backend->Bridge(), *output)
+            : WorkOnDevices(*backend, *output, options,
+                            options.Action == Command::Write ? &image.Image : nullptr);
+    std::string afterError;
+    if (!backend->AfterJob(&afterError)) {
+        output->Error(afterError);
+    }
+    return ToInt(code);
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,34 @@
+// The command line of korvalin-cli: its subcommands and switches, parsed with CLI11.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvalin::cli {
+
+enum class Command { List, Identify, Write };
+
+struct CliOptions {
+    Command Action = Command::List;
+    std::string ImagePath;              // write only
+    std::optional<std::string> Serial;  // --serial: the number the window shows or the listed text
+    bool All = false;                   // --all: every matching device
+    bool Wait = false;                  // --wait: station mode, write each device as it is plugged
+    bool DontCheckVersion = false;      // --dontcheckversion: skip the generation rule
+    bool Json = false;                  // --json: JSON lines on stdout
+    bool Simulate = false;              // --simulate: the simulated bench instead of the bridge
+};
+
+// The options, or the exit code to end with at once: 0 after --help (printed to out), 2 after a
+// usage error (the message and a pointer to --help printed to err).
+struct ParsedCommandLine {
+    std::optional<CliOptions> Options;
+    int ExitCode = 0;
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                                   std::ostream& err);
+
+}  // namespace korvalin::cli

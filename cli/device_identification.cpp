@@ -1,0 +1,80 @@
+// Identifying one device and saying why it cannot be written.
+#include "cli/device_identification.h"
+
+#include <vector>
+
+#include "flash/sector_map.h"
+#include "link/discovery.h"
+#include "link/identification.h"
+#include "link/operator_report.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+// What the identification told the operator. Its only success message asks for a reconnect,
+// after the firmware has started its boot loader.
+class IdentificationReport final : public IOperatorReport {
+  public:
+    void AddLog(const std::string& text) override {
+        if (!text.empty()) {
+            LastLog = text;
+        }
+    }
+    void ShowError(const std::string& text) override { Message = text; }
+    void ShowResult(const std::string& text, bool isError) override {
+        Message = text;
+        LoaderStarted = LoaderStarted || !isError;
+    }
+
+    std::string LastLog;
+    std::string Message;
+    bool LoaderStarted = false;
+};
+
+std::string LabelOrEmpty(const TFirmwareVersion& version) {
+    return version.Number != 0 ? FormatVersion(version) : std::string();
+}
+
+std::string ProblemText(const Identification& id, const IdentificationReport& report,
+                        const std::string& openError) {
+    if (id.DeviceVersion.Number != 0 && SerialNumberFromText(id.Identity.Serial) != 0) {
+        return {};
+    }
+    if (!report.Message.empty()) {
+        return report.Message;
+    }
+    if (!openError.empty()) {
+        return "Не удалось открыть устройство: " + openError;
+    }
+    if (id.DeviceVersion.Number != 0) {
+        return "the serial number " + id.Identity.Serial + " does not begin with a number";
+    }
+    if (!report.LastLog.empty()) {
+        return report.LastLog;
+    }
+    return "the device did not report its firmware version";
+}
+
+}  // namespace
+
+Identification IdentifyDevice(DeviceLink& link, const ListedDevice& device) {
+    link.SelectDevice(device.Serial);
+    link.Bridge().TakeOpenError();  // only this identification's open counts
+    IdentificationReport report;
+    Identification id;
+    QueryDeviceInfo(link, report, id.DeviceVersion, id.LoaderVersion);
+    const std::string openError = link.Bridge().TakeOpenError();
+
+    const MapChoice choice = ChooseSectorMap(id.LoaderVersion);
+    id.Identity.Serial = device.Serial;
+    id.Identity.Firmware = LabelOrEmpty(id.DeviceVersion);
+    id.Identity.Loader = LabelOrEmpty(id.LoaderVersion);
+    id.Identity.PartId = id.LoaderVersion.PartId;
+    id.Identity.SectorMap = choice.Map != nullptr ? std::string(choice.Map->Name) : std::string();
+    id.Identity.LoaderStarted = report.LoaderStarted;
+    id.Problem = ProblemText(id, report, openError);
+    return id;
+}
+
+}  // namespace korvalin::cli

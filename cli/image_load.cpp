@@ -1,0 +1,64 @@
+// Reading and checking the image of a write.
+#include "cli/image_load.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <span>
+
+#include "flash/sector_map.h"
+#include "flash/write_outcome.h"
+#include "image/compat.h"
+#include "image/image_file.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+constexpr uint64_t kLargestContainer = uint64_t{kFlashSize} + kMaxHeaderLength;
+
+// Why the container was refused. The parse zeroed its checksum field; the stored bytes are put
+// back so that the check runs again on the file as it was.
+std::string ContainerFaultText(std::vector<uint8_t>& bytes,
+                               const std::array<uint8_t, 2>& storedChecksum) {
+    if (bytes.size() >= kChecksumOffset + storedChecksum.size()) {
+        std::copy(storedChecksum.begin(), storedChecksum.end(), bytes.begin() + kChecksumOffset);
+    }
+    return std::string(DescribeFault(ReadContainer(bytes).Fault));
+}
+
+}  // namespace
+
+LoadedImage LoadImageForWrite(const std::string& path) {
+    LoadedImage loaded;
+    const std::string badFile = std::string(kMsgBadImageFile) + ": " + path + ": ";
+    // As the window: no container longer than the largest flash plus the longest header is
+    // read whole, and a container's length word is judged before the rest is read.
+    ImageFileResult file = ReadContainerFile(path, kLargestContainer);
+    if (!file.Ok) {
+        std::error_code noSize;
+        const uintmax_t size = std::filesystem::file_size(path, noSize);
+        const bool tooLarge = !noSize && size > kLargestContainer;
+        loaded.Code = tooLarge ? ExitCode::ImageRefused : ExitCode::BadImage;
+        loaded.Message = tooLarge ? std::string(kMsgImageTooLarge) + ": " + path + ": " + file.Error
+                                  : badFile + file.Error;
+        return loaded;
+    }
+    std::array<uint8_t, 2> storedChecksum{};
+    if (file.Bytes.size() >= kChecksumOffset + storedChecksum.size()) {
+        std::copy_n(file.Bytes.begin() + kChecksumOffset, storedChecksum.size(),
+                    storedChecksum.begin());
+    }
+    if (!ParseFirmwareImage(loaded.Image, file.Bytes)) {
+        loaded.Code = ExitCode::BadImage;
+        loaded.Message = badFile + ContainerFaultText(file.Bytes, storedChecksum);
+        return loaded;
+    }
+    if (loaded.Image.ImageData.size() > kFlashSize) {
+        loaded.Code = ExitCode::ImageRefused;
+        loaded.Message = kMsgImageTooLarge;
+    }
+    return loaded;
+}
+
+}  // namespace korvalin::cli

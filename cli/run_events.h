@@ -1,0 +1,74 @@
+// What a run of korvalin-cli reports, device by device, whatever the output looks like.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/exit_codes.h"
+
+namespace korvalin::cli {
+
+// A matching bridge device as the bridge lists it.
+struct ListedDevice {
+    std::string Serial;    // the listed text
+    std::string Location;  // where it is attached (the tty node on Linux); may be empty
+};
+
+// What the identification learnt.
+struct DeviceIdentity {
+    std::string Serial;
+    std::string Firmware;  // formatted label; empty when the device reported none
+    std::string Loader;    // the same for the boot loader
+    uint32_t PartId = 0;
+    std::string SectorMap;       // the map a job would use
+    bool LoaderStarted = false;  // the firmware was told to start the boot loader: replug it
+};
+
+// How one device's turn ended.
+enum class DeviceResult { Written, Identified, Failed, Refused };
+
+struct DeviceOutcome {
+    std::string Serial;
+    DeviceResult Result = DeviceResult::Failed;
+    std::string Message;  // the operator's text
+};
+
+// The end of a job, as its completion reports it.
+struct JobDone {
+    std::string Serial;
+    bool Ok = false;
+    int32_t Status = 0;  // the job's last status
+    std::string Message;
+    double Seconds = 0;
+};
+
+struct RunSummary {
+    Command Action = Command::List;
+    std::vector<DeviceOutcome> Outcomes;  // in the order the devices ended
+    size_t Listed = 0;                    // list: the devices listed
+    ExitCode Code = ExitCode::Ok;
+};
+
+// The events of a run, in the order they happen; all calls come from one thread.
+class IRunOutput {
+  public:
+    virtual ~IRunOutput() = default;
+    virtual void DeviceFound(const ListedDevice& device) = 0;
+    virtual void Identified(const DeviceIdentity& identity) = 0;
+    virtual void Refused(const std::string& serial, const std::string& reason) = 0;
+    // A job's bar moved: percent as the window's bar shows it, the sector being worked on.
+    virtual void Progress(const std::string& serial, int32_t percent, int32_t sector) = 0;
+    // A job's warning to the operator (a block of only 0xFF).
+    virtual void Warning(const std::string& serial, const std::string& text) = 0;
+    virtual void Done(const JobDone& done) = 0;
+    // A SIGINT or SIGTERM came: the first (count 1) lets the running jobs end, the second ends
+    // them at once.
+    virtual void Interrupted(int count) = 0;
+    // A message about the whole run (the image cannot be read, no device matches).
+    virtual void Error(const std::string& message) = 0;
+    virtual void Summary(const RunSummary& summary) = 0;
+};
+
+}  // namespace korvalin::cli

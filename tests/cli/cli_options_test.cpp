@@ -1,0 +1,95 @@
+// korvalin-cli's command line: subcommands, switches, --help everywhere, usage errors.
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace korvalin::cli {
+namespace {
+
+struct Parsed {
+    ParsedCommandLine Result;
+    std::string Out;
+    std::string Err;
+};
+
+Parsed Parse(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ParsedCommandLine result = ParseCommandLine(args, out, err);
+    return {result, out.str(), err.str()};
+}
+
+TEST(CliOptions, ReadsEachSubcommandAndItsSwitches) {
+    const Parsed list = Parse({"list", "--json", "--simulate"});
+    ASSERT_TRUE(list.Result.Options) << list.Err;
+    EXPECT_EQ(list.Result.Options->Action, Command::List);
+    EXPECT_TRUE(list.Result.Options->Json);
+    EXPECT_TRUE(list.Result.Options->Simulate);
+
+    const Parsed identify = Parse({"identify", "--serial", "00123"});
+    ASSERT_TRUE(identify.Result.Options) << identify.Err;
+    EXPECT_EQ(identify.Result.Options->Action, Command::Identify);
+    EXPECT_EQ(identify.Result.Options->Serial, "00123");
+    EXPECT_FALSE(identify.Result.Options->Json);
+
+    const Parsed write =
+        Parse({"write", "image.eraw", "--all", "--wait", "--dontcheckversion", "--json"});
+    ASSERT_TRUE(write.Result.Options) << write.Err;
+    const CliOptions& options = *write.Result.Options;
+    EXPECT_EQ(options.Action, Command::Write);
+    EXPECT_EQ(options.ImagePath, "image.eraw");
+    EXPECT_TRUE(options.All);
+    EXPECT_TRUE(options.Wait);
+    EXPECT_TRUE(options.DontCheckVersion);
+    EXPECT_TRUE(options.Json);
+    EXPECT_FALSE(options.Serial);
+    EXPECT_FALSE(options.Simulate);
+}
+
+TEST(CliOptions, HelpOnEverySubcommandExitsWithZero) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"list", "--help"}, {"identify", "--help"}, {"write", "--help"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        const Parsed parsed = Parse(args);
+        EXPECT_FALSE(parsed.Result.Options);
+        EXPECT_EQ(parsed.Result.ExitCode, 0);
+        EXPECT_NE(parsed.Out.find("Usage"), std::string::npos) << parsed.Out;
+        // The program's help names the subcommands; each subcommand's help, its switches.
+        for (const char* word : args.size() == 1
+                                    ? std::vector<const char*>{"list", "identify", "write"}
+                                    : std::vector<const char*>{"--json", "--simulate"}) {
+            EXPECT_NE(parsed.Out.find(word), std::string::npos) << word;
+        }
+    }
+    EXPECT_NE(Parse({"write", "--help"}).Out.find("--dontcheckversion"), std::string::npos);
+}
+
+TEST(CliOptions, UsageErrorsExitWithTwoAndSayWhy) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                             // no subcommand
+        {"erase"},                                      // unknown subcommand
+        {"write"},                                      // no image
+        {"write", "a.eraw", "--serial", "1", "--all"},  // two choices of device
+        {"identify", "--serial"},                       // --serial without its value
+        {"list", "--all"},                              // list takes no device choice
+        {"list", "--bogus"},
+        {"write", "a.eraw", "b.eraw"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const std::string& arg : args) {
+            joined += arg + " ";
+        }
+        SCOPED_TRACE(joined);
+        const Parsed parsed = Parse(args);
+        EXPECT_FALSE(parsed.Result.Options);
+        EXPECT_EQ(parsed.Result.ExitCode, 2);
+        EXPECT_FALSE(parsed.Err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace korvalin::cli

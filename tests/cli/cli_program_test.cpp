@@ -1,0 +1,223 @@
+// korvalin-cli as a test executive runs it, on the simulated bench: several devices at once,
+// failures that stay with their device, each exit code, and interruption by signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <map>
+#include <set>
+
+#include "tests/cli/cli_fixtures.h"
+#include "tests/support/program_runner.h"
+
+namespace korvalin::test {
+namespace {
+
+using nlohmann::json;
+using std::chrono::seconds;
+
+constexpr size_t kSmallImage = 6000;  // two 4 KB sectors on every map
+
+ProgramSpec CliSpec(const ScratchDir& dir, const std::string& bench,
+                    std::vector<std::string> args) {
+    args.push_back("--simulate");
+    return {KORVALIN_CLI, args, {"KORVALIN_SIM=" + bench}, dir.Path("run")};
+}
+
+std::map<std::string, json> DoneBySerial(const std::vector<json>& lines) {
+    std::map<std::string, json> done;
+    for (const json& event : Events(lines, "done")) {
+        EXPECT_EQ(done.count(event["serial"]), 0U) << "a second done for " << event["serial"];
+        done[event["serial"]] = event;
+    }
+    return done;
+}
+
+TEST(CliProgram, WritesFourDevicesOnDifferentMapsAtOnce) {
+    ScratchDir dir;
+    const std::vector<BenchDevice> devices = FourDevices();
+    const std::string bench = WriteBench(dir, devices);
+    const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
+
+    const ToolRun run = RunProgram(CliSpec(dir, bench, {"write", image, "--all", "--json"}));
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err << run.Out;
+    const std::vector<json> lines = JsonLines(run.Out);
+    for (const json& line : lines) {
+        EXPECT_TRUE(line["time"].is_string()) << line;
+    }
+    const std::map<std::string, json> done = DoneBySerial(lines);
+    ASSERT_EQ(done.size(), devices.size()) << run.Out;
+    std::map<std::string, std::string> maps;
+    for (const json& identified : Events(lines, "identified")) {
+        maps[identified["serial"]] = identified["sector_map"];
+    }
+    for (const BenchDevice& device : devices) {
+        SCOPED_TRACE(device.Serial);
+        const json& event = done.at(device.Serial);
+        EXPECT_EQ(event["ok"], true);
+        EXPECT_EQ(event["status"], 128);
+        EXPECT_EQ(event["message"], "Прошивка завершена успешно");
+        EXPECT_EQ(maps[device.Serial], device.MapName);
+        EXPECT_TRUE(FlashHoldsImage(dir, device, ImagePayload(kSmallImage)));
+    }
+    const std::vector<json> summary = Events(lines, "summary");
+    ASSERT_EQ(summary.size(), 1U);
+    EXPECT_EQ(summary[0]["written"].size(), 4U);
+    EXPECT_EQ(summary[0]["exit_code"], 0);
+    EXPECT_EQ(lines.back()["event"], "summary");
+}
+
+TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
+    struct Case {
+        const char* Name;
+        std::string Faults;
+        std::string Mode;
+        std::string Protected;
+        std::string Message;
+        int Status;
+    };
+    const Case cases[] = {
+        {"refused block", "write#3:status=133", "loader", "", "Ошибка 133 при прошивке", 133},
+        {"unplugged mid-job", "write#5:unplug", "loader", "", "Ошибка при прошивке", 128},
+        // Identified only after a replug: no job runs.
+        {"firmware running", "", "application", "", "Отключите прибор и подключите заново.", 0},
+        // The walk ends, but the image is not whole.
+        {"protected sector", "", "loader", "11",
+         "Образ записан не полностью: защищённые сектора 11 не записаны", 131},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        std::vector<BenchDevice> devices = FourDevices();
+        devices[1].Faults = c.Faults;
+        devices[1].Mode = c.Mode;
+        devices[1].Protected = c.Protected;
+        const std::string bench = WriteBench(dir, devices);
+        const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
+
+        const ToolRun run = RunProgram(CliSpec(dir, bench, {"write", image, "--all", "--json"}));
+
+        EXPECT_EQ(run.ExitCode, 4) << run.Err << run.Out;
+        const std::map<std::string, json> done = DoneBySerial(JsonLines(run.Out));
+        ASSERT_EQ(done.size(), devices.size()) << run.Out;
+        for (const BenchDevice& device : devices) {
+            SCOPED_TRACE(device.Serial);
+            const bool failing = device.Serial == devices[1].Serial;
+            EXPECT_EQ(done.at(device.Serial)["ok"], !failing);
+            if (failing) {
+                EXPECT_EQ(done.at(device.Serial)["message"], c.Message);
+                EXPECT_EQ(done.at(device.Serial)["status"], c.Status);
+            } else {
+                EXPECT_TRUE(FlashHoldsImage(dir, device, ImagePayload(kSmallImage)));
+            }
+        }
+    }
+}
+
+TEST(CliProgram, EachExitCodeHasItsCase) {
+    ScratchDir dir;
+    std::vector<BenchDevice> two = FourDevices();
+    two.resize(2);
+    const std::string bench = WriteBench(dir, two);
+    const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
+    const std::string otherFamily = WriteImage(dir, "zelt.eraw", kSmallImage, "ZELT-9.13");
+    std::vector<uint8_t> broken = dir.Read("image.eraw");
+    broken[20] ^= 0xFF;  // the checksum no longer matches
+    const std::string bad = dir.Write("broken.eraw", broken);
+
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Code;
+        std::string Said;  // on stderr
+    };
+    const Case cases[] = {
+        {"listed", {"list"}, 0, ""},
+        {"identified", {"identify", "--all"}, 0, ""},
+        {"written", {"write", image, "--serial", "101"}, 0, ""},
+        {"refused by the family rule", {"write", otherFamily, "--serial", "00101"}, 1, ""},
+        {"several without a choice", {"write", image}, 2, "--serial"},
+        {"unknown switch", {"write", image, "--bogus"}, 2, "--bogus"},
+        {"serial not attached", {"write", image, "--serial", "999"}, 3, "999"},
+        {"invalid image", {"write", bad, "--all"}, 5, "Не корректный файл прошивки"},
+        {"missing image",
+         {"write", dir.Path("none.eraw").string(), "--all"},
+         5,
+         "Не корректный файл прошивки"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ToolRun run = RunProgram(CliSpec(dir, bench, c.Args));
+        EXPECT_EQ(run.ExitCode, c.Code) << run.Err << run.Out;
+        EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;
+        // Output to a file: plain lines, no terminal control codes.
+        EXPECT_EQ(run.Out.find('\x1b'), std::string::npos) << run.Out;
+    }
+
+    const std::string malformed = dir.WriteText("malformed.ini", "[device]\nlocked = maybe\n");
+    const ToolRun run = RunProgram(CliSpec(dir, malformed, {"list"}));
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_NE(run.Err.find("line 2"), std::string::npos) << run.Err;
+}
+
+TEST(CliProgram, TheOperatorTextsOfARefusalAndAFailureReachTheSummary) {
+    ScratchDir dir;
+    std::vector<BenchDevice> devices = FourDevices();
+    devices.resize(2);
+    devices[0].Faults = "erase:status=138";
+    const std::string bench = WriteBench(dir, devices);
+    const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
+
+    const ToolRun run = RunProgram(CliSpec(dir, bench, {"write", image, "--all"}));
+
+    EXPECT_EQ(run.ExitCode, 4) << run.Err;
+    EXPECT_NE(run.Out.find("summary: 1 written, 1 failed\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("  00101  failed  Прибор заблокирован\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("  00202  written  Прошивка завершена успешно\n"), std::string::npos);
+}
+
+// A job long enough to be interrupted: realistic reply times and a 64 KB image.
+struct SignalledRun {
+    ToolRun Run;
+    std::vector<json> Lines;
+};
+
+SignalledRun WriteAndSignal(const ScratchDir& dir, int signals) {
+    std::vector<BenchDevice> devices = FourDevices();
+    devices.resize(1);
+    devices[0].Latency = "realistic";
+    const std::string bench = WriteBench(dir, devices);
+    const std::string image = WriteImage(dir, "image.eraw", 0x10000);
+    RunningProgram program(CliSpec(dir, bench, {"write", image, "--wait", "--json"}));
+    EXPECT_TRUE(program.WaitForOut("\"progress\"", seconds(30))) << program.OutSoFar();
+    for (int i = 0; i < signals; ++i) {
+        program.Signal(SIGTERM);
+        EXPECT_TRUE(program.WaitForOut("\"count\":" + std::to_string(i + 1), seconds(30)));
+    }
+    SignalledRun result{program.Finish(seconds(60)), {}};
+    result.Lines = JsonLines(result.Run.Out);
+    return result;
+}
+
+TEST(CliProgram, AFirstSigtermLetsTheJobFinishAndExitsWithZero) {
+    ScratchDir dir;
+    const SignalledRun run = WriteAndSignal(dir, 1);
+    EXPECT_EQ(run.Run.ExitCode, 0) << run.Run.Err;
+    const std::vector<json> done = Events(run.Lines, "done");
+    ASSERT_EQ(done.size(), 1U) << run.Run.Out;
+    EXPECT_EQ(done[0]["ok"], true);
+    EXPECT_TRUE(FlashHoldsImage(dir, FourDevices()[0], ImagePayload(0x10000)));
+}
+
+TEST(CliProgram, ASecondSigtermEndsTheJobAtOnceAndExitsWith130) {
+    ScratchDir dir;
+    const SignalledRun run = WriteAndSignal(dir, 2);
+    EXPECT_EQ(run.Run.ExitCode, 130) << run.Run.Err;
+    const std::vector<json> done = Events(run.Lines, "done");
+    ASSERT_EQ(done.size(), 1U) << run.Run.Out;
+    EXPECT_EQ(done[0]["ok"], false);
+    EXPECT_EQ(Events(run.Lines, "summary").at(0)["exit_code"], 130);
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -24,6 +24,7 @@
 #include "app/device_change_relay.h"
 #include "app/label_text.h"
 #include "app/text_codec.h"
+#include "history/job_history.h"
 #include "image/compat.h"
 #include "image/image_file.h"
 
@@ -290,6 +291,7 @@ void TMainForm::FormShow() {
     ShowCompact();
     ApplyImageSelectorRule();
     edFWFile->view()->setMinimumWidth(kComboDropWidth);
+    OpenHistory();
     if (!commandLineImageFault_.empty()) {
         ShowLastingError(commandLineImageFault_);
     }

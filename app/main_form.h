@@ -69,6 +69,7 @@ inline constexpr int kLogMinOuterHeight = 220;
 inline constexpr const char* kMsgImageNotFound = "Файл прошивки не найден: ";
 
 class DeviceChangeRelay;
+class JobHistory;
 class TWriteFirmware;
 
 // Set while a device search runs; a search that finds it set is turned away.
@@ -182,6 +183,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     // Long-lived state, in this order.
     std::string SavedPosition;      // "top,left" as read from the settings file
     std::string DeviceDescription;  // USB description of a supported device
+    std::string DeviceSerial;       // USB serial text of the device last identified
     TFirmwareVersion DeviceVersion;
     TFirmwareVersion LoaderVersion;
     bool NoMessages = false;
@@ -245,6 +247,9 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void ShowNoDevice();
     void SetUpWriteCommand();
     void StopWriteFirmware();
+    // The job history of this run, opened when the window is first shown (main_form_write.cpp).
+    void OpenHistory();
+    void RecordRefusal(const std::string& message);
 
     struct WriteState;
     struct WriteStateDeleter {
@@ -269,6 +274,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
+    std::unique_ptr<JobHistory> history_;                   // null until the window is first shown
+    std::optional<int64_t> historyRow_;  // the running job's row, when it has one
     std::unique_ptr<SearchRun> search_;  // the device search under way, else null
     uint64_t searchRuns_ = 0;            // numbers the searches; a stopped one's result is dropped
     bool messageLasting_ = false;        // the message line holds a job's outcome

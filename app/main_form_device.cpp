@@ -191,6 +191,7 @@ void TMainForm::SearchEnded(uint64_t run, const SearchResult& result) {
     }
     DeviceVersion = result.DeviceVersion;
     LoaderVersion = result.LoaderVersion;
+    DeviceSerial = result.Device.SerialText;
     ShowIdentified(result.Device);
     if (DeviceVersion.Number == 0 || result.Device.SerialNumber == 0) {
         btnLoad->setEnabled(false);

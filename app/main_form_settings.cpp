@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include "app/main_form.h"
-#include "app/settings_location.h"
 #include "app/settings_store.h"
 #include "app/text_codec.h"
 #include "app/window_position.h"
+#include "files/settings_location.h"
 
 namespace korvalin {
 namespace {

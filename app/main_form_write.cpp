@@ -19,6 +19,8 @@
 #include "flash/write_checks.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
+#include "history/history_location.h"
+#include "history/job_history.h"
 #include "image/compat.h"
 
 namespace korvalin {
@@ -30,6 +32,8 @@ namespace {
 // What a job's hand-over raises in the job once the window is being destroyed: the job ends
 // through its error path without touching the window again.
 constexpr const char* kWindowGone = "окно программы закрыто";
+// The log's line at start naming the history file.
+constexpr const char* kMsgHistoryPlace = "История прошивок: ";
 
 }  // namespace
 
@@ -61,6 +65,21 @@ void TMainForm::SetUpWriteCommand() {
     };
 }
 
+// Opened once per run; a history that cannot be used says so in the log and writes go on.
+void TMainForm::OpenHistory() {
+    const std::string path = HistoryPathFor(AppDirectory);
+    AddLog(kMsgHistoryPlace + path);
+    history_ =
+        std::make_unique<JobHistory>(path, [this](const std::string& line) { AddLog(line); });
+}
+
+void TMainForm::RecordRefusal(const std::string& message) {
+    if (history_ != nullptr) {
+        history_->RecordRefusal({kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image},
+                                message);
+    }
+}
+
 void TMainForm::btnLoadClick() {
     if (!commandLineImageFault_.empty()) {
         ShowLastingError(commandLineImageFault_);
@@ -79,6 +98,7 @@ void TMainForm::btnLoadClick() {
     const WriteCheck check = CheckBeforeWrite(
         {DeviceVersion, LoaderVersion, Image.ImageVersion, imageSize, !DontCheckVersion});
     if (!check.Passed()) {
+        RecordRefusal(check.Message);
         ShowError(check.Message);
         return;
     }
@@ -100,6 +120,11 @@ void TMainForm::btnLoadClick() {
     job->SetFreeOnTerminate(true);
     job->SetOnTerminate([this](TWriteFirmware& finished) { WriteFirmwareTerminate(finished); });
     job->SetFirmware(Image.ImageData.data(), imageSize, LoaderVersion, DeviceVersion);
+    historyRow_.reset();
+    if (history_ != nullptr) {
+        historyRow_ =
+            history_->StartJob({kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image});
+    }
     job->Start();
 }
 
@@ -107,6 +132,9 @@ void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
     const WriteOutcome outcome = job.Outcome();
+    if (history_ != nullptr) {
+        history_->FinishJob(historyRow_, outcome, job.Counters());
+    }
     ShowResult(outcome.Text, outcome.IsError);
     messageLasting_ = true;
     DeviceHandle().CloseDevice();
@@ -143,6 +171,9 @@ void TMainForm::StopWriteFirmware() {
         return;
     }
     write_->HandOvers.Close(kWindowGone);
+    if (history_ != nullptr) {
+        history_->InterruptJob(historyRow_, kWindowGone);
+    }
     DeviceHandle().CloseDevice();
     TWriteFirmware* job = WriteFirmware;
     WriteFirmware = nullptr;

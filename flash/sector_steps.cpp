@@ -83,6 +83,9 @@ SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, 
                                            uint32_t address, bool checkAddress, uint8_t* reply) {
     const auto size = static_cast<uint32_t>(request.size());
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
+        if (attempt > 0) {
+            ++counters_.Retries;
+        }
         if (!port_.SendPacket(request.data(), size)) {
             continue;
         }

@@ -41,6 +41,7 @@ struct JobCounters {
     uint16_t DoneBlocks = 0;
     uint32_t BytesConsumed = 0;  // image bytes taken by the sectors written or erased so far
     int32_t LastStatus = 0;      // status of the last reply that passed its header checks
+    uint32_t Retries = 0;        // exchanges sent again after a failed send or a missing reply
     // Sectors that answered an erase or a block with 131 (protected): passed over, so the flash
     // does not hold the image there. In the order met, each once.
     std::vector<uint16_t> ProtectedSectors;

@@ -108,6 +108,7 @@ bool Accept(CurrentImage& current, const ContainerResult& read, ImagePayload&& p
     }
     current.ImageDate = read.View.DateText;
     current.ImageData = std::move(payload);
+    current.StatedChecksum = read.View.StoredChecksum;
     return true;
 }
 

@@ -114,8 +114,9 @@ class ImagePayload {
 // The current image of the main window.
 struct CurrentImage {
     TFirmwareVersion ImageVersion;
-    std::string ImageDate;   // empty when the container had no date block
-    ImagePayload ImageData;  // the payload; its size is the image data size
+    std::string ImageDate;        // empty when the container had no date block
+    ImagePayload ImageData;       // the payload; its size is the image data size
+    uint16_t StatedChecksum = 0;  // the checksum field as the container stated it
 };
 
 // Makes the container in `data` the current image. On success version, date and payload are all

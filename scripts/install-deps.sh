@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev                                  # the tests
   qt6-base-dev qt6-base-dev-tools libgl-dev     # the window (Qt 6 Widgets, moc, rcc)
   libsimpleini-dev libudev-dev libasound2-dev   # settings file, tty bridges, tones
+  libsqlite3-dev libssl-dev sqlite3             # job history (SQLite, SHA-256), its shell in the README
   libcli11-dev nlohmann-json3-dev               # korvalin-cli's arguments; JSON output
   umockdev libumockdev-dev                      # tests of the tty bridge on emulated devices
   fonts-dejavu-core fonts-dejavu-extra          # the window's fonts (DejaVu Sans, Sans Condensed)

@@ -98,10 +98,12 @@ TEST(DeviceSearch, TheBackendsDeviceChangesReachTheWindowOrItSaysWhyNot) {
         SCOPED_TRACE("the backend cannot hear plugs");
         FormFixture fixture;
         fixture.Backend.WatchError = "cannot create a udev monitor (udev): Permission denied";
-        TMainForm& form = StartQuiet(fixture);
-        EXPECT_EQ(LogLines(form),
-                  std::vector<std::string>{"device-change events unavailable: cannot create a udev "
-                                           "monitor (udev): Permission denied"});
+        StartQuiet(fixture);
+        // Said at start, before the line naming the history file.
+        EXPECT_EQ(fixture.StartLog,
+                  "device-change events unavailable: cannot create a udev monitor (udev): "
+                  "Permission denied\nИстория прошивок: " +
+                      fixture.Dir.File("korvalin-history.sqlite"));
     }
 }
 

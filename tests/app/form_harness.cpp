@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -136,6 +137,10 @@ TMainForm& FormFixture::Start(std::vector<std::string> arguments,
     ServiceChord = {};
     form_ = std::make_unique<TMainForm>(std::move(deps));
     form_->show();
+    // The lines the window logs at start (where the job history is kept) are kept apart, so that
+    // a test's log holds only what its own actions add.
+    StartLog = form_->logMemo->toPlainText().toStdString();
+    form_->logMemo->clear();
     return *form_;
 }
 

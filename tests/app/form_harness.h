@@ -144,6 +144,7 @@ class FormFixture {
     // scripted backend and the virtual clock.
     bool ProgramBackend = false;
     int FindDevIntervalMs = 500;
+    std::string StartLog;  // the log as the window showed it at start, before Start cleared it
 
   private:
     std::unique_ptr<TMainForm> form_;

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "app/profile_file.h"
-#include "app/settings_location.h"
 #include "app/settings_store.h"
 #include "app/window_position.h"
+#include "files/settings_location.h"
 #include "tests/app/form_harness.h"
 #include "tests/files/file_size_limit.h"
 
@@ -287,7 +287,7 @@ TEST(SettingsLocation, BesideTheProgramWhenPossibleElseTheUsersConfigFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        SettingsPlace place{"/opt/k/", c.Holds, c.Writable, c.Xdg, c.Home};
+        SettingsPlace place{"/opt/k/", c.Holds, c.Writable, c.Xdg, c.Home, ""};
         EXPECT_EQ(ChooseSettingsPath(place), c.Expected);
     }
 }

@@ -1,6 +1,6 @@
 // The write command through the real window on a simulated bench: the rules before a job, the
 // job's start and completion with the operator's message, its log and progress, "autowrite",
-// a device gone under a job, and closing or destroying the window under a job.
+// a device gone under a job, closing or destroying the window under a job, and the job history.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,9 +21,11 @@
 #include "app/text_codec.h"
 #include "backend/simulated_backend.h"
 #include "flash/write_firmware.h"
+#include "history/history_db.h"
 #include "image/container_builder.h"
 #include "sim/fault_script.h"
 #include "tests/app/form_harness.h"
+#include "tests/history/history_fixture.h"
 
 namespace korvalin {
 extern TWriteFirmware* WriteFirmware;
@@ -456,6 +459,125 @@ TEST_F(WindowWrite, DestroyingTheWindowUnderAJobStopsIt) {
     ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
     fixture_.Finish();
     EXPECT_EQ(WriteFirmware, nullptr);
+}
+
+// The window's history file, beside it (the test folder is writable, as a portable copy's is).
+std::vector<HistoryRow> HistoryRows(const FormFixture& fixture) {
+    HistoryOpen opened = HistoryDb::Open(fixture.Dir.File("korvalin-history.sqlite"), "t");
+    EXPECT_NE(opened.Db, nullptr) << opened.Error;
+    if (opened.Db == nullptr) {
+        return {};
+    }
+    std::string error;
+    auto rows = opened.Db->Query({}, &error);
+    EXPECT_TRUE(rows.has_value()) << error;
+    return rows.value_or(std::vector<HistoryRow>{});
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
+    TMainForm& form = Start(Device());
+    EXPECT_EQ(fixture_.StartLog,
+              "История прошивок: " + fixture_.Dir.File("korvalin-history.sqlite"));
+    Identify(form);
+    const auto payload = Payload(30000, 21);
+    UseImage(form, "TAVI-2.19", payload);
+    const auto container = BuildContainer("TAVI-2.19", "09.10.2012 18:02:35", payload).Bytes;
+    fixture_.Click("btnLoad");
+    ASSERT_TRUE(WaitForTheJob());
+    ASSERT_TRUE(DeviceHolds(payload));
+
+    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
+    ASSERT_EQ(rows.size(), 1u);
+    const JobStartRow& start = rows[0].Start;
+    EXPECT_EQ(start.Source, "window");
+    EXPECT_FALSE(start.Station.empty());
+    EXPECT_FALSE(start.ProgramVersion.empty());
+    EXPECT_EQ(start.Serial, kSerial);
+    EXPECT_EQ(start.DeviceFirmware, "TAVI-2.18");
+    EXPECT_EQ(start.BootLoader, "TAVI-1.7");
+    EXPECT_EQ(start.PartId, form.LoaderVersion.PartId);
+    EXPECT_FALSE(start.SectorMap.empty());
+    EXPECT_EQ(start.ImageLabel, "TAVI-2.19");
+    EXPECT_EQ(start.ImageDate, "09.10.2012 18:02:35");
+    EXPECT_EQ(start.ImageLength, payload.size());
+    EXPECT_EQ(start.ImageChecksum, container[4] | (container[5] << 8));
+    ScratchFolder scratch;
+    EXPECT_EQ(start.PayloadSha256, Sha256sumOf(scratch, payload.data(), payload.size()));
+    ASSERT_TRUE(rows[0].End.has_value());
+    const JobEndRow& end = *rows[0].End;
+    EXPECT_EQ(end.Result, "written");
+    EXPECT_EQ(end.Message, "Прошивка завершена успешно");
+    EXPECT_EQ(end.LastStatus, 128);  // the boot loader's "done"
+    EXPECT_GT(end.BlocksWritten, 0u);
+    EXPECT_EQ(end.Retries, 0u);
+    EXPECT_GE(end.FinishedAt, start.StartedAt);
+    EXPECT_GT(end.Seconds, 0.0);
+}
+
+TEST_F(WindowWrite, ARefusalIsAHistoryRow) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(483329, 22));
+    form.btnLoadClick();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка больше памяти прибора"});
+    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Start.ImageLength, 483329u);
+    ASSERT_TRUE(rows[0].End.has_value());
+    EXPECT_EQ(rows[0].End->Result, "refused");
+    EXPECT_EQ(rows[0].End->Message, "Прошивка больше памяти прибора");
+}
+
+TEST_F(WindowWrite, AJobEndedByTheWindowGoingIsInterrupted) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(60000, 23));
+    form.btnLoadClick();
+    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    fixture_.Finish();
+    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0].End.has_value());
+    EXPECT_EQ(rows[0].End->Result, "interrupted");
+}
+
+// A history that cannot be used says so once, at start, and every job is written as before.
+TEST_F(WindowWrite, AnUnusableHistorySaysSoOnceAndJobsGoOn) {
+    for (const bool corrupt : {false, true}) {
+        SCOPED_TRACE(corrupt ? "corrupt file" : "read-only folder");
+        TearDown();
+        fixture_.Dialogs.Messages.clear();
+        ScratchFolder scratch;
+        std::string path;
+        if (corrupt) {
+            path = scratch.File("korvalin-history.sqlite");
+            fixture_.Dir.Write("corrupt.bin", std::string(4096, 'Z'));
+            std::filesystem::copy_file(fixture_.Dir.File("corrupt.bin"), path);
+        } else {
+            path = ReadOnlyFolder(scratch) + "/korvalin-history-window-test.sqlite";
+        }
+        ::setenv("KORVALIN_HISTORY", path.c_str(), 1);
+        TMainForm& form = Start(Device());
+        ::unsetenv("KORVALIN_HISTORY");
+        Identify(form);
+        UseImage(form, "TAVI-2.19", Payload(3000, 24));
+        for (int job = 0; job < 2; ++job) {
+            form.btnLoadClick();
+            ASSERT_TRUE(WaitForTheJob());
+        }
+        EXPECT_EQ(Messages(), std::vector<std::string>(2, "Прошивка завершена успешно"));
+        const std::string log = fixture_.StartLog + FromQt(form.logMemo->toPlainText());
+        EXPECT_EQ(CountOf(log, "История прошивок"), 2u) << log;  // where it is, and the fault
+        EXPECT_EQ(CountOf(log, corrupt ? "повреждён" : "не записывается"), 1u) << log;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The settings file location rule and its probe of the file system.
-#include "app/settings_location.h"
+#include "files/settings_location.h"
 
 #include <unistd.h>
 
@@ -24,15 +24,28 @@ std::string EnvironmentValue(const char* name) {
 
 }  // namespace
 
+bool IsPortablePlace(const SettingsPlace& place) {
+    return place.AppDirectoryHoldsFile || place.AppDirectoryWritable;
+}
+
+std::string XdgFolder(const std::string& base, const std::string& home,
+                      const std::string& homeFallback) {
+    if (!base.empty() && base.front() == '/') {
+        return WithSeparator(base);
+    }
+    if (!home.empty()) {
+        return WithSeparator(home) + homeFallback;
+    }
+    return {};
+}
+
 std::string ChooseSettingsPath(const SettingsPlace& place) {
-    if (place.AppDirectoryHoldsFile || place.AppDirectoryWritable) {
+    if (IsPortablePlace(place)) {
         return place.AppDirectory + kSettingsFileName;
     }
-    if (!place.XdgConfigHome.empty() && place.XdgConfigHome.front() == '/') {
-        return WithSeparator(place.XdgConfigHome) + "korvalin/" + kSettingsFileName;
-    }
-    if (!place.Home.empty()) {
-        return WithSeparator(place.Home) + ".config/korvalin/" + kSettingsFileName;
+    const std::string folder = XdgFolder(place.XdgConfigHome, place.Home, ".config/");
+    if (!folder.empty()) {
+        return folder + "korvalin/" + kSettingsFileName;
     }
     return place.AppDirectory + kSettingsFileName;
 }
@@ -45,6 +58,7 @@ SettingsPlace ProbeSettingsPlace(const std::string& appDirectory) {
     place.AppDirectoryWritable = !appDirectory.empty() && ::access(appDirectory.c_str(), W_OK) == 0;
     place.XdgConfigHome = EnvironmentValue("XDG_CONFIG_HOME");
     place.Home = EnvironmentValue("HOME");
+    place.XdgDataHome = EnvironmentValue("XDG_DATA_HOME");
     return place;
 }
 

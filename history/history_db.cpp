@@ -1,0 +1,293 @@
+// Opening the history file, its migrations, and the statements that write and read rows.
+#include "history/history_db.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "history/history_schema.h"
+
+namespace korvalin {
+namespace {
+
+constexpr const char* kInsertStart =
+    "INSERT INTO jobs (started_at, station, program_version, source, serial, device_firmware, "
+    "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
+    "payload_sha256) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+constexpr const char* kUpdateEnd =
+    "UPDATE jobs SET finished_at = ?1, result = ?2, last_status = ?3, message = ?4, "
+    "blocks_written = ?5, retries = ?6, seconds = ?7 WHERE id = ?8";
+// Every condition is present; an unset one is switched off by its own NULL parameter.
+constexpr const char* kSelect =
+    "SELECT id, started_at, station, program_version, source, serial, device_firmware, "
+    "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
+    "payload_sha256, finished_at, result, last_status, message, blocks_written, retries, seconds "
+    "FROM jobs WHERE (?1 IS NULL OR serial = ?1) AND (?2 IS NULL OR started_at >= ?2) "
+    "AND (?3 IS NULL OR started_at < ?3) AND (?4 IS NULL OR result = ?4) "
+    "ORDER BY started_at DESC, id DESC LIMIT ?5";
+
+// Codes that say the file itself is not a usable database, as opposed to a folder or disk fault.
+bool IsCorruptFile(int code) {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// A name beside path that no file holds yet.
+std::string AsideName(const std::string& path, const std::string& nowStamp) {
+    const std::string base = path + ".corrupt-" + nowStamp;
+    std::error_code error;
+    std::string name = base;
+    for (int n = 2; std::filesystem::exists(name, error); ++n) {
+        name = base + "-" + std::to_string(n);
+    }
+    return name;
+}
+
+// Brings the schema to this program's version inside one write transaction, so that two
+// processes opening a new file at once migrate it once.
+int Migrate(sqlite3* db) {
+    int code = ExecuteSql(db, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) {
+        return code;
+    }
+    SqliteStatement version(db, "PRAGMA user_version");
+    code = version.Step();
+    if (code != SQLITE_ROW) {
+        ExecuteSql(db, "ROLLBACK");
+        return code;
+    }
+    const auto from = static_cast<int>(version.Integer(0));
+    const auto steps = HistoryMigrations();
+    if (from > static_cast<int>(steps.size())) {
+        ExecuteSql(db, "ROLLBACK");
+        return SQLITE_MISMATCH;  // made by a newer program: left as it is
+    }
+    for (size_t step = static_cast<size_t>(from); step < steps.size(); ++step) {
+        code = ExecuteSql(db, std::string(steps[step]));
+        if (code != SQLITE_OK) {
+            ExecuteSql(db, "ROLLBACK");
+            return code;
+        }
+    }
+    code = ExecuteSql(db, "PRAGMA user_version = " + std::to_string(steps.size()));
+    if (code != SQLITE_OK) {
+        ExecuteSql(db, "ROLLBACK");
+        return code;
+    }
+    return ExecuteSql(db, "COMMIT");
+}
+
+struct Attempt {
+    SqliteHandle Db;
+    int Code = SQLITE_OK;
+    std::string Error;
+};
+
+// WAL lets the window and several CLI processes write at once; FULL makes a job's first row
+// survive a power loss, so that the job shows as unfinished rather than not at all.
+Attempt OpenOnce(const std::string& path) {
+    sqlite3* raw = nullptr;
+    Attempt attempt;
+    attempt.Code =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    attempt.Db.reset(raw);
+    if (attempt.Code == SQLITE_OK) {
+        sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
+        attempt.Code = ExecuteSql(raw, "PRAGMA journal_mode = WAL");
+    }
+    if (attempt.Code == SQLITE_OK) {
+        attempt.Code = ExecuteSql(raw, "PRAGMA synchronous = FULL");
+    }
+    if (attempt.Code == SQLITE_OK) {
+        attempt.Code = Migrate(raw);
+    }
+    if (attempt.Code == SQLITE_MISMATCH) {
+        attempt.Error = path + ": made by a newer program (schema version above " +
+                        std::to_string(HistorySchemaVersion()) + ")";
+    } else if (attempt.Code != SQLITE_OK) {
+        attempt.Error = path + ": " + (raw != nullptr ? SqliteError(raw) : "cannot open");
+    }
+    return attempt;
+}
+
+// Renames the file and the write-ahead log that belongs to it; the shared-memory index is
+// rebuilt by SQLite and is simply removed.
+bool MoveAside(const std::string& path, const std::string& aside, std::string* error) {
+    std::error_code code;
+    std::filesystem::rename(path, aside, code);
+    if (code) {
+        *error = path + ": corrupt, and could not be moved aside: " + code.message();
+        return false;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(path + "-wal", ignored)) {
+        std::filesystem::rename(path + "-wal", aside + "-wal", ignored);
+    }
+    std::filesystem::remove(path + "-shm", ignored);
+    return true;
+}
+
+void BindStart(SqliteStatement& insert, const JobStartRow& start) {
+    insert.Bind(1, start.StartedAt);
+    insert.Bind(2, start.Station);
+    insert.Bind(3, start.ProgramVersion);
+    insert.Bind(4, start.Source);
+    insert.Bind(5, start.Serial);
+    insert.Bind(6, start.DeviceFirmware);
+    insert.Bind(7, start.BootLoader);
+    insert.Bind(8, static_cast<int64_t>(start.PartId));
+    insert.Bind(9, start.SectorMap);
+    insert.Bind(10, start.ImageLabel);
+    insert.Bind(11, start.ImageDate);
+    insert.Bind(12, static_cast<int64_t>(start.ImageLength));
+    insert.Bind(13, static_cast<int64_t>(start.ImageChecksum));
+    insert.Bind(14, start.PayloadSha256);
+}
+
+void BindEnd(SqliteStatement& update, const JobEndRow& end) {
+    update.Bind(1, end.FinishedAt);
+    update.Bind(2, end.Result);
+    update.Bind(3, static_cast<int64_t>(end.LastStatus));
+    update.Bind(4, end.Message);
+    update.Bind(5, static_cast<int64_t>(end.BlocksWritten));
+    update.Bind(6, static_cast<int64_t>(end.Retries));
+    update.Bind(7, end.Seconds);
+}
+
+HistoryRow ReadRow(const SqliteStatement& select) {
+    HistoryRow row;
+    row.Id = select.Integer(0);
+    JobStartRow& start = row.Start;
+    start.StartedAt = select.Text(1);
+    start.Station = select.Text(2);
+    start.ProgramVersion = select.Text(3);
+    start.Source = select.Text(4);
+    start.Serial = select.Text(5);
+    start.DeviceFirmware = select.Text(6);
+    start.BootLoader = select.Text(7);
+    start.PartId = static_cast<uint32_t>(select.Integer(8));
+    start.SectorMap = select.Text(9);
+    start.ImageLabel = select.Text(10);
+    start.ImageDate = select.Text(11);
+    start.ImageLength = static_cast<uint32_t>(select.Integer(12));
+    start.ImageChecksum = static_cast<uint16_t>(select.Integer(13));
+    start.PayloadSha256 = select.Text(14);
+    if (!select.IsNull(15)) {
+        JobEndRow end;
+        end.FinishedAt = select.Text(15);
+        end.Result = select.Text(16);
+        end.LastStatus = static_cast<int32_t>(select.Integer(17));
+        end.Message = select.Text(18);
+        end.BlocksWritten = static_cast<uint32_t>(select.Integer(19));
+        end.Retries = static_cast<uint32_t>(select.Integer(20));
+        end.Seconds = select.Real(21);
+        row.End = end;
+    }
+    return row;
+}
+
+void BindOptional(SqliteStatement& statement, int index, const std::string& value) {
+    if (!value.empty()) {
+        statement.Bind(index, value);
+    }
+}
+
+}  // namespace
+
+HistoryOpen HistoryDb::Open(const std::string& path, const std::string& nowStamp) {
+    HistoryOpen result;
+    std::error_code ignored;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::filesystem::create_directories(parent, ignored);
+    }
+    Attempt attempt = OpenOnce(path);
+    if (IsCorruptFile(attempt.Code)) {
+        attempt.Db.reset();
+        const std::string aside = AsideName(path, nowStamp);
+        if (!MoveAside(path, aside, &result.Error)) {
+            return result;
+        }
+        result.MovedAside = aside;
+        attempt = OpenOnce(path);
+    }
+    if (attempt.Code != SQLITE_OK) {
+        result.Error = attempt.Error;
+        return result;
+    }
+    result.Db.reset(new HistoryDb(std::move(attempt.Db)));
+    return result;
+}
+
+bool HistoryDb::Fail(std::string* error, const std::string& what) {
+    if (error != nullptr) {
+        *error = what + ": " + SqliteError(db_.get());
+    }
+    return false;
+}
+
+std::optional<int64_t> HistoryDb::Start(const JobStartRow& start, std::string* error) {
+    SqliteStatement insert(db_.get(), kInsertStart);
+    if (!insert.Ok()) {
+        Fail(error, "history row not started");
+        return std::nullopt;
+    }
+    BindStart(insert, start);
+    if (insert.Step() != SQLITE_DONE) {
+        Fail(error, "history row not started");
+        return std::nullopt;
+    }
+    return sqlite3_last_insert_rowid(db_.get());
+}
+
+bool HistoryDb::Finish(int64_t id, const JobEndRow& end, std::string* error) {
+    SqliteStatement update(db_.get(), kUpdateEnd);
+    if (!update.Ok()) {
+        return Fail(error, "history row not finished");
+    }
+    BindEnd(update, end);
+    update.Bind(8, id);
+    if (update.Step() != SQLITE_DONE) {
+        return Fail(error, "history row not finished");
+    }
+    return true;
+}
+
+bool HistoryDb::Record(const JobStartRow& start, const JobEndRow& end, std::string* error) {
+    if (ExecuteSql(db_.get(), "BEGIN IMMEDIATE") != SQLITE_OK) {
+        return Fail(error, "history row not recorded");
+    }
+    const std::optional<int64_t> id = Start(start, error);
+    if (!id.has_value() || !Finish(*id, end, error)) {
+        ExecuteSql(db_.get(), "ROLLBACK");
+        return false;
+    }
+    return ExecuteSql(db_.get(), "COMMIT") == SQLITE_OK || Fail(error, "history row not recorded");
+}
+
+std::optional<std::vector<HistoryRow>> HistoryDb::Query(const HistoryFilter& filter,
+                                                        std::string* error) {
+    SqliteStatement select(db_.get(), kSelect);
+    if (!select.Ok()) {
+        Fail(error, "history not read");
+        return std::nullopt;
+    }
+    BindOptional(select, 1, filter.Serial);
+    BindOptional(select, 2, filter.Since);
+    BindOptional(select, 3, filter.Until);
+    BindOptional(select, 4, filter.Result);
+    select.Bind(5, static_cast<int64_t>(filter.Limit));
+    std::vector<HistoryRow> rows;
+    int code = SQLITE_ROW;
+    while ((code = select.Step()) == SQLITE_ROW) {
+        rows.push_back(ReadRow(select));
+    }
+    if (code != SQLITE_DONE) {
+        Fail(error, "history not read");
+        return std::nullopt;
+    }
+    return rows;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,60 @@
+// The history database: opening (with its schema brought up to date), writing a job's row in two
+// steps, and reading rows back. Errors are results; nothing here throws for a database fault.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "history/history_row.h"
+#include "history/sqlite_statement.h"
+
+namespace korvalin {
+
+// How long a write waits for another process's write to end before it gives up. Writes are
+// short (one row), so this is reached only when something holds the file far longer.
+inline constexpr int kHistoryBusyTimeoutMs = 1000;
+
+// Which rows a query returns, newest first. Empty fields do not filter.
+struct HistoryFilter {
+    std::string Serial;
+    std::string Since;  // started_at >= Since (time stamps compare as text)
+    std::string Until;  // started_at < Until
+    std::string Result;
+    int Limit = -1;  // negative: no limit
+};
+
+class HistoryDb;
+
+struct HistoryOpen {
+    std::unique_ptr<HistoryDb> Db;  // null when the file could not be used
+    std::string Error;              // why, when Db is null
+    std::string MovedAside;         // where a corrupt file was moved, when one was
+};
+
+class HistoryDb {
+  public:
+    // Opens or creates the file at path and brings its schema to this program's version. A file
+    // that is not a database or is corrupt is renamed to "<path>.corrupt-<UTC time>" (never over
+    // another file) and a fresh one is started. nowStamp names the moved file.
+    static HistoryOpen Open(const std::string& path, const std::string& nowStamp);
+
+    // The first step: the new row's id, or nothing (error set).
+    std::optional<int64_t> Start(const JobStartRow& start, std::string* error);
+    // The second step on the row Start returned.
+    bool Finish(int64_t id, const JobEndRow& end, std::string* error);
+    // Both steps at once: a refusal.
+    bool Record(const JobStartRow& start, const JobEndRow& end, std::string* error);
+    // Rows matching filter, newest first; nothing (error set) when the query failed.
+    std::optional<std::vector<HistoryRow>> Query(const HistoryFilter& filter, std::string* error);
+
+  private:
+    explicit HistoryDb(SqliteHandle db) : db_(std::move(db)) {}
+    bool Fail(std::string* error, const std::string& what);
+
+    SqliteHandle db_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,108 @@
+// A front end's history: open once, write at a job's start and end, warn once.
+#include "history/job_history.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <exception>
+
+namespace korvalin {
+namespace {
+
+constexpr const char* kHistoryOff = "История прошивок не записывается: ";
+constexpr const char* kHistoryRestarted = "История прошивок: файл повреждён, перенесён в ";
+
+std::string HostName() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) != 0) {
+        return {};
+    }
+    return name.data();
+}
+
+}  // namespace
+
+std::string NowStamp() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return UtcTimestamp(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+RowContext CurrentRowContext() {
+    return {NowStamp(), HostName(), KORVALIN_VERSION_TEXT};
+}
+
+JobHistory::JobHistory(std::string path, Warning warning)
+    : path_(std::move(path)), warning_(std::move(warning)) {
+    HistoryOpen opened = HistoryDb::Open(path_, NowStamp());
+    db_ = std::move(opened.Db);
+    if (db_ == nullptr) {
+        Fault(opened.Error);
+    } else if (!opened.MovedAside.empty()) {
+        Warn(kHistoryRestarted + opened.MovedAside + ", начат новый");
+    }
+}
+
+void JobHistory::Fault(const std::string& text) {
+    Warn(kHistoryOff + text);
+}
+
+void JobHistory::Warn(const std::string& line) {
+    if (!warned_ && warning_) {
+        warned_ = true;
+        warning_(line);
+    }
+}
+
+double JobHistory::SecondsSinceStart() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
+}
+
+std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
+    jobStart_ = std::chrono::steady_clock::now();
+    if (db_ == nullptr) {
+        return std::nullopt;
+    }
+    std::string error;
+    const std::optional<int64_t> row =
+        db_->Start(BuildStartRow(facts, CurrentRowContext()), &error);
+    if (!row.has_value()) {
+        Fault(error);
+    }
+    return row;
+}
+
+void JobHistory::FinishJob(std::optional<int64_t> row, const WriteOutcome& outcome,
+                           const JobCounters& counters) {
+    if (db_ == nullptr || !row.has_value()) {
+        return;
+    }
+    std::string error;
+    if (!db_->Finish(*row, BuildEndRow(outcome, counters, SecondsSinceStart(), NowStamp()),
+                     &error)) {
+        Fault(error);
+    }
+}
+
+void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& message) {
+    if (db_ == nullptr || !row.has_value()) {
+        return;
+    }
+    std::string error;
+    if (!db_->Finish(*row, BuildInterruptedRow(message, SecondsSinceStart(), NowStamp()), &error)) {
+        Fault(error);
+    }
+}
+
+void JobHistory::RecordRefusal(const JobFacts& facts, const std::string& message) {
+    if (db_ == nullptr) {
+        return;
+    }
+    std::string error;
+    const RowContext context = CurrentRowContext();
+    if (!db_->Record(BuildStartRow(facts, context), BuildRefusalRow(message, context.Now),
+                     &error)) {
+        Fault(error);
+    }
+}
+
+}  // namespace korvalin

@@ -1,0 +1,48 @@
+// A thin owner of SQLite handles: the connection and one prepared statement with bound values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvalin {
+
+struct SqliteCloser {
+    void operator()(sqlite3* db) const;
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+
+// One statement; values are always bound, never spliced into the SQL text.
+class SqliteStatement {
+  public:
+    SqliteStatement(sqlite3* db, const std::string& sql);  // Ok() false when it did not prepare
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool Ok() const { return statement_ != nullptr; }
+    // Parameters are numbered from 1, as in SQLite.
+    void Bind(int index, const std::string& text);
+    void Bind(int index, int64_t number);
+    void Bind(int index, double number);
+    // SQLITE_ROW, SQLITE_DONE or the error code.
+    int Step();
+
+    bool IsNull(int column) const;
+    std::string Text(int column) const;
+    int64_t Integer(int column) const;
+    double Real(int column) const;
+
+  private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Runs SQL without results; SQLITE_OK or the error code.
+int ExecuteSql(sqlite3* db, const std::string& sql);
+// The connection's last error text.
+std::string SqliteError(sqlite3* db);
+
+}  // namespace korvalin

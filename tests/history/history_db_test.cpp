@@ -1,0 +1,237 @@
+// The history file: rows written in two steps, refusals, queries, migrations from older files,
+// and what happens to a file that is not a database.
+#include "history/history_db.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "history/history_schema.h"
+#include "tests/history/history_fixture.h"
+
+namespace korvalin {
+namespace {
+
+constexpr const char* kNow = "20261216T064232Z";
+
+JobStartRow StartAt(const std::string& startedAt, const std::string& serial) {
+    static const CurrentImage image = test::SampleImage();
+    JobStartRow row =
+        BuildStartRow(test::SampleFacts(image, serial), {startedAt, "bench", "0.1.0"});
+    return row;
+}
+
+std::unique_ptr<HistoryDb> OpenOrFail(const std::string& path) {
+    HistoryOpen opened = HistoryDb::Open(path, kNow);
+    EXPECT_EQ(opened.Error, "");
+    return std::move(opened.Db);
+}
+
+// A value read straight through SQLite, apart from the code under test.
+int64_t Pragma(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    const int64_t value =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(HistoryDbTest, RowIsUnfinishedUntilItsSecondStep) {
+    test::ScratchFolder folder;
+    auto db = OpenOrFail(folder.File("h.sqlite"));
+    ASSERT_NE(db, nullptr);
+    std::string error;
+    const auto id = db->Start(StartAt("2026-12-16T06:00:00.000Z", "00123"), &error);
+    ASSERT_TRUE(id.has_value()) << error;
+
+    auto rows = db->Query({}, &error);
+    ASSERT_TRUE(rows.has_value()) << error;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_FALSE(rows->front().End.has_value());
+
+    JobEndRow end{
+        "2026-12-16T06:00:14.250Z", "written", 0, "Прошивка завершена успешно", 120, 2, 14.25};
+    ASSERT_TRUE(db->Finish(*id, end, &error)) << error;
+    rows = db->Query({}, &error);
+    ASSERT_EQ(rows->size(), 1u);
+    const HistoryRow& row = rows->front();
+    EXPECT_EQ(row.Start.Serial, "00123");
+    EXPECT_EQ(row.Start.PayloadSha256, StartAt("x", "y").PayloadSha256);
+    ASSERT_TRUE(row.End.has_value());
+    EXPECT_EQ(row.End->FinishedAt, "2026-12-16T06:00:14.250Z");
+    EXPECT_EQ(row.End->Result, "written");
+    EXPECT_EQ(row.End->Message, "Прошивка завершена успешно");
+    EXPECT_EQ(row.End->BlocksWritten, 120u);
+    EXPECT_EQ(row.End->Retries, 2u);
+    EXPECT_DOUBLE_EQ(row.End->Seconds, 14.25);
+}
+
+TEST(HistoryDbTest, RefusalIsOneFinishedRow) {
+    test::ScratchFolder folder;
+    auto db = OpenOrFail(folder.File("h.sqlite"));
+    ASSERT_NE(db, nullptr);
+    std::string error;
+    ASSERT_TRUE(db->Record(
+        StartAt("2026-12-16T06:00:00.000Z", "00123"),
+        BuildRefusalRow("Прошивка больше памяти прибора", "2026-12-16T06:00:00.000Z"), &error))
+        << error;
+    const auto rows = db->Query({}, &error);
+    ASSERT_EQ(rows->size(), 1u);
+    ASSERT_TRUE(rows->front().End.has_value());
+    EXPECT_EQ(rows->front().End->Result, "refused");
+    EXPECT_EQ(rows->front().End->Message, "Прошивка больше памяти прибора");
+}
+
+TEST(HistoryDbTest, QueryFiltersAndListsNewestFirst) {
+    test::ScratchFolder folder;
+    auto db = OpenOrFail(folder.File("h.sqlite"));
+    ASSERT_NE(db, nullptr);
+    std::string error;
+    struct Job {
+        const char* StartedAt;
+        const char* Serial;
+        const char* Result;
+    };
+    const Job jobs[] = {
+        {"2026-12-01T10:00:00.000Z", "00123", "written"},
+        {"2026-12-02T10:00:00.000Z", "00124", "failed"},
+        {"2026-12-03T10:00:00.000Z", "00123", "failed"},
+        {"2026-12-04T10:00:00.000Z", "00123", "written"},
+    };
+    for (const Job& job : jobs) {
+        JobEndRow end;
+        end.FinishedAt = job.StartedAt;
+        end.Result = job.Result;
+        ASSERT_TRUE(db->Record(StartAt(job.StartedAt, job.Serial), end, &error)) << error;
+    }
+    struct Case {
+        HistoryFilter Filter;
+        std::vector<std::string> Expected;  // started_at of the rows, in order
+    };
+    const Case cases[] = {
+        {{},
+         {"2026-12-04T10:00:00.000Z", "2026-12-03T10:00:00.000Z", "2026-12-02T10:00:00.000Z",
+          "2026-12-01T10:00:00.000Z"}},
+        {{"00123", "", "", "", -1},
+         {"2026-12-04T10:00:00.000Z", "2026-12-03T10:00:00.000Z", "2026-12-01T10:00:00.000Z"}},
+        {{"", "2026-12-02", "2026-12-04", "", -1},
+         {"2026-12-03T10:00:00.000Z", "2026-12-02T10:00:00.000Z"}},
+        {{"", "", "", "failed", -1}, {"2026-12-03T10:00:00.000Z", "2026-12-02T10:00:00.000Z"}},
+        {{"00123", "", "", "", 1}, {"2026-12-04T10:00:00.000Z"}},
+        // Text that would change a query spliced into SQL is only a value that matches nothing.
+        {{"00123' OR '1'='1", "", "", "", -1}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = db->Query(c.Filter, &error);
+        ASSERT_TRUE(rows.has_value()) << error;
+        std::vector<std::string> got;
+        for (const HistoryRow& row : *rows) {
+            got.push_back(row.Start.StartedAt);
+        }
+        EXPECT_EQ(got, c.Expected)
+            << c.Filter.Serial << " " << c.Filter.Since << " " << c.Filter.Result;
+    }
+}
+
+TEST(HistoryDbTest, MigratesAnEmptyFileAndTheFirstVersion) {
+    struct Case {
+        const char* Name;
+        int StepsAlreadyRun;  // 0: an empty file; 1: a file the first schema version made
+    };
+    for (const Case c : {Case{"empty", 0}, Case{"first version", 1}}) {
+        test::ScratchFolder folder;
+        const std::string path = folder.File("h.sqlite");
+        std::ofstream(path, std::ios::binary).flush();  // exists, zero bytes
+        if (c.StepsAlreadyRun > 0) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(raw, std::string(HistoryMigrations()[0]).c_str(), nullptr,
+                                   nullptr, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_exec(raw,
+                             "INSERT INTO jobs (started_at, station, program_version, source, "
+                             "serial, device_firmware, boot_loader, part_id, sector_map, "
+                             "image_label, image_date, image_length, image_checksum, "
+                             "payload_sha256) VALUES ('2025-01-01T00:00:00.000Z', 'old', "
+                             "'0.0.9', 'window', '00100', 'TAVI-2.1', 'TAVI-1.7', 0, 'm', "
+                             "'TAVI-2.2', '', 10, 7, 'ab'); PRAGMA user_version = 1;",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        auto db = OpenOrFail(path);
+        ASSERT_NE(db, nullptr) << c.Name;
+        EXPECT_EQ(Pragma(path, "PRAGMA user_version"), HistorySchemaVersion()) << c.Name;
+        EXPECT_EQ(Pragma(path,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                         "('jobs_serial', 'jobs_started_at')"),
+                  2)
+            << c.Name;
+        EXPECT_EQ(Pragma(path, "SELECT journal_mode = 'wal' FROM pragma_journal_mode"), 1)
+            << c.Name;
+        std::string error;
+        ASSERT_TRUE(db->Start(StartAt("2026-12-16T06:00:00.000Z", "00123"), &error).has_value())
+            << error;
+        const auto rows = db->Query({}, &error);
+        ASSERT_TRUE(rows.has_value()) << error;
+        EXPECT_EQ(rows->size(), static_cast<size_t>(1 + c.StepsAlreadyRun)) << c.Name;
+    }
+}
+
+TEST(HistoryDbTest, FileOfANewerProgramIsLeftAlone) {
+    test::ScratchFolder folder;
+    const std::string path = folder.File("h.sqlite");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    const HistoryOpen opened = HistoryDb::Open(path, kNow);
+    EXPECT_EQ(opened.Db, nullptr);
+    EXPECT_NE(opened.Error.find("newer program"), std::string::npos) << opened.Error;
+    EXPECT_EQ(Pragma(path, "PRAGMA user_version"), 99);
+    EXPECT_TRUE(opened.MovedAside.empty());
+}
+
+TEST(HistoryDbTest, CorruptFileIsMovedAsideNeverOverAnotherAndAFreshOneStarted) {
+    test::ScratchFolder folder;
+    const std::string path = folder.File("h.sqlite");
+    const std::string garbage(8192, 'x');
+    std::ofstream(path, std::ios::binary) << garbage;
+    // A file already holds the first name a move would take.
+    const std::string taken = path + ".corrupt-" + kNow;
+    std::ofstream(taken, std::ios::binary) << "earlier";
+
+    HistoryOpen opened = HistoryDb::Open(path, kNow);
+    ASSERT_NE(opened.Db, nullptr) << opened.Error;
+    EXPECT_EQ(opened.MovedAside, taken + "-2");
+    EXPECT_EQ(ReadBytes(opened.MovedAside), garbage);
+    EXPECT_EQ(ReadBytes(taken), "earlier");
+    std::string error;
+    EXPECT_TRUE(opened.Db->Start(StartAt("2026-12-16T06:00:00.000Z", "00123"), &error).has_value())
+        << error;
+}
+
+TEST(HistoryDbTest, ReadOnlyFolderIsAnErrorNotAMove) {
+    test::ScratchFolder folder;
+    const HistoryOpen opened = HistoryDb::Open(test::ReadOnlyFolder(folder) + "/h.sqlite", kNow);
+    EXPECT_EQ(opened.Db, nullptr);
+    EXPECT_FALSE(opened.Error.empty());
+    EXPECT_TRUE(opened.MovedAside.empty());
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -1,0 +1,96 @@
+// The history as a front end uses it: complete rows around a job, and a history that cannot be
+// used warning once while jobs go on.
+#include "history/job_history.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "tests/history/history_fixture.h"
+
+namespace korvalin {
+namespace {
+
+struct Warnings {
+    std::vector<std::string> Lines;
+    JobHistory::Warning Sink() {
+        return [this](const std::string& line) { Lines.push_back(line); };
+    }
+};
+
+// Two jobs and a refusal, as a bench would run them.
+void RunTwoJobsAndARefusal(JobHistory& history, const JobFacts& facts) {
+    WriteOutcome written;
+    written.Result = WriteResult::Written;
+    written.Text = "Прошивка завершена успешно";
+    JobCounters counters;
+    counters.DoneBlocks = 16;
+    for (int job = 0; job < 2; ++job) {
+        const auto row = history.StartJob(facts);
+        history.FinishJob(row, written, counters);
+    }
+    history.RecordRefusal(facts, "Прошивка больше памяти прибора");
+}
+
+TEST(JobHistoryTest, RecordsEachJobAndRefusalWithoutWarning) {
+    test::ScratchFolder folder;
+    Warnings warnings;
+    const CurrentImage image = test::SampleImage();
+    JobHistory history(folder.File("sub/h.sqlite"), warnings.Sink());
+    RunTwoJobsAndARefusal(history, test::SampleFacts(image));
+    EXPECT_TRUE(warnings.Lines.empty());
+
+    std::string error;
+    auto db = HistoryDb::Open(folder.File("sub/h.sqlite"), "t").Db;
+    ASSERT_NE(db, nullptr);
+    const auto rows = db->Query({}, &error);
+    ASSERT_TRUE(rows.has_value()) << error;
+    ASSERT_EQ(rows->size(), 3u);
+    std::vector<std::string> results;
+    for (const HistoryRow& row : *rows) {
+        ASSERT_TRUE(row.End.has_value());
+        results.push_back(row.End->Result);
+        EXPECT_FALSE(row.Start.Station.empty());
+        EXPECT_FALSE(row.Start.ProgramVersion.empty());
+        EXPECT_LE(row.Start.StartedAt, row.End->FinishedAt);
+    }
+    EXPECT_EQ(results, (std::vector<std::string>{"refused", "written", "written"}));
+}
+
+TEST(JobHistoryTest, UnusableHistoryWarnsOnceAndJobsGoOn) {
+    struct Case {
+        const char* Name;
+        bool Corrupt;  // else a read-only folder
+        bool Recorded;
+    };
+    for (const Case c :
+         {Case{"read-only folder", false, false}, Case{"corrupt file", true, true}}) {
+        test::ScratchFolder folder;
+        std::string path;
+        if (c.Corrupt) {
+            path = folder.File("h.sqlite");
+            std::ofstream(path, std::ios::binary) << std::string(4096, '\x5A');
+        } else {
+            path = test::ReadOnlyFolder(folder) + "/korvalin-history-test.sqlite";
+        }
+        Warnings warnings;
+        const CurrentImage image = test::SampleImage();
+        JobHistory history(path, warnings.Sink());
+        RunTwoJobsAndARefusal(history, test::SampleFacts(image));
+        RunTwoJobsAndARefusal(history, test::SampleFacts(image));
+        ASSERT_EQ(warnings.Lines.size(), 1u) << c.Name;
+        EXPECT_EQ(warnings.Lines[0].rfind("История прошивок", 0), 0u) << warnings.Lines[0];
+        if (c.Corrupt) {
+            EXPECT_NE(warnings.Lines[0].find(path + ".corrupt-"), std::string::npos)
+                << warnings.Lines[0];
+            std::string error;
+            const auto rows = HistoryDb::Open(path, "t").Db->Query({}, &error);
+            ASSERT_TRUE(rows.has_value()) << error;
+            EXPECT_EQ(rows->size(), 6u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvalin

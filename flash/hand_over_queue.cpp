@@ -35,8 +35,11 @@ void HandOverQueue::Synchronize(const std::function<void()>& call) {
     if (!pending->Finished) {
         throw HandOverClosed(closedReason_);
     }
-    if (pending->Error) {
-        std::rethrow_exception(pending->Error);
+    // The error leaves the shared record here, so that the exception is released on this thread
+    // and not by the owner's later release of the record.
+    if (std::exception_ptr error = std::exchange(pending->Error, nullptr)) {
+        lock.unlock();
+        std::rethrow_exception(error);
     }
 }
 
@@ -74,7 +77,7 @@ void HandOverQueue::Run(Pending& pending) {
         error = std::current_exception();
     }
     const std::lock_guard lock(mutex_);
-    pending.Error = error;
+    pending.Error = std::move(error);  // the caller holds the only reference from here on
     pending.Finished = true;
     finished_.notify_all();
 }

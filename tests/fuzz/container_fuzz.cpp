@@ -48,7 +48,8 @@ void FuzzContainer(const uint8_t* data, size_t size) {
         result.Fault != ContainerFault::TooShort && result.Fault != ContainerFault::LengthMismatch;
     Require(!pastLength || (checked[4] == 0 && checked[5] == 0));
 
-    const CurrentImage previous{TFirmwareVersion{"OLD", "prev", 4242, 0}, "date", {1, 2, 3}};
+    const CurrentImage previous{TFirmwareVersion{"OLD", "prev", 4242, 0}, "date",
+                                ImagePayload({1, 2, 3}, 0)};
     CurrentImage current = previous;
     std::vector<uint8_t> loaded = original;
     const bool accepted = ParseFirmwareImage(current, loaded);

@@ -41,6 +41,9 @@ class CountingOutput final : public cli::IRunOutput {
     void Error(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
+    void RunWarning(const std::string& message) override {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
     void Summary(const cli::RunSummary&) override {}
     size_t Written = 0;
 };

@@ -1,5 +1,5 @@
 // The subcommands: list on the spot; identify and write as a device run; the image of a write
-// read before any device is touched.
+// read before any device is touched, and its jobs recorded in the history; history on the spot.
 #include "cli/cli_main.h"
 
 #include <chrono>
@@ -8,8 +8,10 @@
 
 #include "backend/bridge_backend.h"
 #include "cli/device_run.h"
+#include "cli/history_command.h"
 #include "cli/human_output.h"
 #include "cli/image_load.h"
+#include "cli/job_recording.h"
 #include "cli/json_output.h"
 #include "cli/signal_watch.h"
 #include "link/discovery.h"
@@ -38,8 +40,10 @@ ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
 }
 
 ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
-                       const CurrentImage* image) {
-    DeviceRun run({backend, output, options, image, RealClock()});
+                       const CurrentImage* image, IJobRecord* record) {
+    DeviceRun::Setup setup{backend, output, options, image, RealClock()};
+    setup.Record = record;
+    DeviceRun run(setup);
     SignalWatch signals;
     std::string error;
     if (!signals.Start([&run](int /*signal*/) { run.Interrupt(); }, &error)) {
@@ -58,6 +62,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return parsed.ExitCode;
     }
     const CliOptions& options = *parsed.Options;
+    if (options.Action == Command::History) {
+        return ToInt(RunHistoryCommand(options, out, err));
+    }
     const std::unique_ptr<IRunOutput> output = MakeOutput(options, out, err, terminal);
 
     LoadedImage image;
@@ -78,11 +85,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         output->Summary({options.Action, {}, 0, ExitCode::Usage});
         return ToInt(ExitCode::Usage);
     }
+    // Only a write's jobs are recorded; the history is opened once the image is known good.
+    const std::unique_ptr<IJobRecord> record =
+        options.Action == Command::Write ? OpenJobRecord(*output) : nullptr;
     const ExitCode code =
         options.Action == Command::List
             ? ListDevices(backend->Bridge(), *output)
             : WorkOnDevices(*backend, *output, options,
-                            options.Action == Command::Write ? &image.Image : nullptr);
+                            options.Action == Command::Write ? &image.Image : nullptr,
+                            record.get());
     std::string afterError;
     if (!backend->AfterJob(&afterError)) {
         output->Error(afterError);

@@ -3,9 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <ostream>
 
 #include "cli/exit_codes.h"
+#include "cli/history_query.h"
 
 namespace korvalin::cli {
 
@@ -25,6 +27,73 @@ void AddCommonFlags(CLI::App& command, CliOptions& options) {
     command.add_flag("--json", options.Json, "print JSON lines on stdout, one object per event");
     command.add_flag("--simulate", options.Simulate,
                      "use the simulated bench (described by KORVALIN_SIM) instead of the bridge");
+}
+
+CLI::Validator TimeBoundCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return HistoryTimeBound(text, SpanEnd::Since)
+                       ? std::string()
+                       : "'" + text +
+                             "' is not a date: give YYYY-MM-DD or a UTC time "
+                             "YYYY-MM-DDTHH:MM:SS[.mmm]Z";
+        },
+        "DATE");
+}
+
+CLI::Validator ResultCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return IsHistoryResult(text)
+                       ? std::string()
+                       : "'" + text + "' is not a result: give one of " + HistoryResultList();
+        },
+        "RESULT");
+}
+
+CLI::Validator PositiveCountCheck() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int value = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            return error == std::errc() && end == text.data() + text.size() && value > 0
+                       ? std::string()
+                       : "'" + text + "' is not a positive whole number";
+        },
+        "N");
+}
+
+// history: the filters of the query and how the rows are printed.
+CLI::App* AddHistory(CLI::App& app, CliOptions& options) {
+    CLI::App* history =
+        app.add_subcommand("history", "list the recorded jobs, newest first (the job history)");
+    AddDeviceChoice(*history, options, false);
+    history->add_option("--since", options.Since, "jobs started on or after DATE")
+        ->check(TimeBoundCheck());
+    history
+        ->add_option("--until", options.Until,
+                     "jobs started before DATE; a date alone includes that day")
+        ->check(TimeBoundCheck());
+    history->add_option("--result", options.Result, "jobs that ended so: " + HistoryResultList())
+        ->check(ResultCheck());
+    history->add_option("--limit", options.Limit, "at most N rows, the newest")
+        ->check(PositiveCountCheck());
+    CLI::Option* json =
+        history->add_flag("--json", options.Json, "print JSON lines, one object per job");
+    history->add_flag("--csv", options.Csv, "print CSV with a header row (RFC 4180)")
+        ->excludes(json);
+    return history;
+}
+
+// The dates as the history stores them; checked already by TimeBoundCheck.
+void NormaliseTimeBounds(CliOptions& options) {
+    if (!options.Since.empty()) {
+        options.Since = HistoryTimeBound(options.Since, SpanEnd::Since).value_or("");
+    }
+    if (!options.Until.empty()) {
+        options.Until = HistoryTimeBound(options.Until, SpanEnd::Until).value_or("");
+    }
 }
 
 }  // namespace
@@ -53,6 +122,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                     "skip the rule between the boot loader's and the image's generation");
     AddCommonFlags(*write, options);
 
+    CLI::App* history = AddHistory(app, options);
+
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -63,7 +134,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     }
     options.Action = write->parsed()      ? Command::Write
                      : identify->parsed() ? Command::Identify
+                     : history->parsed()  ? Command::History
                                           : Command::List;
+    NormaliseTimeBounds(options);
     return {options, 0};
 }
 

@@ -8,7 +8,7 @@
 
 namespace korvalin::cli {
 
-enum class Command { List, Identify, Write };
+enum class Command { List, Identify, Write, History };
 
 struct CliOptions {
     Command Action = Command::List;
@@ -19,6 +19,13 @@ struct CliOptions {
     bool DontCheckVersion = false;      // --dontcheckversion: skip the generation rule
     bool Json = false;                  // --json: JSON lines on stdout
     bool Simulate = false;              // --simulate: the simulated bench instead of the bridge
+    // history only: the span as stored time stamps (empty: open), the result, the row count
+    // (-1: every row), CSV instead of a table.
+    std::string Since;
+    std::string Until;
+    std::string Result;
+    int Limit = -1;
+    bool Csv = false;
 };
 
 // The options, or the exit code to end with at once: 0 after --help (printed to out), 2 after a

@@ -45,9 +45,14 @@ struct DeviceRun::Turn {
     std::unique_ptr<JobProgress> Window;  // the job's window, while it runs
     TWriteFirmware* Job = nullptr;        // deletes itself after its completion
     SteadyTime::time_point JobStart;
+    std::optional<int64_t> HistoryRow;  // the job's row in the history, when it has one
+    bool CutShort = false;              // the second interrupt ended the job
 };
 
-DeviceRun::DeviceRun(const Setup& setup) : setup_(setup), clock_(setup.Clock) {}
+DeviceRun::DeviceRun(const Setup& setup)
+    : setup_(setup),
+      record_(setup.Record != nullptr ? *setup.Record : noRecord_),
+      clock_(setup.Clock) {}
 
 DeviceRun::~DeviceRun() {
     std::string ignored;
@@ -207,6 +212,7 @@ void DeviceRun::Identified(Turn& turn) {
         {id.DeviceVersion, id.LoaderVersion, image.ImageVersion,
          static_cast<uint32_t>(image.ImageData.size()), !setup_.Options.DontCheckVersion});
     if (!check.Passed()) {
+        record_.RecordRefusal(FactsOf(turn), check.Message);
         setup_.Output.Refused(turn.Device.Serial, check.Message);
         EndTurn(turn, DeviceResult::Refused, check.Message);
         return;
@@ -229,19 +235,36 @@ void DeviceRun::StartJob(Turn& turn) {
     turn.Job = job;
     job->SetFreeOnTerminate(true);
     job->SetOnTerminate([this, &turn](TWriteFirmware& finished) {
-        JobEnded(turn, finished.Outcome(), finished.LastStatus());
+        JobEnded(turn, finished.Outcome(), finished.Counters(), finished.LastStatus());
     });
     job->SetFirmware(image.ImageData.data(), static_cast<uint32_t>(image.ImageData.size()),
                      turn.Result.LoaderVersion, turn.Result.DeviceVersion);
+    turn.HistoryRow = record_.StartJob(FactsOf(turn));
     turn.JobStart = SteadyTime::now();
     job->Start();
 }
 
+JobFacts DeviceRun::FactsOf(const Turn& turn) const {
+    return {kSourceCli, turn.Device.Serial, turn.Result.DeviceVersion, turn.Result.LoaderVersion,
+            setup_.Image};
+}
+
+// The job's row gets its end: interrupted when the second signal ended it, else its outcome.
+void DeviceRun::RecordEnd(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters) {
+    if (turn.CutShort && outcome.Result != WriteResult::Written) {
+        record_.InterruptJob(turn.HistoryRow, outcome.Text, counters);
+    } else {
+        record_.FinishJob(turn.HistoryRow, outcome, counters);
+    }
+}
+
 // The job's completion, on the main thread: the outcome, the link closed, the bench's flash kept.
-void DeviceRun::JobEnded(Turn& turn, const WriteOutcome& outcome, int32_t status) {
+void DeviceRun::JobEnded(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters,
+                         int32_t status) {
     // Only a whole image counts: protected sectors passed over are a failure that names them.
     const bool ok = outcome.Result == WriteResult::Written;
     turn.Link.CloseDevice();
+    RecordEnd(turn, outcome, counters);
     std::string error;
     if (!setup_.Backend.AfterJob(&error)) {
         setup_.Output.Warning(turn.Device.Serial, error);
@@ -283,6 +306,7 @@ void DeviceRun::StopNow() {
         }
         cutShort_ = true;
         if (turn->Job != nullptr) {
+            turn->CutShort = true;
             turn->Job->Terminate();
         }
         turn->Link.CloseDevice();

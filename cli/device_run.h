@@ -16,6 +16,7 @@
 #include "cli/run_events.h"
 #include "flash/hand_over_queue.h"
 #include "flash/write_outcome.h"
+#include "history/job_record.h"
 #include "image/container.h"
 
 namespace korvalin::cli {
@@ -31,6 +32,9 @@ class DeviceRun {
         // After a device change the search waits this long for the burst of changes to end (the
         // window's 500 ms); tests shorten it.
         std::chrono::milliseconds SearchSettle = std::chrono::milliseconds(500);
+        // Where write jobs and refusals are recorded, on the run's main thread at a job's start
+        // and end only; null records nothing.
+        IJobRecord* Record = nullptr;
     };
 
     // Made on the thread that then calls Run: it becomes the run's main thread.
@@ -55,7 +59,10 @@ class DeviceRun {
     void StartTurn(const ListedDevice& device);
     void Identified(Turn& turn);
     void StartJob(Turn& turn);
-    void JobEnded(Turn& turn, const WriteOutcome& outcome, int32_t status);
+    void JobEnded(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters,
+                  int32_t status);
+    void RecordEnd(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters);
+    JobFacts FactsOf(const Turn& turn) const;
     void FailBeforeJob(Turn& turn, const std::string& message);
     void EndTurn(Turn& turn, std::optional<DeviceResult> result, const std::string& message);
     void CheckPresence();
@@ -64,6 +71,8 @@ class DeviceRun {
     bool Finished() const;
 
     Setup setup_;
+    NullJobRecord noRecord_;
+    IJobRecord& record_;
     InterruptibleClock clock_;
     HandOverQueue queue_;
     std::map<std::string, std::unique_ptr<Turn>> turns_;  // running, by serial

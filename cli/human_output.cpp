@@ -99,6 +99,10 @@ void HumanOutput::Error(const std::string& message) {
     err_ << "korvalin-cli: " << message << '\n' << std::flush;
 }
 
+void HumanOutput::RunWarning(const std::string& message) {
+    Error("warning: " + message);
+}
+
 void HumanOutput::Summary(const RunSummary& summary) {
     if (summary.Action == Command::List) {
         if (summary.Listed == 0) {

@@ -25,6 +25,7 @@ class HumanOutput final : public IRunOutput {
     void Done(const JobDone& done) override;
     void Interrupted(int count) override;
     void Error(const std::string& message) override;
+    void RunWarning(const std::string& message) override;
     void Summary(const RunSummary& summary) override;
 
   private:

@@ -20,6 +20,7 @@ using Json = nlohmann::ordered_json;
 std::vector<std::pair<DeviceResult, std::string>> SummaryLists(Command command) {
     switch (command) {
         case Command::List:
+        case Command::History:  // not a run of devices
             return {};
         case Command::Identify:
             return {{DeviceResult::Identified, "identified"}, {DeviceResult::Failed, "failed"}};
@@ -39,6 +40,8 @@ std::string_view CommandName(Command command) {
             return "identify";
         case Command::Write:
             return "write";
+        case Command::History:
+            return "history";
     }
     return "";
 }
@@ -119,6 +122,13 @@ void JsonOutput::Interrupted(int count) {
 
 void JsonOutput::Error(const std::string& message) {
     Json event = Event("error", now_);
+    event["message"] = message;
+    WriteLine(out_, event);
+}
+
+// A warning about no device: the warning event without a serial.
+void JsonOutput::RunWarning(const std::string& message) {
+    Json event = Event("warning", now_);
     event["message"] = message;
     WriteLine(out_, event);
 }

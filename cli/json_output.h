@@ -23,6 +23,7 @@ class JsonOutput final : public IRunOutput {
     void Done(const JobDone& done) override;
     void Interrupted(int count) override;
     void Error(const std::string& message) override;
+    void RunWarning(const std::string& message) override;
     void Summary(const RunSummary& summary) override;
 
   private:

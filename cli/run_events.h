@@ -71,6 +71,8 @@ class IRunOutput {
     virtual void Interrupted(int count) = 0;
     // A message about the whole run (the image cannot be read, no device matches).
     virtual void Error(const std::string& message) = 0;
+    // A fault of the whole run that does not stop it (the job history cannot be written).
+    virtual void RunWarning(const std::string& message) = 0;
     virtual void Summary(const RunSummary& summary) = 0;
 };
 

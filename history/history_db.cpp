@@ -23,7 +23,9 @@ constexpr const char* kSelect =
     "SELECT id, started_at, station, program_version, source, serial, device_firmware, "
     "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
     "payload_sha256, finished_at, result, last_status, message, blocks_written, retries, seconds "
-    "FROM jobs WHERE (?1 IS NULL OR serial = ?1) AND (?2 IS NULL OR started_at >= ?2) "
+    "FROM jobs WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
+    "AND serial NOT GLOB '*[^0-9]*' AND CAST(serial AS INTEGER) = ?6)) AND (?2 IS NULL OR "
+    "started_at >= ?2) "
     "AND (?3 IS NULL OR started_at < ?3) AND (?4 IS NULL OR result = ?4) "
     "ORDER BY started_at DESC, id DESC LIMIT ?5";
 
@@ -220,6 +222,34 @@ HistoryOpen HistoryDb::Open(const std::string& path, const std::string& nowStamp
     return result;
 }
 
+HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
+    HistoryOpen result;
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(path, missing)) {
+        result.Error = path + ": no such file (no job has been recorded there)";
+        return result;
+    }
+    sqlite3* raw = nullptr;
+    int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    SqliteHandle db(raw);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
+        SqliteStatement version(raw, "PRAGMA user_version");
+        code = version.Step();
+        if (code == SQLITE_ROW && version.Integer(0) < 1) {
+            result.Error = path + ": not a history file (it has no jobs table)";
+            return result;
+        }
+        code = code == SQLITE_ROW ? SQLITE_OK : code;
+    }
+    if (code != SQLITE_OK) {
+        result.Error = path + ": " + (raw != nullptr ? SqliteError(raw) : "cannot open");
+        return result;
+    }
+    result.Db.reset(new HistoryDb(std::move(db)));
+    return result;
+}
+
 bool HistoryDb::Fail(std::string* error, const std::string& what) {
     if (error != nullptr) {
         *error = what + ": " + SqliteError(db_.get());
@@ -278,6 +308,9 @@ std::optional<std::vector<HistoryRow>> HistoryDb::Query(const HistoryFilter& fil
     BindOptional(select, 3, filter.Until);
     BindOptional(select, 4, filter.Result);
     select.Bind(5, static_cast<int64_t>(filter.Limit));
+    if (!filter.Serial.empty() && filter.SerialNumber.has_value()) {
+        select.Bind(6, *filter.SerialNumber);
+    }
     std::vector<HistoryRow> rows;
     int code = SQLITE_ROW;
     while ((code = select.Step()) == SQLITE_ROW) {

@@ -20,6 +20,8 @@ inline constexpr int kHistoryBusyTimeoutMs = 1000;
 // Which rows a query returns, newest first. Empty fields do not filter.
 struct HistoryFilter {
     std::string Serial;
+    // With Serial: also rows whose serial is this number in digits ("00123" for 123).
+    std::optional<int64_t> SerialNumber;
     std::string Since;  // started_at >= Since (time stamps compare as text)
     std::string Until;  // started_at < Until
     std::string Result;
@@ -40,6 +42,9 @@ class HistoryDb {
     // that is not a database or is corrupt is renamed to "<path>.corrupt-<UTC time>" (never over
     // another file) and a fresh one is started. nowStamp names the moved file.
     static HistoryOpen Open(const std::string& path, const std::string& nowStamp);
+    // Opens an existing file for queries only: nothing is created, migrated or moved aside, so a
+    // missing, foreign or corrupt file is an error and stays as it is.
+    static HistoryOpen OpenForReading(const std::string& path);
 
     // The first step: the new row's id, or nothing (error set).
     std::optional<int64_t> Start(const JobStartRow& start, std::string* error);

@@ -56,11 +56,14 @@ JobEndRow BuildEndRow(const WriteOutcome& outcome, const JobCounters& counters, 
 }
 
 JobEndRow BuildInterruptedRow(const std::string& message, double seconds,
-                              const std::string& finishedAt) {
+                              const std::string& finishedAt, const JobCounters& counters) {
     JobEndRow row;
     row.FinishedAt = finishedAt;
     row.Result = kResultInterrupted;
+    row.LastStatus = counters.LastStatus;
     row.Message = message;
+    row.BlocksWritten = counters.DoneBlocks;
+    row.Retries = counters.Retries;
     row.Seconds = seconds;
     return row;
 }

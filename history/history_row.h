@@ -81,9 +81,10 @@ JobStartRow BuildStartRow(const JobFacts& facts, const RowContext& context);
 // text names them.
 JobEndRow BuildEndRow(const WriteOutcome& outcome, const JobCounters& counters, double seconds,
                       const std::string& finishedAt);
-// A job ended by its front end before its completion (the window going, the CLI's second signal).
+// A job ended by its front end before its completion (the window going, the CLI's second signal);
+// counters, when the front end has them, say how far it got.
 JobEndRow BuildInterruptedRow(const std::string& message, double seconds,
-                              const std::string& finishedAt);
+                              const std::string& finishedAt, const JobCounters& counters = {});
 // A refusal before any job: it starts and ends at once.
 JobEndRow BuildRefusalRow(const std::string& message, const std::string& finishedAt);
 

@@ -53,12 +53,18 @@ void JobHistory::Warn(const std::string& line) {
     }
 }
 
-double JobHistory::SecondsSinceStart() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
+double JobHistory::TakeSeconds(int64_t row) {
+    const auto start = jobStarts_.find(row);
+    if (start == jobStarts_.end()) {
+        return 0;
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start->second;
+    jobStarts_.erase(start);
+    return seconds.count();
 }
 
 std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
-    jobStart_ = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     if (db_ == nullptr) {
         return std::nullopt;
     }
@@ -67,7 +73,9 @@ std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
         db_->Start(BuildStartRow(facts, CurrentRowContext()), &error);
     if (!row.has_value()) {
         Fault(error);
+        return row;
     }
+    jobStarts_[*row] = started;
     return row;
 }
 
@@ -77,18 +85,19 @@ void JobHistory::FinishJob(std::optional<int64_t> row, const WriteOutcome& outco
         return;
     }
     std::string error;
-    if (!db_->Finish(*row, BuildEndRow(outcome, counters, SecondsSinceStart(), NowStamp()),
-                     &error)) {
+    if (!db_->Finish(*row, BuildEndRow(outcome, counters, TakeSeconds(*row), NowStamp()), &error)) {
         Fault(error);
     }
 }
 
-void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& message) {
+void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& message,
+                              const JobCounters& counters) {
     if (db_ == nullptr || !row.has_value()) {
         return;
     }
     std::string error;
-    if (!db_->Finish(*row, BuildInterruptedRow(message, SecondsSinceStart(), NowStamp()), &error)) {
+    if (!db_->Finish(*row, BuildInterruptedRow(message, TakeSeconds(*row), NowStamp(), counters),
+                     &error)) {
         Fault(error);
     }
 }

@@ -1,21 +1,25 @@
 // The history as a front end uses it around its jobs: rows written at a job's start and end and
 // for a refusal, with the clock and the station filled in. A history that cannot be used never
 // stops a job: its first fault is reported once through the warning, and it stays quiet after.
+// Several jobs may run at once (korvalin-cli --all): each row keeps its own start time. One
+// thread at a time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "history/history_db.h"
 #include "history/history_row.h"
+#include "history/job_record.h"
 
 namespace korvalin {
 
-class JobHistory {
+class JobHistory final : public IJobRecord {
   public:
     using Warning = std::function<void(const std::string&)>;
 
@@ -25,25 +29,27 @@ class JobHistory {
     const std::string& Path() const { return path_; }
 
     // The job's first row; its id for Finish, or nothing when the history is not in use.
-    std::optional<int64_t> StartJob(const JobFacts& facts);
+    std::optional<int64_t> StartJob(const JobFacts& facts) override;
     // A job that reached its completion.
     void FinishJob(std::optional<int64_t> row, const WriteOutcome& outcome,
-                   const JobCounters& counters);
+                   const JobCounters& counters) override;
     // A job its front end ended before its completion.
-    void InterruptJob(std::optional<int64_t> row, const std::string& message);
+    void InterruptJob(std::optional<int64_t> row, const std::string& message,
+                      const JobCounters& counters = {}) override;
     // A refusal before any job.
-    void RecordRefusal(const JobFacts& facts, const std::string& message);
+    void RecordRefusal(const JobFacts& facts, const std::string& message) override;
 
   private:
     void Fault(const std::string& text);
     void Warn(const std::string& line);
-    double SecondsSinceStart() const;
+    // The seconds since the row's job started; the row's start is forgotten.
+    double TakeSeconds(int64_t row);
 
     std::string path_;
     Warning warning_;
     std::unique_ptr<HistoryDb> db_;
     bool warned_ = false;
-    std::chrono::steady_clock::time_point jobStart_;
+    std::map<int64_t, std::chrono::steady_clock::time_point> jobStarts_;  // by row id
 };
 
 // This machine's host name, the program's version and the current UTC time.

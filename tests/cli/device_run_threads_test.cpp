@@ -41,6 +41,7 @@ class RecordingOutput final : public IRunOutput {
     }
     void Interrupted(int count) override { Add("interrupted " + std::to_string(count)); }
     void Error(const std::string& message) override { Add("error " + message); }
+    void RunWarning(const std::string& message) override { Add("run warning " + message); }
     void Summary(const RunSummary& summary) override {
         Add("summary " + std::to_string(ToInt(summary.Code)));
     }

@@ -1,0 +1,20 @@
+// A korvalin-cli built without the history (KORVALIN_WITH_HISTORY off): jobs are not recorded
+// and the history subcommand says so.
+#include <ostream>
+
+#include "cli/history_command.h"
+#include "cli/job_recording.h"
+
+namespace korvalin::cli {
+
+std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& /*output*/) {
+    return std::make_unique<NullJobRecord>();
+}
+
+ExitCode RunHistoryCommand(const CliOptions& /*options*/, std::ostream& /*out*/,
+                           std::ostream& err) {
+    err << "korvalin-cli: history is not part of this build\n";
+    return ExitCode::Usage;
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,63 @@
+// Reading the history for korvalin-cli history.
+#include "cli/history_command.h"
+
+#include <ostream>
+
+#include "cli/history_format.h"
+#include "cli/job_recording.h"
+#include "history/history_db.h"
+#include "history/history_location.h"
+#include "link/discovery.h"
+
+namespace korvalin::cli {
+
+namespace {
+
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The options as the history's query: a serial in digits also finds the same number written
+// with leading zeros, as --serial does for write.
+HistoryFilter FilterOf(const CliOptions& options) {
+    HistoryFilter filter;
+    if (options.Serial) {
+        filter.Serial = *options.Serial;
+        const int32_t number = SerialNumberFromText(*options.Serial);
+        if (AllDigits(*options.Serial) && number != 0) {
+            filter.SerialNumber = number;
+        }
+    }
+    filter.Since = options.Since;
+    filter.Until = options.Until;
+    filter.Result = options.Result;
+    filter.Limit = options.Limit;
+    return filter;
+}
+
+}  // namespace
+
+ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string path = HistoryPathFor(ExecutableFolder());
+    HistoryOpen opened = HistoryDb::OpenForReading(path);
+    if (opened.Db == nullptr) {
+        err << "korvalin-cli: history cannot be read: " << opened.Error << '\n';
+        return ExitCode::Usage;
+    }
+    std::string error;
+    const auto rows = opened.Db->Query(FilterOf(options), &error);
+    if (!rows) {
+        err << "korvalin-cli: history cannot be read: " << path << ": " << error << '\n';
+        return ExitCode::Usage;
+    }
+    if (options.Json) {
+        PrintHistoryJson(out, *rows);
+    } else if (options.Csv) {
+        PrintHistoryCsv(out, *rows);
+    } else {
+        PrintHistoryTable(out, *rows);
+    }
+    return ExitCode::Ok;
+}
+
+}  // namespace korvalin::cli

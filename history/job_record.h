@@ -1,0 +1,41 @@
+// How a front end records its jobs, seen from the front end: free of SQLite and of any library
+// the history needs, so that a build without the history uses NullJobRecord instead. JobHistory
+// (history/job_history.h) is the implementation on the history file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "history/history_row.h"
+
+namespace korvalin {
+
+class IJobRecord {
+  public:
+    virtual ~IJobRecord() = default;
+
+    // The job's first row; its id for FinishJob or InterruptJob, or nothing when not recorded.
+    virtual std::optional<int64_t> StartJob(const JobFacts& facts) = 0;
+    // A job that reached its completion.
+    virtual void FinishJob(std::optional<int64_t> row, const WriteOutcome& outcome,
+                           const JobCounters& counters) = 0;
+    // A job its front end ended before its completion; counters say how far it got.
+    virtual void InterruptJob(std::optional<int64_t> row, const std::string& message,
+                              const JobCounters& counters = {}) = 0;
+    // A refusal before any job.
+    virtual void RecordRefusal(const JobFacts& facts, const std::string& message) = 0;
+};
+
+// Records nothing: a build without the history.
+class NullJobRecord final : public IJobRecord {
+  public:
+    std::optional<int64_t> StartJob(const JobFacts& /*facts*/) override { return std::nullopt; }
+    void FinishJob(std::optional<int64_t> /*row*/, const WriteOutcome& /*outcome*/,
+                   const JobCounters& /*counters*/) override {}
+    void InterruptJob(std::optional<int64_t> /*row*/, const std::string& /*message*/,
+                      const JobCounters& /*counters*/ = {}) override {}
+    void RecordRefusal(const JobFacts& /*facts*/, const std::string& /*message*/) override {}
+};
+
+}  // namespace korvalin

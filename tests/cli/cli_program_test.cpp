@@ -20,7 +20,11 @@ constexpr size_t kSmallImage = 6000;  // two 4 KB sectors on every map
 ProgramSpec CliSpec(const ScratchDir& dir, const std::string& bench,
                     std::vector<std::string> args) {
     args.push_back("--simulate");
-    return {KORVALIN_CLI, args, {"KORVALIN_SIM=" + bench}, dir.Path("run")};
+    // The jobs' history goes to the test's folder, not beside the program.
+    return {KORVALIN_CLI,
+            args,
+            {"KORVALIN_SIM=" + bench, "KORVALIN_HISTORY=" + dir.File("history.sqlite")},
+            dir.Path("run")};
 }
 
 std::map<std::string, json> DoneBySerial(const std::vector<json>& lines) {

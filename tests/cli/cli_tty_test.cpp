@@ -32,8 +32,10 @@ TEST(CliOverTty, ListsAndWritesTheEmulatedDeviceNamingItsNode) {
     device.Start();
 
     const ToolRun list = RunProgram({KORVALIN_CLI, {"list", "--json"}, {}, dir.Path("run")});
-    const ToolRun write =
-        RunProgram({KORVALIN_CLI, {"write", image, "--json"}, {}, dir.Path("run")});
+    const ToolRun write = RunProgram({KORVALIN_CLI,
+                                      {"write", image, "--json"},
+                                      {"KORVALIN_HISTORY=" + dir.File("history.sqlite")},
+                                      dir.Path("run")});
     device.Stop();
 
     EXPECT_EQ(list.ExitCode, 0) << list.Err;

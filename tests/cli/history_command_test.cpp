@@ -1,0 +1,330 @@
+// korvalin-cli history as a script runs it, over a history file with known rows: the CSV read back
+// by Python's csv module, the JSON lines parsed one by one, the filters and the newest-first order,
+// bad inputs refused with the usage code, and a file that is missing or not a history left as it
+// is.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "history/history_db.h"
+#include "tests/cli/cli_fixtures.h"
+#include "tests/support/program_runner.h"
+
+namespace korvalin::test {
+namespace {
+
+using nlohmann::json;
+
+// A text with every character CSV must quote.
+const std::string kAwkwardMessage = "Ошибка 133, блок \"7\"\r\nповтор";
+
+struct KnownRow {
+    const char* StartedAt;
+    const char* Serial;
+    std::optional<std::string> Result;  // nothing: unfinished
+    std::string Message;
+};
+
+// In the order they are recorded: ids 1 to 5.
+const std::vector<KnownRow>& KnownRows() {
+    static const std::vector<KnownRow> rows = {
+        {"2026-11-30T23:59:59.999Z", "00123", "written", "Прошивка завершена успешно"},
+        {"2026-12-01T00:00:00.000Z", "00123", "failed", kAwkwardMessage},
+        {"2026-12-15T10:00:00.000Z", "00456", "refused", "Прошивка больше памяти прибора"},
+        {"2026-12-16T06:42:32.123Z", "00123", std::nullopt, ""},
+        {"2026-12-16T08:00:00.000Z", "X123", "interrupted", "окно программы закрыто"},
+    };
+    return rows;
+}
+
+JobStartRow StartOf(const KnownRow& known) {
+    JobStartRow start;
+    start.StartedAt = known.StartedAt;
+    start.Station = "bench-7";
+    start.ProgramVersion = "0.1.0";
+    start.Source = "cli";
+    start.Serial = known.Serial;
+    start.DeviceFirmware = "TAVI-2.18";
+    start.BootLoader = "TAVI-1.7";
+    start.PartId = 637615927;
+    start.SectorMap = "SectorMap30";
+    start.ImageLabel = "TAVI-2.19";
+    start.ImageDate = "09.10.2012 18:02:35";
+    start.ImageLength = 6000;
+    start.ImageChecksum = 54243;
+    start.PayloadSha256 = std::string(64, 'a');
+    return start;
+}
+
+JobEndRow EndOf(const KnownRow& known) {
+    JobEndRow end;
+    end.FinishedAt = known.StartedAt;
+    end.Result = *known.Result;
+    end.LastStatus = 133;
+    end.Message = known.Message;
+    end.BlocksWritten = 12;
+    end.Retries = 3;
+    end.Seconds = 1.25;
+    return end;
+}
+
+std::string WriteKnownHistory(const ScratchDir& dir) {
+    const std::string path = dir.File("h.sqlite");
+    HistoryOpen opened = HistoryDb::Open(path, "t");
+    EXPECT_NE(opened.Db, nullptr) << opened.Error;
+    for (const KnownRow& known : KnownRows()) {
+        std::string error;
+        if (known.Result) {
+            EXPECT_TRUE(opened.Db->Record(StartOf(known), EndOf(known), &error)) << error;
+        } else {
+            EXPECT_TRUE(opened.Db->Start(StartOf(known), &error).has_value()) << error;
+        }
+    }
+    return path;
+}
+
+ToolRun History(const ScratchDir& dir, const std::string& history, std::vector<std::string> args) {
+    args.insert(args.begin(), "history");
+    return RunProgram({KORVALIN_CLI, args, {"KORVALIN_HISTORY=" + history}, dir.Path("run")});
+}
+
+std::vector<int64_t> JsonIds(const std::string& out) {
+    std::vector<int64_t> ids;
+    for (const json& line : JsonLines(out)) {
+        ids.push_back(line["id"].get<int64_t>());
+    }
+    return ids;
+}
+
+// The CSV as Python's csv module reads it: a list of records, each a list of fields.
+json ReadCsvWithPython(const ScratchDir& dir, const std::string& csv) {
+    const std::string file = dir.WriteText("rows.csv", csv);
+    const std::string script =
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    print(json.dumps(list(csv.reader(f, strict=True))))\n";
+    const std::string scriptFile = dir.WriteText("read_csv.py", script);
+    FILE* pipe = ::popen(("python3 '" + scriptFile + "' '" + file + "'").c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "python3 did not start";
+        return json();
+    }
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        text.append(buffer, got);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << text;
+    return json::parse(text, nullptr, false);
+}
+
+TEST(HistoryCommand, CsvIsReadBackByPythonsCsvModule) {
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+
+    const ToolRun run = History(dir, history, {"--csv"});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_NE(run.Out.find("\r\n"), std::string::npos) << "CR LF line ends";
+    const json records = ReadCsvWithPython(dir, run.Out);
+    ASSERT_TRUE(records.is_array()) << run.Out;
+    ASSERT_EQ(records.size(), KnownRows().size() + 1) << run.Out;
+    const json& header = records[0];
+    const auto column = [&header](const std::string& name) {
+        for (size_t i = 0; i < header.size(); ++i) {
+            if (header[i] == name) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no column " << name;
+        return size_t{0};
+    };
+    EXPECT_EQ(header.size(), 22U);
+    // Newest first: ids 5 down to 1.
+    for (size_t r = 1; r < records.size(); ++r) {
+        const json& record = records[r];
+        const int64_t id = std::stoll(record[column("id")].get<std::string>());
+        EXPECT_EQ(id, static_cast<int64_t>(KnownRows().size() + 1 - r));
+        const KnownRow& known = KnownRows()[static_cast<size_t>(id - 1)];
+        SCOPED_TRACE(known.StartedAt);
+        ASSERT_EQ(record.size(), header.size());
+        EXPECT_EQ(record[column("started_at")], known.StartedAt);
+        EXPECT_EQ(record[column("serial")], known.Serial);
+        EXPECT_EQ(record[column("station")], "bench-7");
+        EXPECT_EQ(record[column("part_id")], "637615927");
+        EXPECT_EQ(record[column("image_date")], "09.10.2012 18:02:35");
+        EXPECT_EQ(record[column("payload_sha256")], std::string(64, 'a'));
+        EXPECT_EQ(record[column("result")], known.Result.value_or(""));
+        EXPECT_EQ(record[column("message")], known.Message);
+        EXPECT_EQ(record[column("finished_at")], known.Result ? known.StartedAt : "");
+        EXPECT_EQ(record[column("seconds")], known.Result ? "1.250" : "");
+        EXPECT_EQ(record[column("retries")], known.Result ? "3" : "");
+    }
+}
+
+TEST(HistoryCommand, JsonLinesParseOneByOne) {
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+
+    const ToolRun run = History(dir, history, {"--json"});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const std::vector<json> lines = JsonLines(run.Out);
+    ASSERT_EQ(lines.size(), KnownRows().size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const json& line = lines[i];
+        const KnownRow& known = KnownRows()[KnownRows().size() - 1 - i];
+        SCOPED_TRACE(known.StartedAt);
+        EXPECT_EQ(line["event"], "job");
+        EXPECT_EQ(line["time"], known.StartedAt);
+        EXPECT_EQ(line["started_at"], known.StartedAt);
+        EXPECT_EQ(line["serial"], known.Serial);
+        EXPECT_EQ(line["part_id"], 637615927);
+        EXPECT_EQ(line["image_checksum"], 54243);
+        if (known.Result) {
+            EXPECT_EQ(line["result"], *known.Result);
+            EXPECT_EQ(line["message"], known.Message);
+            EXPECT_EQ(line["blocks_written"], 12);
+            EXPECT_EQ(line["seconds"], 1.25);
+        } else {
+            for (const char* key : {"finished_at", "result", "message", "last_status",
+                                    "blocks_written", "retries", "seconds"}) {
+                EXPECT_TRUE(line[key].is_null()) << key;
+            }
+        }
+    }
+}
+
+TEST(HistoryCommand, TheTableShowsEachJobNewestFirst) {
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+
+    const ToolRun run = History(dir, history, {"--serial", "00456"});
+
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "started_at                station  source  serial  image      result   blocks  "
+              "seconds  message\n"
+              "2026-12-15T10:00:00.000Z  bench-7  cli     00456   TAVI-2.19  refused  12      "
+              "1.250    Прошивка больше памяти прибора\n");
+    const ToolRun all = History(dir, history, {});
+    EXPECT_NE(all.Out.find("unfinished"), std::string::npos) << all.Out;
+}
+
+TEST(HistoryCommand, FiltersChooseTheRowsNewestFirst) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::vector<int64_t> Ids;
+    };
+    const Case cases[] = {
+        {{}, {5, 4, 3, 2, 1}},
+        {{"--serial", "00123"}, {4, 2, 1}},
+        {{"--serial", "123"}, {4, 2, 1}},  // the number as the window shows it
+        {{"--serial", "X123"}, {5}},
+        {{"--serial", "999"}, {}},
+        {{"--result", "failed"}, {2}},
+        {{"--result", "interrupted"}, {5}},
+        {{"--serial", "00123", "--result", "written"}, {1}},
+        {{"--limit", "2"}, {5, 4}},
+        {{"--since", "2026-12-01"}, {5, 4, 3, 2}},
+        {{"--until", "2026-11-30"}, {1}},  // a date alone includes that day
+        {{"--until", "2026-12-01T00:00:00Z"}, {1}},
+        {{"--since", "2026-12-16T06:42:32.123Z"}, {5, 4}},
+        {{"--since", "2026-12-01", "--until", "2026-12-15"}, {3, 2}},
+        {{"--since", "2026-12-01", "--limit", "1", "--serial", "00123"}, {4}},
+    };
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& arg : c.Args) {
+            name += arg + " ";
+        }
+        SCOPED_TRACE(name);
+        std::vector<std::string> args = c.Args;
+        args.push_back("--json");
+        const ToolRun run = History(dir, history, args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(JsonIds(run.Out), c.Ids) << run.Out;
+    }
+}
+
+TEST(HistoryCommand, BadInputsAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {{"--result", "bogus"}, "bogus"},
+        {{"--result", "Written"}, "Written"},
+        {{"--since", "2026-02-30"}, "2026-02-30"},
+        {{"--since", "2026-12-16T25:00:00Z"}, "not a date"},
+        {{"--until", "16.12.2026"}, "not a date"},
+        {{"--until", "2026-12-16T06:42:32"}, "not a date"},
+        {{"--limit", "0"}, "positive"},
+        {{"--limit", "-3"}, "positive"},
+        {{"--limit", "x"}, "positive"},
+        {{"--json", "--csv"}, "--csv"},
+    };
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+        const ToolRun run = History(dir, history, c.Args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+}
+
+// Reading never makes, mends or moves a file.
+TEST(HistoryCommand, AFileThatIsMissingOrNotAHistoryIsLeftAsItIs) {
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Content;  // nothing: no file
+        std::string Says;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "no such file"},
+        {"empty", std::string(), "not a history"},
+        {"not a database", std::string(4096, 'x'), "h.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        const std::string history = dir.File("h.sqlite");
+        if (c.Content) {
+            dir.WriteText("h.sqlite", *c.Content);
+        }
+        const ToolRun run = History(dir, history, {});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(history), std::string::npos) << run.Err;
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            files += entry.path().filename().string().starts_with("h.sqlite") ? 1U : 0U;
+        }
+        EXPECT_EQ(files, c.Content ? 1U : 0U);
+        if (c.Content) {
+            EXPECT_EQ(dir.ReadText("h.sqlite"), *c.Content);
+        }
+    }
+}
+
+TEST(HistoryCommand, NoMatchingRowGivesTheHeaderAlone) {
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+    const ToolRun csv = History(dir, history, {"--csv", "--serial", "999"});
+    EXPECT_EQ(csv.ExitCode, 0);
+    EXPECT_EQ(csv.Out.find("id,started_at,"), 0U);
+    EXPECT_EQ(csv.Out.find("\r\n"), csv.Out.size() - 2) << csv.Out;
+    const ToolRun lines = History(dir, history, {"--json", "--serial", "999"});
+    EXPECT_EQ(lines.ExitCode, 0);
+    EXPECT_EQ(lines.Out, "");
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -20,12 +20,12 @@ inline constexpr int kHistoryBusyTimeoutMs = 1000;
 // Which rows a query returns, newest first. Empty fields do not filter.
 struct HistoryFilter {
     std::string Serial;
-    // With Serial: also rows whose serial is this number in digits ("00123" for 123).
-    std::optional<int64_t> SerialNumber;
     std::string Since;  // started_at >= Since (time stamps compare as text)
     std::string Until;  // started_at < Until
     std::string Result;
     int Limit = -1;  // negative: no limit
+    // With Serial: also rows whose serial is this number in digits ("00123" for 123).
+    std::optional<int64_t> SerialNumber;
 };
 
 class HistoryDb;

@@ -69,6 +69,12 @@ TEST(HistoryRowTest, OnlyAWholeImageIsWritten) {
     }
     EXPECT_EQ(BuildRefusalRow("Прошивка больше памяти прибора", "t").Result, "refused");
     EXPECT_EQ(BuildInterruptedRow("окно программы закрыто", 2, "t").Result, "interrupted");
+    // Ended by its front end: how far it got, when the front end knows.
+    const JobEndRow interrupted = BuildInterruptedRow("interrupted again", 2, "t", counters);
+    EXPECT_EQ(interrupted.Result, "interrupted");
+    EXPECT_EQ(interrupted.BlocksWritten, 42u);
+    EXPECT_EQ(interrupted.LastStatus, 131);
+    EXPECT_EQ(interrupted.Retries, 3u);
 }
 
 TEST(HistoryRowTest, TimeStampsAreUtcWithMilliseconds) {

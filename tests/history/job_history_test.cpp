@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "tests/history/history_fixture.h"
@@ -56,6 +58,33 @@ TEST(JobHistoryTest, RecordsEachJobAndRefusalWithoutWarning) {
         EXPECT_LE(row.Start.StartedAt, row.End->FinishedAt);
     }
     EXPECT_EQ(results, (std::vector<std::string>{"refused", "written", "written"}));
+}
+
+// korvalin-cli --all runs several jobs at once: each row's seconds count from its own start.
+TEST(JobHistoryTest, OverlappingJobsEachKeepTheirOwnStart) {
+    test::ScratchFolder folder;
+    Warnings warnings;
+    const CurrentImage image = test::SampleImage();
+    JobHistory history(folder.File("h.sqlite"), warnings.Sink());
+    WriteOutcome written;
+    written.Result = WriteResult::Written;
+    const auto first = history.StartJob(test::SampleFacts(image));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto second = history.StartJob(test::SampleFacts(image));
+    history.FinishJob(second, written, {});
+    history.FinishJob(first, written, {});
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    EXPECT_TRUE(warnings.Lines.empty());
+
+    std::string error;
+    const auto rows = HistoryDb::Open(folder.File("h.sqlite"), "t").Db->Query({}, &error);
+    ASSERT_TRUE(rows.has_value()) << error;
+    for (const HistoryRow& row : *rows) {
+        ASSERT_TRUE(row.End.has_value());
+        if (row.Id == *first) {
+            EXPECT_GE(row.End->Seconds, 0.2);  // it ran through the pause
+        }
+    }
 }
 
 TEST(JobHistoryTest, UnusableHistoryWarnsOnceAndJobsGoOn) {

@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev sqlite3             # job history (SQLite, SHA-256), its shell in the README
   libcli11-dev nlohmann-json3-dev               # korvalin-cli's arguments; JSON output
   umockdev libumockdev-dev                      # tests of the tty bridge on emulated devices
+  python3                                       # tests: korvalin-cli history's CSV read by Python's csv
   fonts-dejavu-core fonts-dejavu-extra          # the window's fonts (DejaVu Sans, Sans Condensed)
   dpkg-dev file                                 # cpack -G DEB (dpkg-shlibdeps)
 )

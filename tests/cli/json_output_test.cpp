@@ -50,9 +50,10 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
     json.Progress("00123", 33, 12);
     json.Done({"00123", false, 133, "Ошибка 133 при прошивке", 2.34567});
     json.Error("no Velmorant device is attached");
+    json.RunWarning("История прошивок не записывается: h.sqlite: disk I/O error");
 
     const std::vector<Json> lines = Lines(out.str());
-    ASSERT_EQ(lines.size(), 6U) << out.str();
+    ASSERT_EQ(lines.size(), 7U) << out.str();
     using Keys_ = std::vector<std::string>;
     const Keys_ expected[] = {
         {"event", "time", "serial", "location"},
@@ -62,8 +63,10 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
         {"event", "time", "serial", "percent", "sector"},
         {"event", "time", "serial", "ok", "status", "message", "seconds"},
         {"event", "time", "message"},
+        {"event", "time", "message"},  // a warning about no device has no serial
     };
-    const char* events[] = {"device", "identified", "refused", "progress", "done", "error"};
+    const char* events[] = {"device", "identified", "refused", "progress",
+                            "done",   "error",      "warning"};
     for (size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(events[i]);
         EXPECT_EQ(lines[i]["event"], events[i]);

@@ -4,7 +4,7 @@
 string(REPLACE "|" ";" SOURCES "${SOURCES}")
 file(COPY_FILE "${TS}" "${COPY}")
 execute_process(
-    COMMAND "${LUPDATE}" -I "${INCLUDE}" -locations none -no-obsolete -source-language ru -target-language en
+    COMMAND "${LUPDATE}" -I "${INCLUDE}" -locations none -no-obsolete
             ${SOURCES} -ts "${COPY}"
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)

@@ -266,8 +266,9 @@ void TMainForm::ReadCommandLineSwitches() {
         // settings' last file takes its place; the write refuses until the operator chooses one.
         ExternFirmware = true;
         ShowImagePath(switches.MissingImagePath);
+        // The path goes in as the system's bytes: a name that is not valid text stays as it is.
         commandLineImageFault_ =
-            FromQt(tr("Файл прошивки не найден: %1").arg(ToQtPath(switches.MissingImagePath)));
+            FillArguments(FromQt(tr("Файл прошивки не найден: %1")), {switches.MissingImagePath});
     } else if (!switches.ImagePath.empty() && !ImageFileUsable(switches.ImagePath)) {
         commandLineImageFault_ = OperatorText(TextId::BadImageFile) + ": " + switches.ImagePath;
     }

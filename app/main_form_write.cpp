@@ -28,8 +28,6 @@ namespace korvalin {
 
 TWriteFirmware* WriteFirmware = nullptr;
 
-namespace {}  // namespace
-
 // The job's link and the hand-overs on their way to this thread.
 struct TMainForm::WriteState {
     WriteState(DeviceLink& link, std::function<void()> wake)
@@ -61,7 +59,7 @@ void TMainForm::SetUpWriteCommand() {
 // Opened once per run; a history that cannot be used says so in the log and writes go on.
 void TMainForm::OpenHistory() {
     const std::string path = HistoryPathFor(AppDirectory);
-    AddLog(FromQt(tr("История прошивок: %1").arg(ToQtPath(path))));
+    AddLog(FillArguments(FromQt(tr("История прошивок: %1")), {path}));
     history_ =
         std::make_unique<JobHistory>(path, [this](const std::string& line) { AddLog(line); });
 }

@@ -38,6 +38,10 @@ std::string FillArguments(std::string_view pattern, std::span<const std::string>
     return text;
 }
 
+std::string FillArguments(std::string_view pattern, std::initializer_list<std::string> args) {
+    return FillArguments(pattern, std::span<const std::string>(args.begin(), args.size()));
+}
+
 std::string RenderText(TextId id, std::span<const std::string> args, Language language) {
     const std::string_view source = SourceText(id);
     const std::string_view pattern =

@@ -14,6 +14,7 @@ namespace korvalin {
 // Puts args[n - 1] where %n stands (n = 1..9), each argument as plain text: nothing in an argument
 // is read as a placeholder. A % not followed by a digit of an argument stays as it is.
 std::string FillArguments(std::string_view pattern, std::span<const std::string> args);
+std::string FillArguments(std::string_view pattern, std::initializer_list<std::string> args);
 
 // The text of id in language, falling back to the Russian source text where no translation exists.
 std::string RenderText(TextId id, std::span<const std::string> args, Language language);

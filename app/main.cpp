@@ -1,19 +1,35 @@
-// Entry point: the application object, the main window and the message loop; exit code 0 always.
+// Entry point: the language, the display check, the application object, the main window and the
+// message loop. Exit code 0, or 1 when there is no display to show the window on.
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/display_check.h"
 #include "app/form_dialogs.h"
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
 #include "app/platform/alsa_tone_player.h"
 #include "app/signal_close.h"
+#include "app/window_language.h"
+#include "text/render.h"
 
 int main(int argc, char** argv) {
     using namespace korvalin;
+    const LanguageSettings languageSettings = LanguageSettingsFromEnvironment();
+    const LanguageChoice language = ChooseLanguage(languageSettings);
+    SetOperatorLanguage(language.Chosen);
+    if (language.UnknownOverride) {
+        std::cerr << OperatorText(TextId::UnknownLanguage, {languageSettings.Override}) << '\n';
+    }
+    if (DisplayMissing(DisplaySettingsFromEnvironment())) {
+        std::cerr << OperatorText(TextId::NoDisplay) << '\n';
+        return 1;
+    }
     CloseOnSignal::InstallHandlers();
     // The parameters as given, before Qt takes out the options it knows.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     KorvalinApplication application(argc, argv);
+    ApplyWindowLanguage(language.Chosen);
     // A signal closes every box and window, also a box shown before the window exists or after
     // it has gone; the loops then end and the window is destroyed, saving the settings.
     const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });

@@ -27,6 +27,7 @@
 #include "history/job_history.h"
 #include "image/compat.h"
 #include "image/image_file.h"
+#include "text/render.h"
 
 namespace korvalin {
 
@@ -125,11 +126,9 @@ void TMainForm::BuildControls() {
     setFixedWidth(kClientWidth);
     resize(kClientWidth, kDesignClientHeight);
 
-    Label1 =
-        MakeLabel(this, "Label1", {8, 8, 130, 19}, QStringLiteral("Серийный номер:"), 16, false);
+    Label1 = MakeLabel(this, "Label1", {8, 8, 130, 19}, tr("Серийный номер:"), 16, false);
     lblSerial = MakeLabel(this, "lblSerial", {146, 11, 36, 16}, QStringLiteral("------"), 13, true);
-    Label3 =
-        MakeLabel(this, "Label3", {320, 8, 134, 19}, QStringLiteral("Версия прошивки:"), 16, false);
+    Label3 = MakeLabel(this, "Label3", {320, 8, 134, 19}, tr("Версия прошивки:"), 16, false);
     lblDevVer = MakeLabel(this, "lblDevVer", {464, 11, 36, 16}, QStringLiteral("------"), 13, true);
 
     edFWFile = new QComboBox(this);
@@ -141,18 +140,19 @@ void TMainForm::BuildControls() {
     edFWFile->setEditText(QString());
 
     btnFwOpen = MakeButton(this, "btnFwOpen", {431, 34, 25, 25}, QStringLiteral("..."));
-    btnFwOpen->setToolTip(QStringLiteral("Открыть файл прошивки"));
-    btnLoad = MakeButton(this, "btnLoad", {465, 34, 81, 25}, QStringLiteral("Прошить"));
+    btnFwOpen->setToolTip(tr("Открыть файл прошивки"));
+    btnLoad = MakeButton(this, "btnLoad", {465, 34, 81, 25}, tr("Прошить"));
     btnLoad->setEnabled(false);
 
-    Label5 =
-        MakeLabel(this, "Label5", {8, 63, 119, 19}, QStringLiteral("Дата прошивки:"), 16, false);
-    lblFirmwDate = MakeLabel(this, "lblFirmwDate", {146, 66, 134, 16},
-                             QStringLiteral("26.10.2010 15:51:35"), 13, true);
-    Label2 = MakeLabel(this, "Label2", {320, 63, 134, 19}, QStringLiteral("Версия прошивки:"), 16,
+    Label5 = MakeLabel(this, "Label5", {8, 63, 119, 19}, tr("Дата прошивки:"), 16, false);
+    // The image labels read "------", as the device labels do, until an image is accepted.
+    lblFirmwDate =
+        MakeLabel(this, "lblFirmwDate", {146, 66, 134, 16}, QStringLiteral("------"), 13, true);
+    // The same Russian caption as the device's; the comment tells the two apart for translators.
+    Label2 = MakeLabel(this, "Label2", {320, 63, 134, 19}, tr("Версия прошивки:", "image file"), 16,
                        false);
     lblFileVer =
-        MakeLabel(this, "lblFileVer", {464, 66, 82, 16}, QStringLiteral("ZELT-9.13as"), 13, true);
+        MakeLabel(this, "lblFileVer", {464, 66, 82, 16}, QStringLiteral("------"), 13, true);
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -172,9 +172,8 @@ void TMainForm::BuildControls() {
     lblMessage->setPalette(messagePalette);
     lblMessage->hide();
 
-    btnHideLog = MakeButton(this, "btnHideLog", {8, 135, 117, 21}, QStringLiteral("Скрыть журнал"));
-    Label4 = MakeLabel(this, "Label4", {387, 138, 99, 13}, QStringLiteral("Версия загрузчика:"), 11,
-                       false);
+    btnHideLog = MakeButton(this, "btnHideLog", {8, 135, 117, 21}, tr("Скрыть журнал"));
+    Label4 = MakeLabel(this, "Label4", {387, 138, 99, 13}, tr("Версия загрузчика:"), 11, false);
     lblLoaderVer =
         MakeLabel(this, "lblLoaderVer", {494, 138, 24, 13}, QStringLiteral("------"), 11, false);
 
@@ -184,9 +183,8 @@ void TMainForm::BuildControls() {
     logMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     logMemo->setTabChangesFocus(true);
 
-    btnClearLog = MakeButton(this, "btnClearLog", {10, 437, 117, 20}, QStringLiteral("Очистить"));
-    btnSaveLog =
-        MakeButton(this, "btnSaveLog", {142, 437, 117, 20}, QStringLiteral("Сохранить в файл"));
+    btnClearLog = MakeButton(this, "btnClearLog", {10, 437, 117, 20}, tr("Очистить"));
+    btnSaveLog = MakeButton(this, "btnSaveLog", {142, 437, 117, 20}, tr("Сохранить в файл"));
     PlaceAnchoredControls();
 
     FindDevTimer = new QTimer(this);
@@ -204,9 +202,8 @@ QFileDialog& TMainForm::OpenDialog() {
     openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
     openDialog_->setFileMode(QFileDialog::ExistingFile);
     // "Any files" lists every file, as *.* does on Windows.
-    openDialog_->setNameFilters({QStringLiteral("Encode Raw binary (*.eraw)"),
-                                 QStringLiteral("Raw binary (*.raw)"),
-                                 QStringLiteral("Any files (*)")});
+    openDialog_->setNameFilters(
+        {tr("Encode Raw binary (*.eraw)"), tr("Raw binary (*.raw)"), tr("Any files (*)")});
     openDialog_->selectNameFilter(openDialog_->nameFilters().first());
     return *openDialog_;
 }
@@ -219,7 +216,7 @@ QFileDialog& TMainForm::SaveDialog() {
     saveDialog_->setObjectName(QStringLiteral("SaveDialog"));
     saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog_->setFileMode(QFileDialog::AnyFile);
-    saveDialog_->setNameFilter(QStringLiteral("Текстовые файлы (*.txt)"));
+    saveDialog_->setNameFilter(tr("Текстовые файлы (*.txt)"));
     saveDialog_->setDefaultSuffix(QStringLiteral("txt"));  // added to a name typed without one
     saveDialog_->setOption(QFileDialog::DontConfirmOverwrite, false);
     saveDialog_->setSizeGripEnabled(true);
@@ -269,9 +266,11 @@ void TMainForm::ReadCommandLineSwitches() {
         // settings' last file takes its place; the write refuses until the operator chooses one.
         ExternFirmware = true;
         ShowImagePath(switches.MissingImagePath);
-        commandLineImageFault_ = kMsgImageNotFound + switches.MissingImagePath;
+        // The path goes in as the system's bytes: a name that is not valid text stays as it is.
+        commandLineImageFault_ =
+            FillArguments(FromQt(tr("Файл прошивки не найден: %1")), {switches.MissingImagePath});
     } else if (!switches.ImagePath.empty() && !ImageFileUsable(switches.ImagePath)) {
-        commandLineImageFault_ = std::string(kMsgBadImageFile) + ": " + switches.ImagePath;
+        commandLineImageFault_ = OperatorText(TextId::BadImageFile) + ": " + switches.ImagePath;
     }
 }
 

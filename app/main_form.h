@@ -65,9 +65,6 @@ inline constexpr int kCompactOuterHeight = 195;
 inline constexpr int kLogOuterHeight = 370;
 inline constexpr int kLogMinOuterHeight = 220;
 
-// The command line named an image file that is not there.
-inline constexpr const char* kMsgImageNotFound = "Файл прошивки не найден: ";
-
 class DeviceChangeRelay;
 class JobHistory;
 class TWriteFirmware;

@@ -16,6 +16,7 @@
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "link/trace.h"
+#include "text/render.h"
 
 namespace korvalin {
 
@@ -122,7 +123,7 @@ void TMainForm::CheckDevicePresence() {
     if (DevicePresent(*link_, DeviceDescription)) {
         return;
     }
-    AddLog("Устройство отключено");
+    AddLog(OperatorText(TextId::DeviceGone));
     if (JobRunning()) {
         TerminateRunningJob();
     }
@@ -152,7 +153,7 @@ void TMainForm::Search(uint64_t run, bool autoWrite, const std::stop_token& stop
     SearchResult result;
     result.Device = EnumerateDevices(backend_->Bridge(), clock_, report, DeviceDescription, stop);
     if (result.Device.Found && !stop.stop_requested()) {
-        report.AddLog("Подключено новое устройство");
+        report.AddLog(FromQt(tr("Подключено новое устройство")));
         link_->SelectDevice(result.Device.SerialText);
         backend_->Bridge().TakeOpenError();  // only this identification's open counts
         QueryDeviceInfo(*link_, report, result.DeviceVersion, result.LoaderVersion, stop);
@@ -187,7 +188,7 @@ void TMainForm::SearchEnded(uint64_t run, const SearchResult& result) {
     // The identification says nothing when the link cannot be opened; what the system said about
     // it (access denied, the port taken by another program) is what the operator needs to act on.
     if (!result.OpenFailure.empty()) {
-        AddLog("Не удалось открыть устройство: " + result.OpenFailure);
+        AddLog(OperatorText(TextId::OpenFailed, {result.OpenFailure}));
     }
     DeviceVersion = result.DeviceVersion;
     LoaderVersion = result.LoaderVersion;
@@ -209,9 +210,9 @@ void TMainForm::ShowIdentified(const FoundDevice& device) {
     SetLabelText(lblLoaderVer, VersionText(LoaderVersion));
     SetLabelText(lblSerial,
                  device.SerialNumber != 0 ? QString::number(device.SerialNumber) : kNoValue);
-    AddLog("Серийный номер " + std::to_string(device.SerialNumber));
-    AddLog("Версия прошивки " + FormatVersion(DeviceVersion));
-    AddLog("Версия загрузчика " + FormatVersion(LoaderVersion));
+    AddLog(FromQt(tr("Серийный номер %1").arg(device.SerialNumber)));
+    AddLog(FromQt(tr("Версия прошивки %1").arg(ToQt(FormatVersion(DeviceVersion)))));
+    AddLog(FromQt(tr("Версия загрузчика %1").arg(ToQt(FormatVersion(LoaderVersion)))));
     if (LoaderVersion.Number != 0) {
         // Which flash layout a job will use, and why: a wrong one writes at the wrong address.
         const std::string note = ExplainSectorMap(LoaderVersion).Text;
@@ -239,7 +240,7 @@ void TMainForm::ShowNoDevice() {
     SetLabelText(lblDevVer, kNoValue);
     SetLabelText(lblSerial, kNoValue);
     SetLabelText(lblLoaderVer, kNoValue);
-    AddLog("Устройство не найдено");
+    AddLog(FromQt(tr("Устройство не найдено")));
 }
 
 }  // namespace korvalin

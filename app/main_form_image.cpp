@@ -12,6 +12,7 @@
 #include "flash/write_outcome.h"
 #include "image/compat.h"
 #include "image/image_file.h"
+#include "text/render.h"
 
 namespace korvalin {
 
@@ -74,7 +75,7 @@ void TMainForm::btnFwOpenClick() {
     }
     const std::string path = FromQtPath(chosen);
     if (!LoadFirmwareFile(path)) {
-        ShowError(std::string(kMsgBadImageFile));
+        ShowError(OperatorText(TextId::BadImageFile));
         return;
     }
     ShowImagePath(path);

@@ -25,7 +25,7 @@ void TMainForm::ShowCompact() {
     setMinimumHeight(compact);
     setMaximumHeight(compact);
     resize(width(), compact);
-    btnHideLog->setText(QStringLiteral("Показать журнал"));
+    btnHideLog->setText(tr("Показать журнал"));
     btnClearLog->hide();
     btnSaveLog->hide();
     LogVisible = false;
@@ -36,7 +36,7 @@ void TMainForm::ShowLogPanel() {
     setMaximumHeight(QWIDGETSIZE_MAX);
     setMinimumHeight(kLogMinOuterHeight - kFrameHeight);
     resize(width(), kLogOuterHeight - kFrameHeight);
-    btnHideLog->setText(QStringLiteral("Скрыть журнал"));
+    btnHideLog->setText(tr("Скрыть журнал"));
     btnClearLog->show();
     btnSaveLog->show();
     LogVisible = true;

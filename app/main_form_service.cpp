@@ -15,8 +15,6 @@ ChordState ServiceChord;
 
 namespace {
 
-constexpr const char* kMsgTestDuringJob = "Сервисный тест недоступен во время прошивки";
-
 // The chord's letters by their place on the keyboard, as XKB key codes (the Linux input key code
 // plus 8; what the X11 and Wayland platforms report as the native scan code). A layout without
 // Latin letters (Russian, for one) gives these keys other key codes, while the chord means the
@@ -55,7 +53,7 @@ bool TMainForm::FormKeyDown(QKeyEvent* event) {
         tones_.Beep(action.BeepHz, kChordBeepMs);
     }
     if (action.RefusedForJob) {
-        AddLog(kMsgTestDuringJob);
+        AddLog(FromQt(tr("Сервисный тест недоступен во время прошивки")));
     }
     if (action.RunTest) {
         ServiceTest();

@@ -22,20 +22,11 @@
 #include "history/history_location.h"
 #include "history/job_history.h"
 #include "image/compat.h"
+#include "text/render.h"
 
 namespace korvalin {
 
 TWriteFirmware* WriteFirmware = nullptr;
-
-namespace {
-
-// What a job's hand-over raises in the job once the window is being destroyed: the job ends
-// through its error path without touching the window again.
-constexpr const char* kWindowGone = "окно программы закрыто";
-// The log's line at start naming the history file.
-constexpr const char* kMsgHistoryPlace = "История прошивок: ";
-
-}  // namespace
 
 // The job's link and the hand-overs on their way to this thread.
 struct TMainForm::WriteState {
@@ -68,7 +59,7 @@ void TMainForm::SetUpWriteCommand() {
 // Opened once per run; a history that cannot be used says so in the log and writes go on.
 void TMainForm::OpenHistory() {
     const std::string path = HistoryPathFor(AppDirectory);
-    AddLog(kMsgHistoryPlace + path);
+    AddLog(FillArguments(FromQt(tr("История прошивок: %1")), {path}));
     history_ =
         std::make_unique<JobHistory>(path, [this](const std::string& line) { AddLog(line); });
 }
@@ -89,7 +80,7 @@ void TMainForm::btnLoadClick() {
     // rule sees the file's version and not the one shown before it was read.
     if (!HasEmbeddedImage || ExternFirmware) {
         if (!LoadFirmwareFile(ImageFilePath())) {
-            ShowError(std::string(kMsgBadImageFile));
+            ShowError(OperatorText(TextId::BadImageFile));
             return;
         }
     }
@@ -103,7 +94,7 @@ void TMainForm::btnLoadClick() {
         return;
     }
     if (!DeviceHandle().OpenDevice()) {
-        ShowError(kMsgNoDevice);
+        ShowError(OperatorText(TextId::NoDevice));
         return;
     }
     btnLoad->setEnabled(false);
@@ -159,9 +150,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     write_->CloseAfterJob = true;
-    AddLog(kMsgCloseWhileWriting);
+    AddLog(OperatorText(TextId::CloseWhileWriting));
     lblMessage->setVisible(true);
-    lblMessage->setText(ToQt(kMsgCloseWhileWriting));
+    lblMessage->setText(ToQt(OperatorText(TextId::CloseWhileWriting)));
 }
 
 // The window is destroyed under a job (the program is ending without a close): the job's
@@ -170,9 +161,12 @@ void TMainForm::StopWriteFirmware() {
     if (WriteFirmware == nullptr) {
         return;
     }
-    write_->HandOvers.Close(kWindowGone);
+    // What the job's hand-overs raise from now on: the job ends through its error path without
+    // touching the window again.
+    const std::string windowGone = FromQt(tr("окно программы закрыто"));
+    write_->HandOvers.Close(windowGone);
     if (history_ != nullptr) {
-        history_->InterruptJob(historyRow_, kWindowGone);
+        history_->InterruptJob(historyRow_, windowGone);
     }
     DeviceHandle().CloseDevice();
     TWriteFirmware* job = WriteFirmware;

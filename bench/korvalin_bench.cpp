@@ -19,6 +19,7 @@
 #include "flash/write_outcome.h"
 #include "link/identification.h"
 #include "link/transport.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -130,7 +131,7 @@ JobFigures RunJob(std::optional<uint8_t> latencyTimerOnOpenMs) {
                  device.Serial.c_str(), image.size(), static_cast<int>(choice.Map->Name.size()),
                  choice.Map->Name.data(),
                  unsigned{latencyTimerOnOpenMs.value_or(device.LatencyTimerMs)}, outcome.c_str());
-    figures.Ok = outcome == kMsgWriteSucceeded;
+    figures.Ok = outcome == OperatorText(TextId::WriteSucceeded);
     figures.WallS = wall;
     figures.FloorS = floor;
     figures.CpuShare = cpu / wall;

@@ -8,6 +8,7 @@
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "link/operator_report.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 namespace {
@@ -58,7 +59,7 @@ std::string ProblemText(const Identification& id, const IdentificationReport& re
         return report.Message;
     }
     if (!openError.empty()) {
-        return "Не удалось открыть устройство: " + openError;
+        return OperatorText(TextId::OpenFailed, {openError});
     }
     if (id.DeviceVersion.Number != 0) {
         return "the serial number " + id.Identity.Serial + " does not begin with a number";

@@ -14,14 +14,13 @@
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
 #include "link/discovery.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
 namespace {
 
 using SteadyTime = std::chrono::steady_clock;
-
-constexpr const char* kMsgDeviceGone = "Устройство отключено";
 
 }  // namespace
 
@@ -163,7 +162,7 @@ void DeviceRun::Search() {
 void DeviceRun::CheckPresence() {
     for (auto& [serial, turn] : turns_) {
         if (turn->Job != nullptr && !DevicePresent(turn->Link, kDeviceDescription)) {
-            setup_.Output.Warning(serial, kMsgDeviceGone);
+            setup_.Output.Warning(serial, OperatorText(TextId::DeviceGone));
             turn->Job->Terminate();
             turn->Link.CloseDevice();
         }
@@ -223,7 +222,7 @@ void DeviceRun::Identified(Turn& turn) {
 // The write command's start stage: open the link, create the job, hand it the image, start it.
 void DeviceRun::StartJob(Turn& turn) {
     if (!turn.Link.OpenDevice()) {
-        FailBeforeJob(turn, kMsgNoDevice);
+        FailBeforeJob(turn, OperatorText(TextId::NoDevice));
         return;
     }
     const CurrentImage& image = *setup_.Image;

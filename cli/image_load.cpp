@@ -10,6 +10,7 @@
 #include "flash/write_outcome.h"
 #include "image/compat.h"
 #include "image/image_file.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -31,7 +32,7 @@ std::string ContainerFaultText(std::vector<uint8_t>& bytes,
 
 LoadedImage LoadImageForWrite(const std::string& path) {
     LoadedImage loaded;
-    const std::string badFile = std::string(kMsgBadImageFile) + ": " + path + ": ";
+    const std::string badFile = OperatorText(TextId::BadImageFile) + ": " + path + ": ";
     // As the window: no container longer than the largest flash plus the longest header is
     // read whole, and a container's length word is judged before the rest is read.
     ImageFileResult file = ReadContainerFile(path, kLargestContainer);
@@ -40,8 +41,9 @@ LoadedImage LoadImageForWrite(const std::string& path) {
         const uintmax_t size = std::filesystem::file_size(path, noSize);
         const bool tooLarge = !noSize && size > kLargestContainer;
         loaded.Code = tooLarge ? ExitCode::ImageRefused : ExitCode::BadImage;
-        loaded.Message = tooLarge ? std::string(kMsgImageTooLarge) + ": " + path + ": " + file.Error
-                                  : badFile + file.Error;
+        loaded.Message = tooLarge
+                             ? OperatorText(TextId::ImageTooLarge) + ": " + path + ": " + file.Error
+                             : badFile + file.Error;
         return loaded;
     }
     std::array<uint8_t, 2> storedChecksum{};
@@ -56,7 +58,7 @@ LoadedImage LoadImageForWrite(const std::string& path) {
     }
     if (loaded.Image.ImageData.size() > kFlashSize) {
         loaded.Code = ExitCode::ImageRefused;
-        loaded.Message = kMsgImageTooLarge;
+        loaded.Message = OperatorText(TextId::ImageTooLarge);
     }
     return loaded;
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/render.h"
+
 namespace korvalin {
 
 // Formats as the standard printf does.
@@ -18,7 +20,7 @@ std::string ElapsedPrefix(uint32_t nowTick, uint32_t startTick);
 // Raised when a job has no blocks to measure its progress against; ends the job as an error.
 class DivisionByZero : public std::runtime_error {
   public:
-    DivisionByZero() : std::runtime_error("Деление на ноль") {}
+    DivisionByZero() : std::runtime_error(OperatorText(TextId::DivisionByZero)) {}
 };
 
 // done / total in floating point, times 100, truncated toward zero (1 of 3 is 33); may exceed

@@ -2,22 +2,23 @@
 #include "flash/map_choice_note.h"
 
 #include "flash/job_text.h"
+#include "text/render.h"
 
 namespace korvalin {
 
 MapChoiceNote ExplainSectorMap(const TFirmwareVersion& loaderVersion) {
     const MapChoice choice = ChooseSectorMap(loaderVersion);
-    const std::string map = "Карта секторов " + std::string(choice.Map->Name) + ": ";
-    const std::string suffix = "по суффиксу загрузчика \"" + loaderVersion.Suffix + "\"";
+    const std::string map(choice.Map->Name);
+    const std::string partId = FormatText("0x%08X", loaderVersion.PartId);
     if (KnownPartId(loaderVersion.PartId)) {
-        return {choice, MapReason::PartId,
-                map + FormatText("по коду процессора 0x%08X", loaderVersion.PartId)};
+        return {choice, MapReason::PartId, OperatorText(TextId::MapByPartId, {map, partId})};
     }
     if (loaderVersion.PartId == 0) {
-        return {choice, MapReason::SuffixNoPart, map + suffix + ", код процессора не получен"};
+        return {choice, MapReason::SuffixNoPart,
+                OperatorText(TextId::MapBySuffixNoPart, {map, loaderVersion.Suffix})};
     }
     return {choice, MapReason::SuffixUnknown,
-            map + suffix + FormatText(", код процессора 0x%08X неизвестен", loaderVersion.PartId)};
+            OperatorText(TextId::MapBySuffixUnknownPart, {map, loaderVersion.Suffix, partId})};
 }
 
 }  // namespace korvalin

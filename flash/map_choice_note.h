@@ -19,7 +19,8 @@ enum class MapReason {
 struct MapChoiceNote {
     MapChoice Choice;
     MapReason Reason;
-    std::string Text;  // "Карта секторов SectorMap30: по коду процессора 0x26013F37"
+    std::string Text;  // "Карта секторов SectorMap30: по коду процессора 0x26013F37", in the
+                       // operator's language
 };
 
 // The choice ChooseSectorMap makes, with its reason.

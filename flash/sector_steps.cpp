@@ -9,6 +9,7 @@
 #include "flash/job_text.h"
 #include "image/checksum.h"
 #include "link/packet.h"
+#include "text/render.h"
 
 namespace korvalin {
 
@@ -43,10 +44,10 @@ SectorSteps::SectorSteps(const JobImage& image, JobCounters& counters, IPacketPo
 
 uint32_t SectorSteps::SectorLength(uint16_t sector) const {
     if (image_.Map == nullptr) {
-        throw std::runtime_error("карта секторов не выбрана");
+        throw std::runtime_error(OperatorText(TextId::NoSectorMap));
     }
     if (sector >= image_.Map->Sectors.size()) {
-        throw std::out_of_range(FormatText("нет сектора %d в карте", sector));
+        throw std::out_of_range(OperatorText(TextId::NoSuchSector, {std::to_string(sector)}));
     }
     // Lengths are 4 or 32 KB and are taken as 16-bit numbers.
     return static_cast<uint16_t>(image_.Map->Sectors[sector].Length);
@@ -57,7 +58,7 @@ uint32_t SectorSteps::SlicePosition(uint16_t sector) const {
     const uint32_t base = static_cast<uint32_t>(image_.FirstSector) * kLowSectorLength;
     const uint32_t offset = image_.Map->Sectors[sector].Offset;
     if (offset < base || offset - base + length > image_.Buffer.size()) {
-        throw std::out_of_range(FormatText("сектор %d вне области прошивки", sector));
+        throw std::out_of_range(OperatorText(TextId::SectorOutsideImage, {std::to_string(sector)}));
     }
     return offset - base;
 }
@@ -122,21 +123,22 @@ void SectorSteps::NoteProtected(uint16_t sector) {
 }
 
 bool SectorSteps::EraseSector(uint16_t sector) {
-    report_.LogStep(FormatText("Стираем сектор %d...", sector));
+    report_.LogStep(OperatorText(TextId::SectorErasing, {std::to_string(sector)}));
     std::vector<uint8_t> request(kEraseRequestSize, 0);
     SealRequest(request, UseEx() ? cmdEraseSectorEx : cmdEraseSector, sector, 0);
     std::array<uint8_t, kPacketHeaderSize> reply{};
     const Outcome outcome = Exchange(request, sector, 0, false, reply.data());
     if (outcome == Outcome::Protected) {
-        report_.LogStep("Сектор защищен от стирания");
+        report_.LogStep(OperatorText(TextId::SectorEraseProtected));
     }
     const bool ok = outcome != Outcome::Failed;
-    report_.LogStep(FormatText("Стирание сектора %d: ", sector) + (ok ? "OK" : "Ошибка!"));
+    report_.LogStep(OperatorText(ok ? TextId::SectorEraseOk : TextId::SectorEraseFailed,
+                                 {std::to_string(sector)}));
     return ok;
 }
 
 bool SectorSteps::WriteSector(uint16_t sector) {
-    report_.LogStep(FormatText("Запись сектора %d:", sector));
+    report_.LogStep(OperatorText(TextId::SectorWriting, {std::to_string(sector)}));
     std::vector<uint8_t> request(kWriteRequestSize, 0);
     const uint32_t length = SectorLength(sector);
     const uint32_t position = SlicePosition(sector);
@@ -147,7 +149,8 @@ bool SectorSteps::WriteSector(uint16_t sector) {
     std::array<uint8_t, kPacketHeaderSize> reply{};
     bool ok = true;
     for (uint32_t block = 0; block < blocks && ok; ++block) {
-        report_.LogStep(FormatText("  Часть %u из %u", block, blocks));
+        report_.LogStep(
+            OperatorText(TextId::SectorWritePart, {std::to_string(block), std::to_string(blocks)}));
         const uint32_t address = offset + kWriteBlockSize * block;
         const auto payload =
             std::span(image_.Buffer).subspan(position + kWriteBlockSize * block, kWriteBlockSize);
@@ -159,7 +162,7 @@ bool SectorSteps::WriteSector(uint16_t sector) {
         }
         const Outcome outcome = Exchange(request, sector, address, true, reply.data());
         if (outcome == Outcome::Protected) {
-            report_.LogStep("Сектор защищен от записи");
+            report_.LogStep(OperatorText(TextId::SectorWriteProtected));
         }
         ok = outcome != Outcome::Failed;
         if (ok) {
@@ -168,18 +171,19 @@ bool SectorSteps::WriteSector(uint16_t sector) {
         }
     }
     if (ok) {
-        report_.LogStep(FormatText("Сектор %d записан", sector));
+        report_.LogStep(OperatorText(TextId::SectorWritten, {std::to_string(sector)}));
     } else {
         const PacketHeader last = DecodeHeader(reply.data());
-        report_.LogStep(FormatText("Ошибка при записи сектора %d (%d, %d, %d, %d, %u)", sector,
-                                   last.Size, last.HeaderSize, last.Code, last.Sector,
-                                   last.Address));
+        report_.LogStep(OperatorText(TextId::SectorWriteError,
+                                     {std::to_string(sector), std::to_string(last.Size),
+                                      std::to_string(last.HeaderSize), std::to_string(last.Code),
+                                      std::to_string(last.Sector), std::to_string(last.Address)}));
     }
     return ok;
 }
 
 bool SectorSteps::EraseOnlySector(uint16_t sector) {
-    report_.LogStep(FormatText("Сектор %d содержит только FF. Только стираем.", sector));
+    report_.LogStep(OperatorText(TextId::SectorOnlyErase, {std::to_string(sector)}));
     const uint32_t length = SectorLength(sector);
     if (!EraseSector(sector)) {
         return false;

@@ -10,6 +10,7 @@
 #include "flash/sector_map.h"
 #include "flash/write_outcome.h"
 #include "link/packet.h"
+#include "text/render.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -100,22 +101,22 @@ void TWriteFirmware::Execute() {
     counters_.BytesConsumed = 0;
     counters_.ProtectedSectors.clear();
     startTick_ = links_.Clock.TickMs();
-    LogStep("Начало прошивки.");
+    LogStep(OperatorText(TextId::JobStarted));
     bool ok = false;
     SectorSteps steps(image_, counters_, links_.Port, *this);
     try {
         ok = Walk(steps);
     } catch (const std::exception& error) {
         ok = false;
-        LogStep(std::string("Исключение при прошивке: ") + error.what());
+        LogStep(OperatorText(TextId::JobException, {error.what()}));
     } catch (...) {
         ok = false;
-        LogStep("Исключение при прошивке: неизвестная ошибка");
+        LogStep(OperatorText(TextId::JobUnknownException));
     }
     if (!counters_.ProtectedSectors.empty()) {
         LogStep(ProtectedSectorsText(counters_.ProtectedSectors));
     }
-    LogStep("Прошивка завершена.");
+    LogStep(OperatorText(TextId::JobFinished));
     success_ = ok;
 }
 
@@ -140,7 +141,7 @@ void TWriteFirmware::CountBlocks(SectorSteps& steps) {
 bool TWriteFirmware::Walk(SectorSteps& steps) {
     if (image_.Map != nullptr &&
         !ImageFitsMap(image_.ImageSize, {image_.Map, image_.FirstSector, image_.LastSector})) {
-        LogStep(kMsgImageTooLarge);
+        LogStep(OperatorText(TextId::ImageTooLarge));
         return false;
     }
     CountBlocks(steps);
@@ -150,10 +151,10 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
         const auto sector = static_cast<uint16_t>(j);
         currentSector_ = j;
         if (j < image_.FirstSector) {
-            LogStep(FormatText("Cектор %d только для чтения. Пропускаем.", j));
+            LogStep(OperatorText(TextId::SectorReadOnly, {std::to_string(j)}));
             continue;
         }
-        LogStep(FormatText("Перепрошивка сектора %d:", j));
+        LogStep(OperatorText(TextId::SectorRewrite, {std::to_string(j)}));
         ok = false;
         if (steps.SectorHasData(sector)) {
             ok = steps.EraseSector(sector) && steps.WriteSector(sector);
@@ -161,7 +162,7 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
             // All 0xFF inside the image: erased, not written.
             ok = steps.EraseOnlySector(sector);
         } else {
-            LogStep(FormatText("Сектор %d пустой. Пропускаем.", j));
+            LogStep(OperatorText(TextId::SectorEmpty, {std::to_string(j)}));
             counters_.DoneBlocks = static_cast<uint16_t>(
                 counters_.DoneBlocks + steps.SectorLength(sector) / kWriteBlockSize);
             ProgressStep();

@@ -3,6 +3,7 @@
 
 #include "flash/job_text.h"
 #include "link/packet.h"
+#include "text/render.h"
 
 namespace korvalin {
 
@@ -15,17 +16,17 @@ WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus,
                 {protectedSectors.begin(), protectedSectors.end()}};
     }
     if (success) {
-        return {WriteResult::Written, false, kMsgWriteSucceeded, {}};
+        return {WriteResult::Written, false, OperatorText(TextId::WriteSucceeded), {}};
     }
     const std::vector<uint16_t> passedOver(protectedSectors.begin(), protectedSectors.end());
     if (lastStatus == stLocked) {
-        return {WriteResult::Locked, true, kMsgDeviceLocked, passedOver};
+        return {WriteResult::Locked, true, OperatorText(TextId::DeviceLocked), passedOver};
     }
     if (lastStatus != stOk) {
-        return {WriteResult::Failed, true, FormatText("Ошибка %d при прошивке", lastStatus),
-                passedOver};
+        return {WriteResult::Failed, true,
+                OperatorText(TextId::WriteFailedStatus, {std::to_string(lastStatus)}), passedOver};
     }
-    return {WriteResult::Failed, true, kMsgWriteFailed, passedOver};
+    return {WriteResult::Failed, true, OperatorText(TextId::WriteFailed), passedOver};
 }
 
 std::string ProtectedSectorsText(std::span<const uint16_t> protectedSectors) {
@@ -33,7 +34,7 @@ std::string ProtectedSectorsText(std::span<const uint16_t> protectedSectors) {
     for (const uint16_t sector : protectedSectors) {
         list += (list.empty() ? "" : ", ") + std::to_string(sector);
     }
-    return "Образ записан не полностью: защищённые сектора " + list + " не записаны";
+    return OperatorText(TextId::ProtectedSectorsNotWritten, {list});
 }
 
 uint32_t WritableBytes(const MapChoice& choice) {
@@ -46,7 +47,7 @@ bool ImageFitsMap(uint32_t size, const MapChoice& choice) {
 
 std::string CheckImageSize(uint32_t size, const TFirmwareVersion& loaderVersion) {
     if (size > kFlashSize || !ImageFitsMap(size, ChooseSectorMap(loaderVersion))) {
-        return kMsgImageTooLarge;
+        return OperatorText(TextId::ImageTooLarge);
     }
     return {};
 }

@@ -11,14 +11,6 @@
 
 namespace korvalin {
 
-inline constexpr const char* kMsgWriteSucceeded = "Прошивка завершена успешно";
-inline constexpr const char* kMsgDeviceLocked = "Прибор заблокирован";
-inline constexpr const char* kMsgWriteFailed = "Ошибка при прошивке";
-inline constexpr const char* kMsgNoDevice = "Не найдено поддерживаемых устройств";
-inline constexpr const char* kMsgImageTooLarge = "Прошивка больше памяти прибора";
-inline constexpr const char* kMsgCloseWhileWriting =
-    "Идёт прошивка. Окно закроется после её окончания.";
-
 // How a job ended, for every front end: only Written means the flash holds the whole image.
 enum class WriteResult { Written, ProtectedSectors, Locked, Failed };
 
@@ -35,7 +27,7 @@ struct WriteOutcome {
 // unless that is 128 (no refusing reply was seen).
 WriteOutcome DescribeWriteOutcome(bool success, int32_t lastStatus,
                                   std::span<const uint16_t> protectedSectors);
-// "Образ записан не полностью: защищённые сектора 11, 12 не записаны".
+// "Образ записан не полностью: защищённые сектора 11, 12 не записаны", in the operator's language.
 std::string ProtectedSectorsText(std::span<const uint16_t> protectedSectors);
 
 // Bytes the chosen map can take from its first writable address to its end.

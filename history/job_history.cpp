@@ -6,11 +6,10 @@
 #include <array>
 #include <exception>
 
+#include "text/render.h"
+
 namespace korvalin {
 namespace {
-
-constexpr const char* kHistoryOff = "История прошивок не записывается: ";
-constexpr const char* kHistoryRestarted = "История прошивок: файл повреждён, перенесён в ";
 
 std::string HostName() {
     std::array<char, 256> name{};
@@ -38,12 +37,12 @@ JobHistory::JobHistory(std::string path, Warning warning)
     if (db_ == nullptr) {
         Fault(opened.Error);
     } else if (!opened.MovedAside.empty()) {
-        Warn(kHistoryRestarted + opened.MovedAside + ", начат новый");
+        Warn(OperatorText(TextId::HistoryRestarted, {opened.MovedAside}));
     }
 }
 
 void JobHistory::Fault(const std::string& text) {
-    Warn(kHistoryOff + text);
+    Warn(OperatorText(TextId::HistoryOff, {text}));
 }
 
 void JobHistory::Warn(const std::string& line) {

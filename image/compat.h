@@ -7,10 +7,7 @@
 
 namespace korvalin {
 
-inline constexpr std::string_view kMsgVersionIncompatible =
-    "Прибор не совместим с данной версией прошивки";
-inline constexpr std::string_view kMsgBadImageFile = "Не корректный файл прошивки";
-inline constexpr std::string_view kMsgFamilyIncompatible = "Прошивка и прибор не совместимы";
+// The refusal texts are TextId::VersionIncompatible, BadImageFile and FamilyIncompatible.
 
 // Generation rule for ZELT and MUVO devices: a boot loader from 1.05 on takes only images from
 // 9.00 on, an older one only images below 9.00. Devices of other families always pass.

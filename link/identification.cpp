@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link/packet.h"
+#include "text/render.h"
 
 namespace korvalin {
 
@@ -30,14 +31,6 @@ constexpr uint32_t kReplyBufferBytes = 1024;  // every reply is read into this m
 constexpr std::string_view kStartBootLoader = "START_BOOT_LOADER";
 constexpr std::string_view kStarted = "STARTED";
 constexpr std::string_view kStartError = "START ERROR";
-
-constexpr const char* kMsgNoVersionReply = "Прибор не ответил на запрос версии прошивки.";
-constexpr const char* kMsgSendingStart = "Отправляем команду запуска загрузчика.";
-constexpr const char* kMsgNoAnswer = "Прибор не отвечает.";
-constexpr const char* kMsgLoaderStarted = "Загрузчик запущен. Перегрузите прибор.";
-constexpr const char* kMsgReconnect = "Отключите прибор и подключите заново.";
-constexpr const char* kMsgStartFailed = "Ошибка запуска загрузчика";
-constexpr const char* kMsgUnknownAnswer = "Неизвестный ответ прибора: ";
 
 using Buffer = std::vector<uint8_t>;
 
@@ -70,8 +63,8 @@ enum class StartOutcome { TryAgain, Answered };
 
 // Tells application firmware to start the boot loader, and reports what it answered.
 StartOutcome StartBootLoader(DeviceLink& link, IOperatorReport& report, Buffer& buffer) {
-    report.AddLog(kMsgNoVersionReply);
-    report.AddLog(kMsgSendingStart);
+    report.AddLog(OperatorText(TextId::NoVersionReply));
+    report.AddLog(OperatorText(TextId::SendingLoaderStart));
     const auto* command = reinterpret_cast<const uint8_t*>(kStartBootLoader.data());
     if (!link.SendPacket(command, static_cast<uint32_t>(kStartBootLoader.size()))) {
         return StartOutcome::TryAgain;
@@ -79,20 +72,20 @@ StartOutcome StartBootLoader(DeviceLink& link, IOperatorReport& report, Buffer& 
     const int32_t count = link.ReceivePacket(buffer.data(), static_cast<uint32_t>(buffer.size()),
                                              kStartCommandTimeoutMs);
     if (count <= 0) {
-        report.AddLog(kMsgNoAnswer);
+        report.AddLog(OperatorText(TextId::NoAnswer));
         return StartOutcome::TryAgain;
     }
     const std::span<const uint8_t> answer = Received(buffer, count);
     if (BeginsWith(answer, kStarted)) {
-        report.AddLog(kMsgLoaderStarted);
-        report.ShowResult(kMsgReconnect, false);
+        report.AddLog(OperatorText(TextId::LoaderStarted));
+        report.ShowResult(OperatorText(TextId::Reconnect), false);
         return StartOutcome::Answered;
     }
     if (BeginsWith(answer, kStartError)) {
-        report.ShowError(kMsgStartFailed);
+        report.ShowError(OperatorText(TextId::LoaderStartFailed));
     }
     const auto end = std::find(answer.begin(), answer.end(), uint8_t{0});
-    report.AddLog(kMsgUnknownAnswer + std::string(answer.begin(), end));
+    report.AddLog(OperatorText(TextId::UnknownAnswer, {std::string(answer.begin(), end)}));
     return StartOutcome::Answered;
 }
 

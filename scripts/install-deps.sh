@@ -9,6 +9,8 @@ PACKAGES=(
   clang-format                                  # scripts/check-format.sh (CI)
   libgtest-dev                                  # the tests
   qt6-base-dev qt6-base-dev-tools libgl-dev     # the window (Qt 6 Widgets, moc, rcc)
+  qt6-tools-dev qt6-l10n-tools                  # the window's translations (lupdate, lrelease)
+  python3                                       # the build: korvalin-cli's English table from the .ts
   libsimpleini-dev libudev-dev libasound2-dev   # settings file, tty bridges, tones
   libsqlite3-dev libssl-dev sqlite3             # job history (SQLite, SHA-256), its shell in the README
   libcli11-dev nlohmann-json3-dev               # korvalin-cli's arguments; JSON output

@@ -18,6 +18,7 @@
 #include "app/form_dialogs.h"
 #include "app/main_form.h"
 #include "app/tone_player.h"
+#include "app/window_language.h"
 #include "backend/bridge_backend.h"
 #include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
@@ -148,6 +149,16 @@ class FormFixture {
 
   private:
     std::unique_ptr<TMainForm> form_;
+};
+
+// Applies a window language for its lifetime (the core's texts and the window's translation), then
+// Russian again. Made before the window, whose captions are set when it is built.
+class WindowLanguageScope {
+  public:
+    explicit WindowLanguageScope(Language language) { ApplyWindowLanguage(language); }
+    ~WindowLanguageScope() { ApplyWindowLanguage(Language::Russian); }
+    WindowLanguageScope(const WindowLanguageScope&) = delete;
+    WindowLanguageScope& operator=(const WindowLanguageScope&) = delete;
 };
 
 }  // namespace korvalin::test

@@ -76,11 +76,11 @@ TEST(ImageSource, AnAcceptedEmbeddedImageIsCurrentAndShown) {
     EXPECT_EQ(form.Image.ImageVersion.Family, "TAVI");
 }
 
-TEST(ImageSource, WithoutAnImageTheLabelsKeepTheirInitialCaptions) {
+TEST(ImageSource, WithoutAnImageTheLabelsShowDashes) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("ZELT-9.13as"));
-    EXPECT_EQ(form.lblFirmwDate->text(), QStringLiteral("26.10.2010 15:51:35"));
+    EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("------"));
+    EXPECT_EQ(form.lblFirmwDate->text(), QStringLiteral("------"));
 }
 
 TEST(OpenButton, AnAcceptedFileBecomesCurrentAndJoinsTheRecentList) {
@@ -216,7 +216,7 @@ TEST(OpenButton, PickingAnotherListEntryDoesNotReadIt) {
     TMainForm& form = fixture.Start();
     form.edFWFile->setCurrentIndex(0);
     EXPECT_EQ(form.edFWFile->currentText().toStdString(), fixture.Dir.File("b.eraw"));
-    EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("ZELT-9.13as"));
+    EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("------"));
     EXPECT_TRUE(form.Image.ImageData.empty());
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -520,6 +521,41 @@ TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
     EXPECT_EQ(end.Retries, 0u);
     EXPECT_GE(end.FinishedAt, start.StartedAt);
     EXPECT_GT(end.Seconds, 0.0);
+}
+
+// In English the job's log, its outcome and the history's message are what the operator saw.
+TEST_F(WindowWrite, InEnglishTheLogTheOutcomeAndTheHistorySpeakEnglish) {
+    const WindowLanguageScope english(Language::English);
+    TMainForm& form = Start(Device());
+    EXPECT_EQ(fixture_.StartLog,
+              "Writing history: " + fixture_.Dir.File("korvalin-history.sqlite"));
+    form.btnHideLogClick();  // the log is shown, so that the identification's lines are kept
+    Identify(form);
+    std::vector<std::string> lines = Lines(form);
+    for (const char* line : {"New device connected", "Serial number 123",
+                             "Firmware version TAVI-2.18", "Boot loader version TAVI-1.7"}) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+    const auto payload = Payload(30000, 23);
+    UseImage(form, "TAVI-2.19", payload);
+    form.btnClearLogClick();
+    fixture_.Click("btnLoad");
+    ASSERT_TRUE(WaitForTheJob());
+    ASSERT_TRUE(DeviceHolds(payload));
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Writing finished successfully"});
+    lines = Lines(form);
+    ASSERT_GE(lines.size(), 4U);
+    EXPECT_EQ(lines.front(), "(00000) Writing started.");
+    EXPECT_EQ(lines.back().substr(8), "Writing ended.");
+    EXPECT_NE(std::find_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.ends_with("Erasing sector 10..."); }),
+              lines.end());
+    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0].End.has_value());
+    EXPECT_EQ(rows[0].End->Message, "Writing finished successfully");
 }
 
 TEST_F(WindowWrite, ARefusalIsAHistoryRow) {

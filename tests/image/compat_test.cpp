@@ -1,5 +1,6 @@
 // The generation rule and the family rule.
 #include "image/compat.h"
+#include "text/render.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,10 @@ TEST(FamilyRule, AcceptsOwnPartnerOrAnyFamilyAsTabled) {
 }
 
 TEST(CompatMessages, AreTheOperatorTexts) {
-    EXPECT_EQ(kMsgVersionIncompatible, "Прибор не совместим с данной версией прошивки");
-    EXPECT_EQ(kMsgBadImageFile, "Не корректный файл прошивки");
-    EXPECT_EQ(kMsgFamilyIncompatible, "Прошивка и прибор не совместимы");
+    EXPECT_EQ(OperatorText(TextId::VersionIncompatible),
+              "Прибор не совместим с данной версией прошивки");
+    EXPECT_EQ(OperatorText(TextId::BadImageFile), "Не корректный файл прошивки");
+    EXPECT_EQ(OperatorText(TextId::FamilyIncompatible), "Прошивка и прибор не совместимы");
 }
 
 }  // namespace

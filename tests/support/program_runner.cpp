@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -33,18 +34,44 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// NAME of "NAME=value".
+std::string_view VariableName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
+}
+
 }  // namespace
+
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& added) {
+    // The texts tests compare are Russian, the source language, whatever the machine's locale;
+    // a test that wants another language names it.
+    std::vector<std::string> given = {"KORVALIN_LANG=ru"};
+    given.insert(given.end(), added.begin(), added.end());
+    // A program reads the first entry of a name, so an inherited one would hide the test's.
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view name = VariableName(*entry);
+        if (std::none_of(given.begin(), given.end(),
+                         [name](const std::string& g) { return VariableName(g) == name; })) {
+            entries.emplace_back(*entry);
+        }
+    }
+    // Of two given entries of one name, the later wins.
+    for (size_t i = 0; i < given.size(); ++i) {
+        const std::string_view name = VariableName(given[i]);
+        if (std::none_of(given.begin() + static_cast<std::ptrdiff_t>(i) + 1, given.end(),
+                         [name](const std::string& g) { return VariableName(g) == name; })) {
+            entries.push_back(given[i]);
+        }
+    }
+    return entries;
+}
 
 RunningProgram::RunningProgram(const ProgramSpec& spec)
     : outPath_(spec.Scratch / "program.out"), errPath_(spec.Scratch / "program.err") {
     std::filesystem::create_directories(spec.Scratch);
     std::vector<std::string> argvStrings = {spec.Program};
     argvStrings.insert(argvStrings.end(), spec.Args.begin(), spec.Args.end());
-    std::vector<std::string> envStrings;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        envStrings.emplace_back(*entry);
-    }
-    envStrings.insert(envStrings.end(), spec.Environment.begin(), spec.Environment.end());
+    std::vector<std::string> envStrings = ProgramEnvironment(spec.Environment);
     std::vector<char*> argv = Pointers(argvStrings);
     std::vector<char*> envp = Pointers(envStrings);
 

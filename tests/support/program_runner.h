@@ -19,8 +19,9 @@ struct ToolRun {
 struct ProgramSpec {
     std::string Program;
     std::vector<std::string> Args;
-    std::vector<std::string> Environment;  // NAME=value added to this process's environment
-    std::filesystem::path Scratch;         // stdout and stderr go to files here
+    // NAME=value over this process's environment; KORVALIN_LANG=ru unless named here
+    std::vector<std::string> Environment;
+    std::filesystem::path Scratch;  // stdout and stderr go to files here
 };
 
 // A started program. Its stdout and stderr can be read while it runs.
@@ -47,6 +48,10 @@ class RunningProgram {
     bool ended_ = false;
     int status_ = 0;
 };
+
+// This process's environment with the given entries in place of inherited ones of the same name,
+// and KORVALIN_LANG=ru unless given.
+std::vector<std::string> ProgramEnvironment(const std::vector<std::string>& added);
 
 // Starts the program and waits for its end.
 ToolRun RunProgram(const ProgramSpec& spec);

@@ -1,0 +1,19 @@
+# Fails when translations/korvalin_en.ts misses a text of the sources or keeps one they no longer
+# have: lupdate run over the sources into a copy of the file must leave the copy unchanged.
+# -D LUPDATE=... TS=... COPY=... INCLUDE=<project folder> SOURCES="a|b|..."
+string(REPLACE "|" ";" SOURCES "${SOURCES}")
+file(COPY_FILE "${TS}" "${COPY}")
+execute_process(
+    COMMAND "${LUPDATE}" -I "${INCLUDE}" -locations none -no-obsolete
+            ${SOURCES} -ts "${COPY}"
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "lupdate failed: ${errors}")
+endif()
+file(READ "${TS}" committed)
+file(READ "${COPY}" updated)
+if(NOT committed STREQUAL updated)
+    message(FATAL_ERROR "translations/korvalin_en.ts is not current with the sources: run "
+                        "`cmake --build build --target update_translations` and translate the "
+                        "new texts (docs/translations.md)")
+endif()

@@ -1,0 +1,70 @@
+// The identifiers of the operator texts that the Qt-free core and korvalin-cli produce. Each names
+// one entry of the catalogue (text/catalogue.cpp); its arguments fill %1, %2, ... in the text.
+#pragma once
+
+#include <cstddef>
+
+namespace korvalin {
+
+enum class TextId {
+    // The job's outcome and the refusals before it.
+    WriteSucceeded,
+    DeviceLocked,
+    WriteFailed,
+    WriteFailedStatus,
+    NoDevice,
+    ImageTooLarge,
+    CloseWhileWriting,
+    ProtectedSectorsNotWritten,
+    // The image against the device.
+    VersionIncompatible,
+    BadImageFile,
+    FamilyIncompatible,
+    // The choice of sector map.
+    MapByPartId,
+    MapBySuffixNoPart,
+    MapBySuffixUnknownPart,
+    // The job's log.
+    JobStarted,
+    JobException,
+    JobUnknownException,
+    JobFinished,
+    SectorReadOnly,
+    SectorRewrite,
+    SectorEmpty,
+    SectorErasing,
+    SectorEraseProtected,
+    SectorEraseOk,
+    SectorEraseFailed,
+    SectorWriting,
+    SectorWritePart,
+    SectorWriteProtected,
+    SectorWritten,
+    SectorWriteError,
+    SectorOnlyErase,
+    NoSectorMap,
+    NoSuchSector,
+    SectorOutsideImage,
+    DivisionByZero,
+    // Identification and the boot-loader start.
+    NoVersionReply,
+    SendingLoaderStart,
+    NoAnswer,
+    LoaderStarted,
+    Reconnect,
+    LoaderStartFailed,
+    UnknownAnswer,
+    DeviceGone,
+    OpenFailed,
+    // The history of jobs.
+    HistoryOff,
+    HistoryRestarted,
+    // Start-up.
+    UnknownLanguage,
+    NoDisplay,
+    Count  // not a text: the number of texts
+};
+
+inline constexpr size_t kTextCount = static_cast<size_t>(TextId::Count);
+
+}  // namespace korvalin

@@ -48,6 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   {std::filesystem::path(KORVALIN_D2XX_PARTIAL).filename().string(),
                                    "has no FT_Open"}}));
 
+TEST(D2xxBridge, KeepsTheStatusesItSharesWithTheLibraryAndCallsTheRestOtherError) {
+    const std::pair<d2xx::Status, BridgeStatus> cases[] = {
+        {0, BridgeStatus::Ok},
+        {1, BridgeStatus::InvalidHandle},
+        {2, BridgeStatus::DeviceNotFound},
+        {3, BridgeStatus::DeviceNotOpened},
+        {4, BridgeStatus::IoError},
+        {5, BridgeStatus::OtherError},  // insufficient resources: not one of ours
+        {6, BridgeStatus::InvalidParameter},
+        {17, BridgeStatus::OtherError},
+        {18, BridgeStatus::OtherError},
+    };
+    for (const auto& [library, bridge] : cases) {
+        EXPECT_EQ(ToBridgeStatus(library), bridge) << library;
+    }
+}
+
 TEST(D2xxBackend, ListsTheBenchInOrderThroughTheLibrary) {
     const auto backend = LoadDouble();
     ASSERT_NE(backend, nullptr);

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "app/signal_close.h"
+#include "app/platform/signal_close.h"
 
 namespace korvalin {
 

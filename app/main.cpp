@@ -9,7 +9,7 @@
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
 #include "app/platform/alsa_tone_player.h"
-#include "app/signal_close.h"
+#include "app/platform/signal_close.h"
 #include "app/window_language.h"
 #include "text/render.h"
 

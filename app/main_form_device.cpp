@@ -51,7 +51,7 @@ void TMainForm::ChooseBridge() {
         // A malformed bench file refuses the start, with the line it stumbled on.
         std::string error;
         ownBackend_ =
-            MakeBackend(Simulate ? BackendKind::SimulatedBench : BackendKind::LinuxTty, &error);
+            MakeBackend(Simulate ? BackendKind::SimulatedBench : SystemBridgeKind(), &error);
         if (!ownBackend_) {
             throw std::runtime_error(error);
         }

@@ -37,10 +37,14 @@ class IBridgeBackend {
 enum class BackendKind {
     SimulatedBench,  // the simulated devices described by KORVALIN_SIM (or the default one)
     LinuxTty,        // the kernel's ftdi_sio ttys, plugs and unplugs heard through udev
+    D2xx,            // the vendor's D2XX library loaded at run time (FTD2XX.DLL, libftd2xx.so)
 };
 
+// The kind that talks to real bridges on this system: LinuxTty on Linux, D2xx on Windows.
+BackendKind SystemBridgeKind();
+
 // The backend of this kind on the real clock; null with why (a malformed bench file, naming its
-// line) when it cannot be had.
+// line; a vendor library that cannot be loaded, naming it) when it cannot be had.
 std::unique_ptr<IBridgeBackend> MakeBackend(BackendKind kind, std::string* error);
 
 }  // namespace korvalin

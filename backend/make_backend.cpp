@@ -1,8 +1,10 @@
 // The one place where a backend kind becomes a backend.
 #include "backend/bridge_backend.h"
+#include "backend/d2xx_backend.h"
 #include "backend/simulated_backend.h"
-#include "backend/tty_backend.h"
+#include "backend/system_backend.h"
 #include "link/clock.h"
+#include "link/d2xx_library.h"
 
 namespace korvalin {
 
@@ -11,7 +13,9 @@ std::unique_ptr<IBridgeBackend> MakeBackend(BackendKind kind, std::string* error
         case BackendKind::SimulatedBench:
             return SimulatedBackend::FromEnvironment(RealClock(), error);
         case BackendKind::LinuxTty:
-            return std::make_unique<TtyBackend>();
+            return MakeTtyBackend(error);
+        case BackendKind::D2xx:
+            return D2xxBackend::Load(kD2xxLibraryName, error);
     }
     return nullptr;
 }

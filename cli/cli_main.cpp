@@ -78,12 +78,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
 
     std::string error;
-    const std::unique_ptr<IBridgeBackend> backend =
-        MakeBackend(options.Simulate ? BackendKind::SimulatedBench : BackendKind::LinuxTty, &error);
+    const BackendKind kind = options.Simulate ? BackendKind::SimulatedBench : SystemBridgeKind();
+    const std::unique_ptr<IBridgeBackend> backend = MakeBackend(kind, &error);
     if (!backend) {
+        // A malformed bench file is the user's input; a bridge library that cannot be loaded is
+        // not.
+        const ExitCode code =
+            kind == BackendKind::SimulatedBench ? ExitCode::Usage : ExitCode::BridgeUnavailable;
         output->Error(error);
-        output->Summary({options.Action, {}, 0, ExitCode::Usage});
-        return ToInt(ExitCode::Usage);
+        output->Summary({options.Action, {}, 0, code});
+        return ToInt(code);
     }
     // Only a write's jobs are recorded; the history is opened once the image is known good.
     const std::unique_ptr<IJobRecord> record =

@@ -105,7 +105,7 @@ void HumanOutput::RunWarning(const std::string& message) {
 
 void HumanOutput::Summary(const RunSummary& summary) {
     if (summary.Action == Command::List) {
-        if (summary.Listed == 0) {
+        if (summary.Listed == 0 && summary.Code == ExitCode::NoDevice) {
             Message("no device");
         }
         return;

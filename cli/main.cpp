@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "cli/cli_main.h"
+#include "cli/console.h"
 #include "text/render.h"
 
 int main(int argc, char** argv) {
     using namespace korvalin;
+    cli::PrepareConsole();
     // The core's texts (outcomes, refusals, warnings) follow KORVALIN_LANG or the locale.
     const LanguageSettings language = LanguageSettingsFromEnvironment();
     const LanguageChoice choice = ChooseLanguage(language);

@@ -1,14 +1,13 @@
 // Non-blocking open, fstat before reading, and a read that stops at the bound.
 #include "files/regular_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "files/system_file.h"
 #include "files/unique_fd.h"
 
 namespace korvalin {
@@ -28,8 +27,7 @@ FileReadResult SystemFailure(const char* what) {
 }  // namespace
 
 FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes) {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; regular files ignore it.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd file(OpenForReadingNoWait(path));
     if (file.get() < 0) {
         return SystemFailure("cannot open the file");
     }
@@ -51,25 +49,15 @@ FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes) {
     // One byte more than its size is asked for, so that a file that grew meanwhile is noticed.
     const auto size = static_cast<size_t>(info.st_size);
     FileReadResult result{FileReadStatus::Read, std::string(size + 1, '\0'), {}};
-    size_t done = 0;
-    while (done < result.Bytes.size()) {
-        const ssize_t got =
-            ::read(file.get(), result.Bytes.data() + done, result.Bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return SystemFailure("cannot read the file");
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
+    const std::optional<size_t> done =
+        ReadFully(file.get(), std::as_writable_bytes(std::span(result.Bytes)));
+    if (!done) {
+        return SystemFailure("cannot read the file");
     }
-    if (done > size) {
+    if (*done > size) {
         return NotRead(FileReadStatus::Unreadable, "the file grew while it was read");
     }
-    result.Bytes.resize(done);
+    result.Bytes.resize(*done);
     return result;
 }
 

@@ -1,15 +1,13 @@
 // Whole-file read with an advisory exclusive lock and a size limit checked before allocating.
 #include "image/image_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "files/system_file.h"
 #include "files/unique_fd.h"
 #include "image/little_endian.h"
 
@@ -32,7 +30,7 @@ std::string LengthWordMismatch(int fd, uint64_t size) {
     if (size < sizeof word) {
         return "";
     }
-    if (::pread(fd, word, sizeof word, 0) != static_cast<ssize_t>(sizeof word)) {
+    if (!ReadAt(fd, 0, std::as_writable_bytes(std::span(word)))) {
         return SystemError("cannot read the length word");
     }
     const uint32_t length = ReadU32Le(word) & ~kHasDateFlag;
@@ -46,8 +44,7 @@ std::string LengthWordMismatch(int fd, uint64_t size) {
 enum class HeaderCheck { None, LengthWordFirst };
 
 ImageFileResult ReadFile(const std::string& path, uint64_t maxSize, HeaderCheck check) {
-    // O_NONBLOCK keeps the open of a FIFO from hanging; regular files ignore it.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd file(OpenForReadingNoWait(path));
     if (file.get() < 0) {
         return Failed(SystemError("cannot open the file"));
     }
@@ -58,11 +55,13 @@ ImageFileResult ReadFile(const std::string& path, uint64_t maxSize, HeaderCheck 
     if (!S_ISREG(info.st_mode)) {
         return Failed("not a regular file");
     }
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
+    switch (LockExclusiveNoWait(file.get())) {
+        case LockResult::Locked:
+            break;
+        case LockResult::HeldByAnother:
             return Failed("the file is locked by another program");
-        }
-        return Failed(SystemError("cannot lock the file"));
+        case LockResult::Failed:
+            return Failed(SystemError("cannot lock the file"));
     }
     const auto size = static_cast<uint64_t>(info.st_size);
     if (size > maxSize) {
@@ -76,21 +75,14 @@ ImageFileResult ReadFile(const std::string& path, uint64_t maxSize, HeaderCheck 
     }
 
     ImageFileResult result{true, std::vector<uint8_t>(static_cast<size_t>(size)), {}};
-    size_t done = 0;
-    while (done < result.Bytes.size()) {
-        const ssize_t got =
-            ::read(file.get(), result.Bytes.data() + done, result.Bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return Failed(SystemError("cannot read the file"));
-        }
-        if (got == 0) {
-            return Failed("the file ended after " + std::to_string(done) + " of its " +
-                          std::to_string(size) + " bytes");
-        }
-        done += static_cast<size_t>(got);
+    const std::optional<size_t> done =
+        ReadFully(file.get(), std::as_writable_bytes(std::span(result.Bytes)));
+    if (!done) {
+        return Failed(SystemError("cannot read the file"));
+    }
+    if (*done < result.Bytes.size()) {
+        return Failed("the file ended after " + std::to_string(*done) + " of its " +
+                      std::to_string(size) + " bytes");
     }
     return result;
 }

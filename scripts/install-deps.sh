@@ -18,6 +18,9 @@ PACKAGES=(
   python3                                       # tests: korvalin-cli history's CSV read by Python's csv
   fonts-dejavu-core fonts-dejavu-extra          # the window's fonts (DejaVu Sans, Sans Condensed)
   dpkg-dev file                                 # cpack -G DEB (dpkg-shlibdeps)
+  mingw-w64 g++-mingw-w64-x86-64-posix          # scripts/build-windows.sh: the Windows cross build
+  googletest                                    # its tests: GoogleTest's sources, cross-compiled
+  wine64                                        # scripts/test-windows.sh: the Windows programs under Wine (CI)
 )
 
 missing=()

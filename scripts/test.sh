@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Korvalin with warnings as errors and runs the whole test suite.
 #   scripts/test.sh          normal build in build/
-#   scripts/test.sh --all    also the format check, AddressSanitizer+UBSan, ThreadSanitizer and a
-#                            short fuzz run (CI)
+#   scripts/test.sh --all    also the format check, the Windows cross build tested under Wine,
+#                            AddressSanitizer+UBSan, ThreadSanitizer and a short fuzz run (CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +33,8 @@ fi
 build_and_test build all --
 
 if [ "${1:-}" = "--all" ]; then
+    # The Windows programs, cross-built and run under Wine; compared with the normal build above.
+    JOBS=$JOBS bash scripts/test-windows.sh build
     build_and_test build-asan all -- -DKORVALIN_SANITIZE=address -DKORVALIN_BUILD_BENCH=OFF
     # Only the programs of the threaded tests: the rest would be built and never run.
     build_and_test build-tsan korvalin_thread_tests -L threads -- -DKORVALIN_SANITIZE=thread \

@@ -12,7 +12,7 @@
 
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
-#include "app/signal_close.h"
+#include "app/platform/signal_close.h"
 #include "image/container_builder.h"
 
 int main(int argc, char** argv) {

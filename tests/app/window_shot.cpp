@@ -16,7 +16,7 @@
 #include "app/form_dialogs.h"
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
-#include "app/signal_close.h"
+#include "app/platform/signal_close.h"
 #include "app/window_language.h"
 
 int main(int argc, char** argv) {

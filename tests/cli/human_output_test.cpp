@@ -135,6 +135,20 @@ TEST(HumanOutput, TheSummaryCountsAndListsEachDeviceWithItsMessage) {
     EXPECT_EQ(early.str(), "");
 }
 
+TEST(HumanOutput, AnEmptyListSaysNoDeviceOnlyWhenTheBridgeWasAsked) {
+    const std::pair<ExitCode, std::string> cases[] = {
+        {ExitCode::NoDevice, "no device\n"},
+        {ExitCode::BridgeUnavailable, ""},  // the library could not be loaded: its error said why
+        {ExitCode::Usage, ""},              // a malformed bench file
+    };
+    for (const auto& [code, shown] : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        HumanOutput(out, err, Command::List, false).Summary({Command::List, {}, 0, code});
+        EXPECT_EQ(out.str(), shown) << ToInt(code);
+    }
+}
+
 TEST(ProgressLine, ShowsTheSerialABarAndThePercent) {
     EXPECT_EQ(ProgressLine("00123", 0), "00123 [..............................]   0%");
     EXPECT_EQ(ProgressLine("00123", 50), "00123 [###############...............]  50%");

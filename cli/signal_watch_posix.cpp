@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM read from a signalfd on a thread of their own.
+// SIGINT and SIGTERM read from a signalfd on a thread of their own (Linux).
 #include "cli/signal_watch.h"
 
 #include <poll.h>
@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace korvalin::cli {
 
@@ -28,30 +29,42 @@ std::string SystemError(const char* call) {
 
 }  // namespace
 
+struct SignalWatch::System {
+    void Watch();
+
+    std::function<void(int)> onSignal;
+    int signalFd = -1;
+    int stopFd = -1;
+    std::thread thread;
+};
+
+SignalWatch::SignalWatch() : system_(std::make_unique<System>()) {}
+
 void SignalWatch::BlockInThisThread() {
     const sigset_t set = StopSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 bool SignalWatch::Start(std::function<void(int)> onSignal, std::string* error) {
-    onSignal_ = std::move(onSignal);
+    System& system = *system_;
+    system.onSignal = std::move(onSignal);
     const sigset_t set = StopSignals();
-    signalFd_ = signalfd(-1, &set, SFD_CLOEXEC);
-    if (signalFd_ < 0) {
+    system.signalFd = signalfd(-1, &set, SFD_CLOEXEC);
+    if (system.signalFd < 0) {
         *error = SystemError("signalfd");
         return false;
     }
-    stopFd_ = eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0) {
+    system.stopFd = eventfd(0, EFD_CLOEXEC);
+    if (system.stopFd < 0) {
         *error = SystemError("eventfd");
         return false;
     }
-    thread_ = std::thread([this] { Watch(); });
+    system.thread = std::thread([&system] { system.Watch(); });
     return true;
 }
 
-void SignalWatch::Watch() {
-    pollfd fds[2] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+void SignalWatch::System::Watch() {
+    pollfd fds[2] = {{signalFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -64,19 +77,20 @@ void SignalWatch::Watch() {
         }
         signalfd_siginfo info{};
         if ((fds[0].revents & POLLIN) != 0 &&
-            read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            onSignal_(static_cast<int>(info.ssi_signo));
+            read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            onSignal(static_cast<int>(info.ssi_signo));
         }
     }
 }
 
 void SignalWatch::Stop() {
-    if (thread_.joinable()) {
+    System& system = *system_;
+    if (system.thread.joinable()) {
         const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(stopFd_, &one, sizeof one);
-        thread_.join();
+        [[maybe_unused]] const ssize_t written = write(system.stopFd, &one, sizeof one);
+        system.thread.join();
     }
-    for (int* fd : {&signalFd_, &stopFd_}) {
+    for (int* fd : {&system.signalFd, &system.stopFd}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;

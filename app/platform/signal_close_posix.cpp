@@ -1,5 +1,5 @@
 // The self-pipe for SIGTERM and SIGINT.
-#include "app/signal_close.h"
+#include "app/platform/signal_close.h"
 
 #include <fcntl.h>
 #include <unistd.h>

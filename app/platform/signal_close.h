@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT end the run the way the close button does: the signal handler only writes a
-// byte to a pipe, and the event loop closes the windows when it reads it.
+// byte to a pipe, and the event loop closes the windows when it reads it (signal_close_posix.cpp;
+// a Windows build gives the same class a console control handler and a queued call instead).
 #pragma once
 
 #include <QObject>

@@ -1,0 +1,139 @@
+// Temporary file, fsync, rename (POSIX): a file that is never seen half-written.
+#include "files/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace korvalin {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, as for any new file
+constexpr mode_t kPermissionBits = 07777;
+constexpr int kMaxLinkHops = 40;  // the kernel's own limit on a chain of symbolic links
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The path the bytes end up in: symbolic links followed to their end, a dangling one included,
+// so that renaming over it replaces the link's target and not the link.
+std::optional<std::filesystem::path> FollowLinks(std::filesystem::path path, std::string& error) {
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        std::error_code linkError;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, linkError);
+        if (linkError) {
+            error = "cannot read the symbolic link: " + linkError.message();
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    error = "too many levels of symbolic links";
+    return std::nullopt;
+}
+
+// The mode for the new file: the replaced file's bits, or the default for a new file. Nothing
+// when the target exists and is not a regular file: renaming over it would destroy it.
+std::optional<mode_t> ModeForTarget(const std::filesystem::path& target, std::string& error) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+        return kNewFileMode & ~CurrentUmask();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "not a regular file; it is left as it is";
+        return std::nullopt;
+    }
+    return info.st_mode & kPermissionBits;
+}
+
+// Makes the rename itself durable; a failure here no longer endangers the file's contents.
+void SyncDirectory(const std::filesystem::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes and flushes the open temporary file, then closes it; "" on success.
+std::string FillTemporary(int fd, mode_t mode, std::span<const uint8_t> bytes) {
+    std::string error;
+    if (::fchmod(fd, mode) != 0) {
+        error = SystemError("cannot set the file mode");
+    } else if (!WriteAll(fd, bytes)) {
+        error = SystemError("cannot write the file");
+    } else if (::fsync(fd) != 0) {
+        error = SystemError("cannot flush the file to disk");
+    }
+    if (::close(fd) != 0 && error.empty()) {
+        error = SystemError("cannot close the file");
+    }
+    return error;
+}
+
+}  // namespace
+
+FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+    if (!std::filesystem::path(path).has_filename()) {
+        return {false, "the path names no file"};
+    }
+    std::string error;
+    const std::optional<std::filesystem::path> target = FollowLinks(path, error);
+    if (!target) {
+        return {false, error};
+    }
+    const std::optional<mode_t> mode = ModeForTarget(*target, error);
+    if (!mode) {
+        return {false, error};
+    }
+    const std::filesystem::path dir = target->has_parent_path() ? target->parent_path() : ".";
+    std::string temporary = (dir / ("." + target->filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return {false, SystemError("cannot create a temporary file in " + dir.string())};
+    }
+    error = FillTemporary(fd, *mode, bytes);
+    if (error.empty() && ::rename(temporary.c_str(), target->c_str()) != 0) {
+        error = SystemError("cannot rename the temporary file to the target");
+    }
+    if (!error.empty()) {
+        ::unlink(temporary.c_str());
+        return {false, error};
+    }
+    SyncDirectory(dir);
+    return {true, {}};
+}
+
+}  // namespace korvalin

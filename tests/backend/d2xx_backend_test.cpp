@@ -1,0 +1,132 @@
+// The D2XX backend through the project's test double of the vendor library, loaded by path as the
+// real library is loaded by name: loading failures name what is missing, the bench's devices are
+// listed and identified through the library's calls, and an open that fails says why.
+#include "backend/d2xx_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "image/version.h"
+#include "link/clock.h"
+#include "link/discovery.h"
+#include "link/identification.h"
+#include "tests/link/recording_report.h"
+
+namespace korvalin {
+namespace {
+
+std::unique_ptr<D2xxBackend> LoadDouble() {
+    std::string error;
+    auto backend = D2xxBackend::Load(KORVALIN_D2XX_DOUBLE, &error);
+    EXPECT_NE(backend, nullptr) << error;
+    return backend;
+}
+
+struct LoadFailure {
+    std::string Library;
+    std::vector<std::string> Named;  // texts the message must hold
+};
+
+class D2xxLoadFailure : public ::testing::TestWithParam<LoadFailure> {};
+
+TEST_P(D2xxLoadFailure, NamesTheLibraryAndWhatIsMissing) {
+    std::string error;
+    EXPECT_EQ(D2xxBackend::Load(GetParam().Library, &error), nullptr);
+    for (const std::string& text : GetParam().Named) {
+        EXPECT_NE(error.find(text), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, D2xxLoadFailure,
+    ::testing::Values(LoadFailure{(std::filesystem::path(::testing::TempDir()) / "no-such" /
+                                   "FTD2XX-absent.DLL")
+                                      .string(),
+                                  {"cannot load", "FTD2XX-absent.DLL"}},
+                      LoadFailure{KORVALIN_D2XX_PARTIAL,
+                                  {std::filesystem::path(KORVALIN_D2XX_PARTIAL).filename().string(),
+                                   "has no FT_Open"}}));
+
+TEST(D2xxBridge, KeepsTheStatusesItSharesWithTheLibraryAndCallsTheRestOtherError) {
+    const std::pair<d2xx::Status, BridgeStatus> cases[] = {
+        {0, BridgeStatus::Ok},
+        {1, BridgeStatus::InvalidHandle},
+        {2, BridgeStatus::DeviceNotFound},
+        {3, BridgeStatus::DeviceNotOpened},
+        {4, BridgeStatus::IoError},
+        {5, BridgeStatus::OtherError},  // insufficient resources: not one of ours
+        {6, BridgeStatus::InvalidParameter},
+        {17, BridgeStatus::OtherError},
+        {18, BridgeStatus::OtherError},
+    };
+    for (const auto& [library, bridge] : cases) {
+        EXPECT_EQ(ToBridgeStatus(library), bridge) << library;
+    }
+}
+
+TEST(D2xxBackend, ListsTheBenchInOrderThroughTheLibrary) {
+    const auto backend = LoadDouble();
+    ASSERT_NE(backend, nullptr);
+    IBridge& bridge = backend->Bridge();
+    uint32_t count = 0;
+    ASSERT_EQ(bridge.ListCount(&count), BridgeStatus::Ok);
+    ASSERT_EQ(count, 3u);
+    const std::pair<const char*, const char*> listed[] = {
+        {"Velmorant", "00123"}, {"Velmorant", "00456"}, {"Someone else", "00789"}};
+    for (uint32_t index = 0; index < count; ++index) {
+        std::string description;
+        std::string serial;
+        EXPECT_EQ(bridge.ListDescription(index, &description), BridgeStatus::Ok);
+        EXPECT_EQ(bridge.ListSerial(index, &serial), BridgeStatus::Ok);
+        EXPECT_EQ(description, listed[index].first) << index;
+        EXPECT_EQ(serial, listed[index].second) << index;
+    }
+    std::string text;
+    EXPECT_NE(bridge.ListSerial(count, &text), BridgeStatus::Ok);
+}
+
+TEST(D2xxBackend, IdentifiesEachMatchingDeviceThroughTheLibrary) {
+    const auto backend = LoadDouble();
+    ASSERT_NE(backend, nullptr);
+    const std::pair<const char*, uint16_t> devices[] = {{"00123", 218}, {"00456", 220}};
+    ASSERT_EQ(ListMatchingDevices(backend->Bridge(), "Velmorant").size(), 2u);
+    for (const auto& [serial, firmware] : devices) {
+        DeviceLink link(backend->Bridge(), RealClock());
+        link.SelectDevice(serial);
+        test::RecordingReport report;
+        TFirmwareVersion device;
+        TFirmwareVersion loader;
+        QueryDeviceInfo(link, report, device, loader);
+        EXPECT_EQ(device.Number, firmware) << serial;
+        EXPECT_EQ(loader.Family, "TAVI") << serial;
+        EXPECT_FALSE(link.IsOpen());
+    }
+}
+
+TEST(D2xxBackend, TheOpenDeviceDescribesItselfAndAFailedOpenSaysWhy) {
+    const auto backend = LoadDouble();
+    ASSERT_NE(backend, nullptr);
+    IBridge& bridge = backend->Bridge();
+    BridgeHandle handle = kNoBridgeHandle;
+    ASSERT_EQ(bridge.Open(1, &handle), BridgeStatus::Ok);
+    std::string serial;
+    std::string description;
+    EXPECT_EQ(bridge.DeviceInfo(handle, &serial, &description), BridgeStatus::Ok);
+    EXPECT_EQ(serial, "00456");
+    EXPECT_EQ(description, "Velmorant");
+    uint32_t queued = 99;
+    EXPECT_EQ(bridge.QueueStatus(handle, &queued), BridgeStatus::Ok);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_EQ(bridge.TakeOpenError(), "");
+    EXPECT_EQ(bridge.Close(handle), BridgeStatus::Ok);
+
+    BridgeHandle none = kNoBridgeHandle;
+    EXPECT_EQ(bridge.Open(7, &none), BridgeStatus::DeviceNotFound);
+    EXPECT_EQ(none, kNoBridgeHandle);
+    EXPECT_NE(bridge.TakeOpenError().find("FT_Open"), std::string::npos);
+    EXPECT_EQ(bridge.TakeOpenError(), "");  // taken once
+}
+
+}  // namespace
+}  // namespace korvalin

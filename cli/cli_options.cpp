@@ -8,6 +8,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/history_query.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -15,18 +16,16 @@ namespace {
 
 // The switches every subcommand takes; --serial and --all exclude each other.
 void AddDeviceChoice(CLI::App& command, CliOptions& options, bool withAll) {
-    CLI::Option* serial = command.add_option(
-        "--serial", options.Serial,
-        "the device with this serial number (as the window shows it, or as the bridge lists it)");
+    CLI::Option* serial =
+        command.add_option("--serial", options.Serial, OperatorText(TextId::CliHelpSerial));
     if (withAll) {
-        command.add_flag("--all", options.All, "every attached matching device")->excludes(serial);
+        command.add_flag("--all", options.All, OperatorText(TextId::CliHelpAll))->excludes(serial);
     }
 }
 
 void AddCommonFlags(CLI::App& command, CliOptions& options) {
-    command.add_flag("--json", options.Json, "print JSON lines on stdout, one object per event");
-    command.add_flag("--simulate", options.Simulate,
-                     "use the simulated bench (described by KORVALIN_SIM) instead of the bridge");
+    command.add_flag("--json", options.Json, OperatorText(TextId::CliHelpJson));
+    command.add_flag("--simulate", options.Simulate, OperatorText(TextId::CliHelpSimulate));
 }
 
 CLI::Validator TimeBoundCheck() {
@@ -34,9 +33,7 @@ CLI::Validator TimeBoundCheck() {
         [](std::string& text) -> std::string {
             return HistoryTimeBound(text, SpanEnd::Since)
                        ? std::string()
-                       : "'" + text +
-                             "' is not a date: give YYYY-MM-DD or a UTC time "
-                             "YYYY-MM-DDTHH:MM:SS[.mmm]Z";
+                       : OperatorText(TextId::CliNotADate, {text});
         },
         "DATE");
 }
@@ -46,7 +43,7 @@ CLI::Validator ResultCheck() {
         [](std::string& text) -> std::string {
             return IsHistoryResult(text)
                        ? std::string()
-                       : "'" + text + "' is not a result: give one of " + HistoryResultList();
+                       : OperatorText(TextId::CliNotAResult, {text, HistoryResultList()});
         },
         "RESULT");
 }
@@ -59,30 +56,28 @@ CLI::Validator PositiveCountCheck() {
                 std::from_chars(text.data(), text.data() + text.size(), value);
             return error == std::errc() && end == text.data() + text.size() && value > 0
                        ? std::string()
-                       : "'" + text + "' is not a positive whole number";
+                       : OperatorText(TextId::CliNotACount, {text});
         },
         "N");
 }
 
 // history: the filters of the query and how the rows are printed.
 CLI::App* AddHistory(CLI::App& app, CliOptions& options) {
-    CLI::App* history =
-        app.add_subcommand("history", "list the recorded jobs, newest first (the job history)");
+    CLI::App* history = app.add_subcommand("history", OperatorText(TextId::CliHelpHistory));
     AddDeviceChoice(*history, options, false);
-    history->add_option("--since", options.Since, "jobs started on or after DATE")
+    history->add_option("--since", options.Since, OperatorText(TextId::CliHelpSince))
+        ->check(TimeBoundCheck());
+    history->add_option("--until", options.Until, OperatorText(TextId::CliHelpUntil))
         ->check(TimeBoundCheck());
     history
-        ->add_option("--until", options.Until,
-                     "jobs started before DATE; a date alone includes that day")
-        ->check(TimeBoundCheck());
-    history->add_option("--result", options.Result, "jobs that ended so: " + HistoryResultList())
+        ->add_option("--result", options.Result,
+                     OperatorText(TextId::CliHelpResult, {HistoryResultList()}))
         ->check(ResultCheck());
-    history->add_option("--limit", options.Limit, "at most N rows, the newest")
+    history->add_option("--limit", options.Limit, OperatorText(TextId::CliHelpLimit))
         ->check(PositiveCountCheck());
     CLI::Option* json =
-        history->add_flag("--json", options.Json, "print JSON lines, one object per job");
-    history->add_flag("--csv", options.Csv, "print CSV with a header row (RFC 4180)")
-        ->excludes(json);
+        history->add_flag("--json", options.Json, OperatorText(TextId::CliHelpHistoryJson));
+    history->add_flag("--csv", options.Csv, OperatorText(TextId::CliHelpCsv))->excludes(json);
     return history;
 }
 
@@ -101,25 +96,22 @@ void NormaliseTimeBounds(CliOptions& options) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
                                    std::ostream& err) {
     CliOptions options;
-    CLI::App app("Writes firmware images into Velmorant devices without a window.", "korvalin-cli");
+    CLI::App app(OperatorText(TextId::CliAbout), "korvalin-cli");
     app.require_subcommand(1);
 
-    CLI::App* list = app.add_subcommand("list", "list the attached Velmorant bridge devices");
+    CLI::App* list = app.add_subcommand("list", OperatorText(TextId::CliHelpList));
     AddCommonFlags(*list, options);
 
-    CLI::App* identify =
-        app.add_subcommand("identify", "ask the device's boot loader what the device holds");
+    CLI::App* identify = app.add_subcommand("identify", OperatorText(TextId::CliHelpIdentify));
     AddDeviceChoice(*identify, options, true);
     AddCommonFlags(*identify, options);
 
-    CLI::App* write = app.add_subcommand("write", "write an image into the device");
-    write->add_option("image", options.ImagePath, "the image file (.eraw)")->required();
+    CLI::App* write = app.add_subcommand("write", OperatorText(TextId::CliHelpWrite));
+    write->add_option("image", options.ImagePath, OperatorText(TextId::CliHelpImage))->required();
     AddDeviceChoice(*write, options, true);
-    write->add_flag("--wait", options.Wait,
-                    "station mode: keep running and write each device when it is plugged in; "
-                    "SIGINT or SIGTERM ends it");
+    write->add_flag("--wait", options.Wait, OperatorText(TextId::CliHelpWait));
     write->add_flag("--dontcheckversion", options.DontCheckVersion,
-                    "skip the rule between the boot loader's and the image's generation");
+                    OperatorText(TextId::CliHelpDontCheckVersion));
     AddCommonFlags(*write, options);
 
     CLI::App* history = AddHistory(app, options);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "link/discovery.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -43,20 +44,16 @@ DeviceChoice ChooseDevices(const std::vector<ListedDevice>& listed, const CliOpt
         return {named, ExitCode::Ok, {}};  // the others may still be plugged in
     }
     if (options.Serial && named.empty()) {
-        return {
-            {}, ExitCode::NoDevice, "no device with serial " + *options.Serial + " is attached"};
+        return {{}, ExitCode::NoDevice, OperatorText(TextId::CliNoSuchSerial, {*options.Serial})};
     }
     if (named.empty()) {
-        return {{}, ExitCode::NoDevice, "no Velmorant device is attached"};
+        return {{}, ExitCode::NoDevice, OperatorText(TextId::CliNoDeviceAttached)};
     }
     if (options.Serial) {
         named.resize(1);  // "123" may name both "123" and "00123": the first listed
     }
     if (named.size() > 1 && !options.All) {
-        return {{},
-                ExitCode::Usage,
-                "several devices are attached (" + SerialList(named) +
-                    "): name one with --serial or take all with --all"};
+        return {{}, ExitCode::Usage, OperatorText(TextId::CliSeveralDevices, {SerialList(named)})};
     }
     return {named, ExitCode::Ok, {}};
 }

@@ -62,12 +62,12 @@ std::string ProblemText(const Identification& id, const IdentificationReport& re
         return OperatorText(TextId::OpenFailed, {openError});
     }
     if (id.DeviceVersion.Number != 0) {
-        return "the serial number " + id.Identity.Serial + " does not begin with a number";
+        return OperatorText(TextId::CliSerialNotNumber, {id.Identity.Serial});
     }
     if (!report.LastLog.empty()) {
         return report.LastLog;
     }
-    return "the device did not report its firmware version";
+    return OperatorText(TextId::CliNoFirmwareVersion);
 }
 
 }  // namespace

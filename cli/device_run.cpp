@@ -80,7 +80,7 @@ ExitCode DeviceRun::Run() {
         },
         &error);
     if (!heard && setup_.Options.Wait) {
-        setup_.Output.Error("plugged devices cannot be heard: " + error);
+        setup_.Output.Error(OperatorText(TextId::CliPlugNotHeard, {error}));
         RunSummary summary{setup_.Options.Action, {}, 0, ExitCode::NoDevice};
         setup_.Output.Summary(summary);
         return summary.Code;
@@ -172,7 +172,7 @@ void DeviceRun::CheckPresence() {
 void DeviceRun::StartTurn(const ListedDevice& device) {
     if (turns_.count(device.Serial) != 0) {
         // Two bridges listing one serial number: the link could not tell them apart.
-        setup_.Output.Error("a second device lists serial " + device.Serial + "; it is left alone");
+        setup_.Output.Error(OperatorText(TextId::CliDuplicateSerial, {device.Serial}));
         return;
     }
     setup_.Output.DeviceFound(device);
@@ -203,7 +203,7 @@ void DeviceRun::Identified(Turn& turn) {
         return;
     }
     if (interrupts_ >= 2) {
-        FailBeforeJob(turn, "interrupted before the job started");
+        FailBeforeJob(turn, OperatorText(TextId::CliInterruptedBeforeJob));
         return;
     }
     const CurrentImage& image = *setup_.Image;

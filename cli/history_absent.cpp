@@ -4,6 +4,7 @@
 
 #include "cli/history_command.h"
 #include "cli/job_recording.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -13,7 +14,7 @@ std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& /*output*/) {
 
 ExitCode RunHistoryCommand(const CliOptions& /*options*/, std::ostream& /*out*/,
                            std::ostream& err) {
-    err << "korvalin-cli: history is not part of this build\n";
+    err << "korvalin-cli: " << OperatorText(TextId::CliHistoryNotBuilt) << '\n';
     return ExitCode::Usage;
 }
 

@@ -8,6 +8,7 @@
 #include "history/history_db.h"
 #include "history/history_location.h"
 #include "link/discovery.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -41,13 +42,15 @@ ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::os
     const std::string path = HistoryPathFor(ExecutableFolder());
     HistoryOpen opened = HistoryDb::OpenForReading(path);
     if (opened.Db == nullptr) {
-        err << "korvalin-cli: history cannot be read: " << opened.Error << '\n';
+        err << "korvalin-cli: " << OperatorText(TextId::CliHistoryUnreadable, {opened.Error})
+            << '\n';
         return ExitCode::Usage;
     }
     std::string error;
     const auto rows = opened.Db->Query(FilterOf(options), &error);
     if (!rows) {
-        err << "korvalin-cli: history cannot be read: " << path << ": " << error << '\n';
+        err << "korvalin-cli: " << OperatorText(TextId::CliHistoryUnreadable, {path + ": " + error})
+            << '\n';
         return ExitCode::Usage;
     }
     if (options.Json) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <ostream>
 
+#include "text/render.h"
+
 namespace korvalin::cli {
 
 namespace {
@@ -72,23 +74,25 @@ size_t ScreenWidth(const std::string& text) {
 }
 
 // The table's columns: the ones a person looks for first; the message last, as long as it is.
+// Their headings follow the operator's language; CSV and JSON keep the column names.
 struct TableColumn {
-    const char* Heading;
+    TextId Heading;
     std::string (*Value)(const HistoryRow&);
 };
 
 const TableColumn kTableColumns[] = {
-    {"started_at", [](const HistoryRow& r) { return r.Start.StartedAt; }},
-    {"station", [](const HistoryRow& r) { return r.Start.Station; }},
-    {"source", [](const HistoryRow& r) { return r.Start.Source; }},
-    {"serial", [](const HistoryRow& r) { return r.Start.Serial; }},
-    {"image", [](const HistoryRow& r) { return r.Start.ImageLabel; }},
-    {"result",
+    {TextId::CliColumnStarted, [](const HistoryRow& r) { return r.Start.StartedAt; }},
+    {TextId::CliColumnStation, [](const HistoryRow& r) { return r.Start.Station; }},
+    {TextId::CliColumnSource, [](const HistoryRow& r) { return r.Start.Source; }},
+    {TextId::CliColumnSerial, [](const HistoryRow& r) { return r.Start.Serial; }},
+    {TextId::CliColumnImage, [](const HistoryRow& r) { return r.Start.ImageLabel; }},
+    {TextId::CliColumnResult,
      [](const HistoryRow& r) { return r.End ? r.End->Result : std::string("unfinished"); }},
-    {"blocks",
+    {TextId::CliColumnBlocks,
      [](const HistoryRow& r) { return r.End ? std::to_string(r.End->BlocksWritten) : ""; }},
-    {"seconds", [](const HistoryRow& r) { return r.End ? PlainText(Json(r.End->Seconds)) : ""; }},
-    {"message", [](const HistoryRow& r) { return r.End ? r.End->Message : ""; }},
+    {TextId::CliColumnSeconds,
+     [](const HistoryRow& r) { return r.End ? PlainText(Json(r.End->Seconds)) : ""; }},
+    {TextId::CliColumnMessage, [](const HistoryRow& r) { return r.End ? r.End->Message : ""; }},
 };
 
 void PrintTableLine(std::ostream& out, const std::vector<std::string>& cells,
@@ -136,7 +140,7 @@ std::string CsvField(const std::string& text) {
 void PrintHistoryTable(std::ostream& out, const std::vector<HistoryRow>& rows) {
     std::vector<std::vector<std::string>> lines(1);
     for (const TableColumn& column : kTableColumns) {
-        lines[0].push_back(column.Heading);
+        lines[0].push_back(OperatorText(column.Heading));
     }
     for (const HistoryRow& row : rows) {
         std::vector<std::string> cells;

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/progress_line.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -26,18 +27,20 @@ std::string OrNone(const std::string& text) {
     return text.empty() ? "------" : text;
 }
 
-const char* ResultName(DeviceResult result) {
-    switch (result) {
-        case DeviceResult::Written:
-            return "written";
-        case DeviceResult::Identified:
-            return "identified";
-        case DeviceResult::Failed:
-            return "failed";
-        case DeviceResult::Refused:
-            return "refused";
-    }
-    return "";
+// A result's word on a device's line, and its count in the summary, by DeviceResult.
+struct ResultTexts {
+    TextId Word;
+    TextId Count;
+};
+constexpr ResultTexts kResultTexts[] = {
+    {TextId::CliResultWritten, TextId::CliCountWritten},
+    {TextId::CliResultIdentified, TextId::CliCountIdentified},
+    {TextId::CliResultFailed, TextId::CliCountFailed},
+    {TextId::CliResultRefused, TextId::CliCountRefused},
+};
+
+const ResultTexts& TextsOf(DeviceResult result) {
+    return kResultTexts[static_cast<size_t>(result)];
 }
 
 }  // namespace
@@ -53,17 +56,17 @@ void HumanOutput::DeviceFound(const ListedDevice& device) {
 
 void HumanOutput::Identified(const DeviceIdentity& identity) {
     if (command_ == Command::Identify) {
-        Message(identity.Serial + "  firmware " + OrNone(identity.Firmware) + "  loader " +
-                OrNone(identity.Loader) + "  part " + HexPartId(identity.PartId) + "  map " +
-                identity.SectorMap);
+        Message(OperatorText(TextId::CliIdentified,
+                             {identity.Serial, OrNone(identity.Firmware), OrNone(identity.Loader),
+                              HexPartId(identity.PartId), identity.SectorMap}));
     }
     if (identity.LoaderStarted) {
-        Message(identity.Serial + ": boot loader started; reconnect the device");
+        Message(OperatorText(TextId::CliLoaderStarted, {identity.Serial}));
     }
 }
 
 void HumanOutput::Refused(const std::string& serial, const std::string& reason) {
-    Message(serial + ": refused: " + reason);
+    Message(OperatorText(TextId::CliRefused, {serial, reason}));
 }
 
 void HumanOutput::Progress(const std::string& serial, int32_t percent, int32_t /*sector*/) {
@@ -90,8 +93,7 @@ void HumanOutput::Done(const JobDone& done) {
 }
 
 void HumanOutput::Interrupted(int count) {
-    Error(count == 1 ? "interrupted: the running jobs finish first; interrupt again to end them now"
-                     : "interrupted again: ending the running jobs");
+    Error(OperatorText(count == 1 ? TextId::CliInterrupted : TextId::CliInterruptedAgain));
 }
 
 void HumanOutput::Error(const std::string& message) {
@@ -100,13 +102,13 @@ void HumanOutput::Error(const std::string& message) {
 }
 
 void HumanOutput::RunWarning(const std::string& message) {
-    Error("warning: " + message);
+    Error(OperatorText(TextId::CliWarning, {message}));
 }
 
 void HumanOutput::Summary(const RunSummary& summary) {
     if (summary.Action == Command::List) {
         if (summary.Listed == 0 && summary.Code == ExitCode::NoDevice) {
-            Message("no device");
+            Message(OperatorText(TextId::CliNoDeviceListed));
         }
         return;
     }
@@ -122,13 +124,14 @@ void HumanOutput::Summary(const RunSummary& summary) {
                                 DeviceResult::Failed, DeviceResult::Refused}) {
         const size_t count = counts[static_cast<size_t>(result)];
         if (count > 0 || result == DeviceResult::Failed) {
-            totals +=
-                (totals.empty() ? "" : ", ") + std::to_string(count) + " " + ResultName(result);
+            totals += (totals.empty() ? "" : ", ") +
+                      OperatorText(TextsOf(result).Count, {std::to_string(count)});
         }
     }
-    Message("summary: " + totals);
+    Message(OperatorText(TextId::CliSummary, {totals}));
     for (const DeviceOutcome& outcome : summary.Outcomes) {
-        Message("  " + outcome.Serial + "  " + ResultName(outcome.Result) + "  " + outcome.Message);
+        Message("  " + outcome.Serial + "  " + OperatorText(TextsOf(outcome.Result).Word) + "  " +
+                outcome.Message);
     }
 }
 

@@ -18,6 +18,19 @@ namespace {
 
 constexpr uint64_t kLargestContainer = uint64_t{kFlashSize} + kMaxHeaderLength;
 
+// The operator's words for each way a container is refused.
+struct FaultText {
+    ContainerFault Fault;
+    TextId Text;
+};
+constexpr FaultText kFaultTexts[] = {
+    {ContainerFault::TooShort, TextId::CliImageTooShort},
+    {ContainerFault::LengthMismatch, TextId::CliImageLengthMismatch},
+    {ContainerFault::ChecksumMismatch, TextId::CliImageChecksumMismatch},
+    {ContainerFault::HeaderPastEnd, TextId::CliImageHeaderPastEnd},
+    {ContainerFault::BadLabel, TextId::CliImageBadLabel},
+};
+
 // Why the container was refused. The parse zeroed its checksum field; the stored bytes are put
 // back so that the check runs again on the file as it was.
 std::string ContainerFaultText(std::vector<uint8_t>& bytes,
@@ -25,7 +38,13 @@ std::string ContainerFaultText(std::vector<uint8_t>& bytes,
     if (bytes.size() >= kChecksumOffset + storedChecksum.size()) {
         std::copy(storedChecksum.begin(), storedChecksum.end(), bytes.begin() + kChecksumOffset);
     }
-    return std::string(DescribeFault(ReadContainer(bytes).Fault));
+    const ContainerFault fault = ReadContainer(bytes).Fault;
+    for (const FaultText& known : kFaultTexts) {
+        if (known.Fault == fault) {
+            return OperatorText(known.Text);
+        }
+    }
+    return std::string(DescribeFault(fault));
 }
 
 }  // namespace

@@ -195,6 +195,250 @@
         <source>Нет дисплея: задайте DISPLAY или используйте QT_QPA_PLATFORM</source>
         <translation>no display: set DISPLAY, or use QT_QPA_PLATFORM</translation>
     </message>
+    <message>
+        <source>%1  прошивка %2  загрузчик %3  процессор %4  карта %5</source>
+        <translation>%1  firmware %2  loader %3  part %4  map %5</translation>
+    </message>
+    <message>
+        <source>%1: загрузчик запущен, подключите прибор заново</source>
+        <translation>%1: boot loader started; reconnect the device</translation>
+    </message>
+    <message>
+        <source>%1: отклонён: %2</source>
+        <translation>%1: refused: %2</translation>
+    </message>
+    <message>
+        <source>прервано: начатые прошивки завершатся; прервите ещё раз, чтобы остановить их сразу</source>
+        <translation>interrupted: the running jobs finish first; interrupt again to end them now</translation>
+    </message>
+    <message>
+        <source>прервано повторно: начатые прошивки останавливаются</source>
+        <translation>interrupted again: ending the running jobs</translation>
+    </message>
+    <message>
+        <source>предупреждение: %1</source>
+        <translation>warning: %1</translation>
+    </message>
+    <message>
+        <source>нет приборов</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>итог: %1</source>
+        <translation>summary: %1</translation>
+    </message>
+    <message>
+        <source>прошито %1</source>
+        <translation>%1 written</translation>
+    </message>
+    <message>
+        <source>опознано %1</source>
+        <translation>%1 identified</translation>
+    </message>
+    <message>
+        <source>с ошибкой %1</source>
+        <translation>%1 failed</translation>
+    </message>
+    <message>
+        <source>отклонено %1</source>
+        <translation>%1 refused</translation>
+    </message>
+    <message>
+        <source>прошит</source>
+        <translation>written</translation>
+    </message>
+    <message>
+        <source>опознан</source>
+        <translation>identified</translation>
+    </message>
+    <message>
+        <source>ошибка</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>отклонён</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>прибор с серийным номером %1 не подключён</source>
+        <translation>no device with serial %1 is attached</translation>
+    </message>
+    <message>
+        <source>не подключено ни одного прибора Velmorant</source>
+        <translation>no Velmorant device is attached</translation>
+    </message>
+    <message>
+        <source>подключено несколько приборов (%1): укажите один через --serial или все через --all</source>
+        <translation>several devices are attached (%1): name one with --serial or take all with --all</translation>
+    </message>
+    <message>
+        <source>серийный номер %1 не начинается с цифры</source>
+        <translation>the serial number %1 does not begin with a number</translation>
+    </message>
+    <message>
+        <source>прибор не сообщил версию прошивки</source>
+        <translation>the device did not report its firmware version</translation>
+    </message>
+    <message>
+        <source>подключение приборов не отслеживается: %1</source>
+        <translation>plugged devices cannot be heard: %1</translation>
+    </message>
+    <message>
+        <source>ещё один прибор с серийным номером %1 пропущен</source>
+        <translation>a second device lists serial %1; it is left alone</translation>
+    </message>
+    <message>
+        <source>прервано до начала прошивки</source>
+        <translation>interrupted before the job started</translation>
+    </message>
+    <message>
+        <source>история прошивок не входит в эту сборку</source>
+        <translation>history is not part of this build</translation>
+    </message>
+    <message>
+        <source>история прошивок не читается: %1</source>
+        <translation>history cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>начало</source>
+        <translation>started_at</translation>
+    </message>
+    <message>
+        <source>станция</source>
+        <translation>station</translation>
+    </message>
+    <message>
+        <source>источник</source>
+        <translation>source</translation>
+    </message>
+    <message>
+        <source>серийный номер</source>
+        <translation>serial</translation>
+    </message>
+    <message>
+        <source>прошивка</source>
+        <translation>image</translation>
+    </message>
+    <message>
+        <source>результат</source>
+        <translation>result</translation>
+    </message>
+    <message>
+        <source>блоков</source>
+        <translation>blocks</translation>
+    </message>
+    <message>
+        <source>секунд</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>сообщение</source>
+        <translation>message</translation>
+    </message>
+    <message>
+        <source>Записывает прошивку в приборы Velmorant без окна.</source>
+        <translation>Writes firmware images into Velmorant devices without a window.</translation>
+    </message>
+    <message>
+        <source>список подключённых приборов Velmorant с USB-мостом</source>
+        <translation>list the attached Velmorant bridge devices</translation>
+    </message>
+    <message>
+        <source>узнать у загрузчика прибора, что в приборе записано</source>
+        <translation>ask the device&apos;s boot loader what the device holds</translation>
+    </message>
+    <message>
+        <source>записать прошивку в прибор</source>
+        <translation>write an image into the device</translation>
+    </message>
+    <message>
+        <source>файл прошивки (.eraw)</source>
+        <translation>the image file (.eraw)</translation>
+    </message>
+    <message>
+        <source>прибор с этим серийным номером (как его показывает окно или как его называет мост)</source>
+        <translation>the device with this serial number (as the window shows it, or as the bridge lists it)</translation>
+    </message>
+    <message>
+        <source>все подключённые подходящие приборы</source>
+        <translation>every attached matching device</translation>
+    </message>
+    <message>
+        <source>печатать в stdout строки JSON, по объекту на событие</source>
+        <translation>print JSON lines on stdout, one object per event</translation>
+    </message>
+    <message>
+        <source>работать с имитацией стенда (её описывает KORVALIN_SIM) вместо моста</source>
+        <translation>use the simulated bench (described by KORVALIN_SIM) instead of the bridge</translation>
+    </message>
+    <message>
+        <source>режим станции: не завершаться и прошивать каждый прибор при его подключении; завершается по SIGINT или SIGTERM</source>
+        <translation>station mode: keep running and write each device when it is plugged in; SIGINT or SIGTERM ends it</translation>
+    </message>
+    <message>
+        <source>не проверять соответствие поколений загрузчика и прошивки</source>
+        <translation>skip the rule between the boot loader&apos;s and the image&apos;s generation</translation>
+    </message>
+    <message>
+        <source>список записанных прошивок, новые первыми (история прошивок)</source>
+        <translation>list the recorded jobs, newest first (the job history)</translation>
+    </message>
+    <message>
+        <source>прошивки, начатые не раньше DATE</source>
+        <translation>jobs started on or after DATE</translation>
+    </message>
+    <message>
+        <source>прошивки, начатые раньше DATE; дата без времени включает весь день</source>
+        <translation>jobs started before DATE; a date alone includes that day</translation>
+    </message>
+    <message>
+        <source>прошивки с таким итогом: %1</source>
+        <translation>jobs that ended so: %1</translation>
+    </message>
+    <message>
+        <source>не больше N строк, самые новые</source>
+        <translation>at most N rows, the newest</translation>
+    </message>
+    <message>
+        <source>печатать строки JSON, по объекту на прошивку</source>
+        <translation>print JSON lines, one object per job</translation>
+    </message>
+    <message>
+        <source>печатать CSV со строкой заголовков (RFC 4180)</source>
+        <translation>print CSV with a header row (RFC 4180)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; — не дата: укажите YYYY-MM-DD или время UTC YYYY-MM-DDTHH:MM:SS[.mmm]Z</source>
+        <translation>&apos;%1&apos; is not a date: give YYYY-MM-DD or a UTC time YYYY-MM-DDTHH:MM:SS[.mmm]Z</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; — не итог: укажите одно из %2</source>
+        <translation>&apos;%1&apos; is not a result: give one of %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; — не целое положительное число</source>
+        <translation>&apos;%1&apos; is not a positive whole number</translation>
+    </message>
+    <message>
+        <source>данных меньше 8-байтного заголовка</source>
+        <translation>the data is shorter than the 8-byte fixed header</translation>
+    </message>
+    <message>
+        <source>поле длины не совпадает с размером данных</source>
+        <translation>the length field differs from the size of the data</translation>
+    </message>
+    <message>
+        <source>записанная контрольная сумма не совпадает с суммой байтов</source>
+        <translation>the stored checksum differs from the checksum of the covered bytes</translation>
+    </message>
+    <message>
+        <source>текст версии или даты выходит за конец данных</source>
+        <translation>the version or date text reaches past the end of the data</translation>
+    </message>
+    <message>
+        <source>текст версии не имеет вида СЕМЕЙСТВО-СТАРШАЯ.МЛАДШАЯ</source>
+        <translation>the version text is not a label of the form FAMILY-MAJOR.MINOR</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -1,7 +1,9 @@
-// korvalin-cli in each language: the core's texts in its outcomes, refusals and warnings follow
-// KORVALIN_LANG, then LC_ALL, LC_MESSAGES and LANG; an unknown KORVALIN_LANG is named once.
+// korvalin-cli in each language: the core's texts in its outcomes, refusals and warnings, and its
+// own words (the summary, the choice of devices, the history's table), follow KORVALIN_LANG, then
+// LC_ALL, LC_MESSAGES and LANG; an unknown KORVALIN_LANG is named once.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,11 +15,13 @@ namespace {
 
 constexpr size_t kSmallImage = 6000;
 
-// The locale variables cleared, then the case's settings.
-std::vector<std::string> LanguageEnvironment(const std::string& bench,
+// The locale variables cleared, then the case's settings; the history in the scratch folder.
+std::vector<std::string> LanguageEnvironment(const ScratchDir& dir, const std::string& bench,
                                              const std::vector<std::string>& settings) {
-    std::vector<std::string> environment = {"KORVALIN_SIM=" + bench,
-                                            "KORVALIN_LANG=", "LC_ALL=", "LC_MESSAGES=", "LANG="};
+    std::vector<std::string> environment = {
+        "KORVALIN_SIM=" + bench, "KORVALIN_HISTORY=" + dir.File("history.sqlite"),
+        "KORVALIN_LANG=",        "LC_ALL=",
+        "LC_MESSAGES=",          "LANG="};
     environment.insert(environment.end(), settings.begin(), settings.end());
     return environment;
 }
@@ -27,6 +31,16 @@ struct LanguageCase {
     std::vector<std::string> Settings;
     bool English;
 };
+
+// The first line of text with each run of spaces made one.
+[[maybe_unused]] std::string FirstLineWordsApart(const std::string& text) {
+    std::istringstream line(text.substr(0, text.find('\n')));
+    std::string joined;
+    for (std::string word; line >> word;) {
+        joined += (joined.empty() ? "" : " ") + word;
+    }
+    return joined;
+}
 
 const LanguageCase kLanguages[] = {
     {"KORVALIN_LANG=en", {"KORVALIN_LANG=en", "LANG=ru_RU.UTF-8"}, true},
@@ -49,7 +63,7 @@ TEST(CliLanguage, OutcomesAndRefusalsInTheChosenLanguage) {
 
     for (const LanguageCase& c : kLanguages) {
         SCOPED_TRACE(c.Name);
-        const std::vector<std::string> environment = LanguageEnvironment(bench, c.Settings);
+        const std::vector<std::string> environment = LanguageEnvironment(dir, bench, c.Settings);
         const auto run = [&](std::vector<std::string> args) {
             args.push_back("--simulate");
             return RunProgram({KORVALIN_CLI, args, environment, dir.Path("run")});
@@ -57,12 +71,16 @@ TEST(CliLanguage, OutcomesAndRefusalsInTheChosenLanguage) {
 
         const ToolRun written = run({"write", image, "--all"});
         EXPECT_EQ(written.ExitCode, 4) << written.Err;
+        EXPECT_NE(written.Out.find(c.English ? "summary: 1 written, 1 failed\n"
+                                             : "итог: прошито 1, с ошибкой 1\n"),
+                  std::string::npos)
+            << written.Out;
         EXPECT_NE(written.Out.find(c.English ? "  00101  failed  The device is locked\n"
-                                             : "  00101  failed  Прибор заблокирован\n"),
+                                             : "  00101  ошибка  Прибор заблокирован\n"),
                   std::string::npos)
             << written.Out;
         EXPECT_NE(written.Out.find(c.English ? "  00202  written  Writing finished successfully\n"
-                                             : "  00202  written  Прошивка завершена успешно\n"),
+                                             : "  00202  прошит  Прошивка завершена успешно\n"),
                   std::string::npos)
             << written.Out;
 
@@ -79,6 +97,27 @@ TEST(CliLanguage, OutcomesAndRefusalsInTheChosenLanguage) {
             noImage.Err.find(c.English ? "Invalid image file" : "Не корректный файл прошивки"),
             std::string::npos)
             << noImage.Err;
+
+        const ToolRun notAttached = run({"write", image, "--serial", "999"});
+        EXPECT_EQ(notAttached.ExitCode, 3);
+        EXPECT_EQ(notAttached.Err,
+                  c.English ? "korvalin-cli: no device with serial 999 is attached\n"
+                            : "korvalin-cli: прибор с серийным номером 999 не подключён\n");
+
+        const ToolRun history =
+            RunProgram({KORVALIN_CLI, {"history"}, environment, dir.Path("run")});
+#if KORVALIN_HISTORY_BUILT
+        EXPECT_EQ(history.ExitCode, 0) << history.Err;
+        EXPECT_EQ(FirstLineWordsApart(history.Out),
+                  c.English ? "started_at station source serial image result blocks seconds message"
+                            : "начало станция источник серийный номер прошивка результат блоков "
+                              "секунд сообщение");
+#else
+        EXPECT_EQ(history.ExitCode, 2);
+        EXPECT_EQ(history.Err, c.English
+                                   ? "korvalin-cli: history is not part of this build\n"
+                                   : "korvalin-cli: история прошивок не входит в эту сборку\n");
+#endif
     }
 }
 
@@ -92,7 +131,7 @@ TEST(CliLanguage, AnUnknownLanguageIsNamedOnceAndTheLocaleDecides) {
     const ToolRun run =
         RunProgram({KORVALIN_CLI,
                     {"write", image, "--simulate"},
-                    LanguageEnvironment(bench, {"KORVALIN_LANG=de", "LANG=en_GB.UTF-8"}),
+                    LanguageEnvironment(dir, bench, {"KORVALIN_LANG=de", "LANG=en_GB.UTF-8"}),
                     dir.Path("run")});
 
     EXPECT_EQ(run.ExitCode, 0) << run.Err;

@@ -178,9 +178,9 @@ TEST(CliProgram, TheOperatorTextsOfARefusalAndAFailureReachTheSummary) {
     const ToolRun run = RunProgram(CliSpec(dir, bench, {"write", image, "--all"}));
 
     EXPECT_EQ(run.ExitCode, 4) << run.Err;
-    EXPECT_NE(run.Out.find("summary: 1 written, 1 failed\n"), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("  00101  failed  Прибор заблокирован\n"), std::string::npos);
-    EXPECT_NE(run.Out.find("  00202  written  Прошивка завершена успешно\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("итог: прошито 1, с ошибкой 1\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("  00101  ошибка  Прибор заблокирован\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("  00202  прошит  Прошивка завершена успешно\n"), std::string::npos);
 }
 
 // A job long enough to be interrupted: realistic reply times and a 64 KB image.

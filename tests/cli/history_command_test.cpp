@@ -87,7 +87,9 @@ std::string WriteKnownHistory(const ScratchDir& dir) {
 
 ToolRun History(const ScratchDir& dir, const std::string& history, std::vector<std::string> args) {
     args.insert(args.begin(), "history");
-    return RunProgram({KORVALIN_CLI, args, {"KORVALIN_HISTORY=" + history}, dir.Path("run")});
+    // English: the table's headings and the checks of option values are checked as they read there.
+    return RunProgram(
+        {KORVALIN_CLI, args, {"KORVALIN_HISTORY=" + history, "KORVALIN_LANG=en"}, dir.Path("run")});
 }
 
 std::vector<int64_t> JsonIds(const std::string& out) {

@@ -10,6 +10,7 @@
 
 #include "cli/progress_line.h"
 #include "cli/run_summary.h"
+#include "text/language.h"
 
 namespace korvalin::cli {
 namespace {
@@ -57,6 +58,7 @@ std::vector<std::string> Screen(const std::string& text) {
 }
 
 TEST(HumanOutput, OnATerminalEachDeviceKeepsOneLineAndMessagesGoAbove) {
+    const ScopedOperatorLanguage english(Language::English);
     std::ostringstream out;
     std::ostringstream err;
     HumanOutput human(out, err, Command::Write, true);
@@ -111,22 +113,39 @@ TEST(HumanOutput, OnAPipeProgressIsPlainLinesAtMostOnePerDevicePerTenPercent) {
 }
 
 TEST(HumanOutput, TheSummaryCountsAndListsEachDeviceWithItsMessage) {
-    std::ostringstream out;
+    struct Case {
+        Language Shown;
+        const char* Summary;
+    };
+    const Case cases[] = {
+        {Language::English,
+         "summary: 1 written, 1 failed, 1 refused\n"
+         "  00123  written  Прошивка завершена успешно\n"
+         "  00456  failed  Ошибка 133 при прошивке\n"
+         "  00789  refused  Прошивка больше памяти прибора\n"},
+        {Language::Russian,
+         "итог: прошито 1, с ошибкой 1, отклонено 1\n"
+         "  00123  прошит  Прошивка завершена успешно\n"
+         "  00456  ошибка  Ошибка 133 при прошивке\n"
+         "  00789  отклонён  Прошивка больше памяти прибора\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Summary);
+        const ScopedOperatorLanguage language(c.Shown);
+        std::ostringstream out;
+        std::ostringstream err;
+        HumanOutput human(out, err, Command::Write, false);
+        RunSummary summary;
+        summary.Action = Command::Write;
+        summary.Outcomes = {{"00123", DeviceResult::Written, "Прошивка завершена успешно"},
+                            {"00456", DeviceResult::Failed, "Ошибка 133 при прошивке"},
+                            {"00789", DeviceResult::Refused, "Прошивка больше памяти прибора"}};
+        human.Summary(summary);
+        human.Error("the image cannot be read");
+        EXPECT_EQ(out.str(), c.Summary);
+        EXPECT_EQ(err.str(), "korvalin-cli: the image cannot be read\n");
+    }
     std::ostringstream err;
-    HumanOutput human(out, err, Command::Write, false);
-    RunSummary summary;
-    summary.Action = Command::Write;
-    summary.Outcomes = {{"00123", DeviceResult::Written, "Прошивка завершена успешно"},
-                        {"00456", DeviceResult::Failed, "Ошибка 133 при прошивке"},
-                        {"00789", DeviceResult::Refused, "Прошивка больше памяти прибора"}};
-    human.Summary(summary);
-    human.Error("the image cannot be read");
-    EXPECT_EQ(out.str(),
-              "summary: 1 written, 1 failed, 1 refused\n"
-              "  00123  written  Прошивка завершена успешно\n"
-              "  00456  failed  Ошибка 133 при прошивке\n"
-              "  00789  refused  Прошивка больше памяти прибора\n");
-    EXPECT_EQ(err.str(), "korvalin-cli: the image cannot be read\n");
 
     // A run that ended before any device has no summary: its error said it all.
     std::ostringstream early;

@@ -5,11 +5,13 @@
 
 #include "tests/cli/cli_fixtures.h"
 #include "tests/image/container_samples.h"
+#include "text/language.h"
 
 namespace korvalin::cli {
 namespace {
 
 TEST(ImageLoad, JudgesTheFileBeforeAnyDevice) {
+    const ScopedOperatorLanguage russian(Language::Russian);
     test::ScratchDir dir;
     const std::string good = test::WriteImage(dir, "good.eraw", 6000);
     std::vector<uint8_t> broken = dir.Read("good.eraw");
@@ -32,7 +34,7 @@ TEST(ImageLoad, JudgesTheFileBeforeAnyDevice) {
         {"largest flash", dir.Path("largest.eraw").string(), ExitCode::Ok, ""},
         {"checksum spoilt", dir.Path("broken.eraw").string(), ExitCode::BadImage,
          "Не корректный файл прошивки: " + dir.Path("broken.eraw").string() +
-             ": the stored checksum differs"},
+             ": записанная контрольная сумма не совпадает"},
         {"missing", dir.Path("none.eraw").string(), ExitCode::BadImage,
          "Не корректный файл прошивки: " + dir.Path("none.eraw").string() + ": "},
         {"larger than any flash", dir.Path("huge.eraw").string(), ExitCode::ImageRefused,

@@ -155,6 +155,7 @@ TEST(HumanOutput, TheSummaryCountsAndListsEachDeviceWithItsMessage) {
 }
 
 TEST(HumanOutput, AnEmptyListSaysNoDeviceOnlyWhenTheBridgeWasAsked) {
+    const ScopedOperatorLanguage english(Language::English);
     const std::pair<ExitCode, std::string> cases[] = {
         {ExitCode::NoDevice, "no device\n"},
         {ExitCode::BridgeUnavailable, ""},  // the library could not be loaded: its error said why

@@ -3,8 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "history/history_schema.h"
 
@@ -80,6 +82,25 @@ int Migrate(sqlite3* db) {
     return ExecuteSql(db, "COMMIT");
 }
 
+// SQLite answers "busy" at once, without its busy handler, where waiting could deadlock: when two
+// processes switch a new file to WAL or migrate it at the same moment. Those steps are retried
+// here for as long as a write would wait, so that a program starting beside another one keeps its
+// history.
+template <typename Step>
+int RetryWhileBusy(Step step) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHistoryBusyTimeoutMs);
+    for (;;) {
+        const int code = step();
+        const int primary = code & 0xFF;
+        const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+        if (!busy || std::chrono::steady_clock::now() >= deadline) {
+            return code;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 struct Attempt {
     SqliteHandle Db;
     int Code = SQLITE_OK;
@@ -96,13 +117,14 @@ Attempt OpenOnce(const std::string& path) {
     attempt.Db.reset(raw);
     if (attempt.Code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
-        attempt.Code = ExecuteSql(raw, "PRAGMA journal_mode = WAL");
+        attempt.Code =
+            RetryWhileBusy([raw] { return ExecuteSql(raw, "PRAGMA journal_mode = WAL"); });
     }
     if (attempt.Code == SQLITE_OK) {
         attempt.Code = ExecuteSql(raw, "PRAGMA synchronous = FULL");
     }
     if (attempt.Code == SQLITE_OK) {
-        attempt.Code = Migrate(raw);
+        attempt.Code = RetryWhileBusy([raw] { return Migrate(raw); });
     }
     if (attempt.Code == SQLITE_MISMATCH) {
         attempt.Error = path + ": made by a newer program (schema version above " +

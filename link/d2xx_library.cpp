@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "text/render.h"
+
 namespace korvalin {
 
 #ifdef _WIN32
@@ -54,14 +56,12 @@ std::unique_ptr<D2xxLibrary> D2xxLibrary::Load(const std::string& name, std::str
     std::string why;
     std::unique_ptr<SharedLibrary> library = SharedLibrary::Open(name, &why);
     if (!library) {
-        *error = "cannot load the bridge vendor's library " + shown + " (" + why +
-                 "); install the bridge's D2XX driver, or put " + shown + " beside the program";
+        *error = OperatorText(TextId::BridgeLibraryNotLoaded, {shown, why});
         return nullptr;
     }
     d2xx::Api api;
     if (const char* missing = BindAll(*library, api); missing != nullptr) {
-        *error = "the bridge vendor's library " + shown + " has no " + missing +
-                 "; install the bridge's current D2XX driver";
+        *error = OperatorText(TextId::BridgeLibraryCallMissing, {shown, missing});
         return nullptr;
     }
     return std::unique_ptr<D2xxLibrary>(new D2xxLibrary(std::move(library), api));

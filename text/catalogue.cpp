@@ -83,6 +83,14 @@ constexpr std::array kEntries = {
     Entry{TextId::UnknownAnswer, QT_TRANSLATE_NOOP("CoreText", "Неизвестный ответ прибора: %1")},
     Entry{TextId::DeviceGone, QT_TRANSLATE_NOOP("CoreText", "Устройство отключено")},
     Entry{TextId::OpenFailed, QT_TRANSLATE_NOOP("CoreText", "Не удалось открыть устройство: %1")},
+    Entry{
+        TextId::BridgeLibraryNotLoaded,
+        QT_TRANSLATE_NOOP("CoreText",
+                          "Не удалось загрузить библиотеку моста %1 (%2): установите драйвер D2XX "
+                          "моста или положите %1 рядом с программой")},
+    Entry{TextId::BridgeLibraryCallMissing,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "В библиотеке моста %1 нет функции %2: установите новый драйвер D2XX")},
     Entry{TextId::HistoryOff,
           QT_TRANSLATE_NOOP("CoreText", "История прошивок не записывается: %1")},
     Entry{TextId::HistoryRestarted,

@@ -56,6 +56,9 @@ enum class TextId {
     UnknownAnswer,
     DeviceGone,
     OpenFailed,
+    // The bridge vendor's library (the D2XX backend).
+    BridgeLibraryNotLoaded,
+    BridgeLibraryCallMissing,
     // The history of jobs.
     HistoryOff,
     HistoryRestarted,

@@ -439,6 +439,14 @@
         <source>текст версии не имеет вида СЕМЕЙСТВО-СТАРШАЯ.МЛАДШАЯ</source>
         <translation>the version text is not a label of the form FAMILY-MAJOR.MINOR</translation>
     </message>
+    <message>
+        <source>Не удалось загрузить библиотеку моста %1 (%2): установите драйвер D2XX моста или положите %1 рядом с программой</source>
+        <translation>cannot load the bridge vendor&apos;s library %1 (%2); install the bridge&apos;s D2XX driver, or put %1 beside the program</translation>
+    </message>
+    <message>
+        <source>В библиотеке моста %1 нет функции %2: установите новый драйвер D2XX</source>
+        <translation>the bridge vendor&apos;s library %1 has no %2; install the bridge&apos;s current D2XX driver</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -12,6 +12,7 @@
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "tests/link/recording_report.h"
+#include "text/language.h"
 
 namespace korvalin {
 namespace {
@@ -31,6 +32,7 @@ struct LoadFailure {
 class D2xxLoadFailure : public ::testing::TestWithParam<LoadFailure> {};
 
 TEST_P(D2xxLoadFailure, NamesTheLibraryAndWhatIsMissing) {
+    const ScopedOperatorLanguage english(Language::English);
     std::string error;
     EXPECT_EQ(D2xxBackend::Load(GetParam().Library, &error), nullptr);
     for (const std::string& text : GetParam().Named) {
@@ -47,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFailure{KORVALIN_D2XX_PARTIAL,
                                   {std::filesystem::path(KORVALIN_D2XX_PARTIAL).filename().string(),
                                    "has no FT_Open"}}));
+
+TEST(D2xxLoadFailure, SpeaksTheOperatorsLanguage) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    std::string error;
+    EXPECT_EQ(D2xxBackend::Load("FTD2XX-absent.DLL", &error), nullptr);
+    EXPECT_EQ(error.rfind("Не удалось загрузить библиотеку моста FTD2XX-absent.DLL (", 0), 0u)
+        << error;
+}
 
 TEST(D2xxBridge, KeepsTheStatusesItSharesWithTheLibraryAndCallsTheRestOtherError) {
     const std::pair<d2xx::Status, BridgeStatus> cases[] = {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "text/system_locale.h"
+
 namespace korvalin {
 namespace {
 
@@ -14,9 +16,10 @@ std::string Variable(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-// The locale's language part: "ru_RU.UTF-8" -> "ru", "C.UTF-8" -> "C", "de@euro" -> "de".
+// The locale's language part: "ru_RU.UTF-8" -> "ru", "C.UTF-8" -> "C", "de@euro" -> "de", and
+// Windows' "ru-RU" -> "ru".
 std::string_view LanguagePart(std::string_view locale) {
-    return locale.substr(0, locale.find_first_of("_.@"));
+    return locale.substr(0, locale.find_first_of("_.@-"));
 }
 
 Language LocaleLanguage(std::string_view locale) {
@@ -46,8 +49,12 @@ LanguageChoice ChooseLanguage(const LanguageSettings& settings) {
 }
 
 LanguageSettings LanguageSettingsFromEnvironment() {
-    return {Variable("KORVALIN_LANG"), Variable("LC_ALL"), Variable("LC_MESSAGES"),
-            Variable("LANG")};
+    LanguageSettings settings{Variable("KORVALIN_LANG"), Variable("LC_ALL"),
+                              Variable("LC_MESSAGES"), Variable("LANG")};
+    if (settings.Lang.empty()) {
+        settings.Lang = SystemLocaleName();
+    }
+    return settings;
 }
 
 void SetOperatorLanguage(Language language) {

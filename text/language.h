@@ -14,7 +14,7 @@ struct LanguageSettings {
     std::string Override;    // KORVALIN_LANG: "ru" or "en"; empty when unset
     std::string LcAll;       // LC_ALL
     std::string LcMessages;  // LC_MESSAGES
-    std::string Lang;        // LANG
+    std::string Lang;        // LANG; where it is unset, the system's locale name (Windows)
 };
 
 struct LanguageChoice {
@@ -24,7 +24,8 @@ struct LanguageChoice {
 };
 
 // KORVALIN_LANG=ru|en wins. Otherwise the first non-empty of LC_ALL, LC_MESSAGES and LANG: Russian
-// for ru and ru_* and for the C or POSIX locale (or none at all), English for every other locale.
+// for ru, ru_* and ru-* and for the C or POSIX locale (or none at all), English for every other
+// locale.
 LanguageChoice ChooseLanguage(const LanguageSettings& settings);
 
 // The settings from this process's environment.

@@ -25,6 +25,8 @@ TEST(ChooseLanguage, OverrideThenTheFirstNonEmptyLocaleVariable) {
         {"English", {"", "", "", "en_GB.UTF-8"}, Language::English, false},
         {"a language starting with r", {"", "", "", "ro_RO.UTF-8"}, Language::English, false},
         {"Rusyn is not Russian", {"", "", "", "rue_UA"}, Language::English, false},
+        {"a Windows locale name, Russian", {"", "", "", "ru-RU"}, Language::Russian, false},
+        {"a Windows locale name, English", {"", "", "", "en-US"}, Language::English, false},
         {"LC_ALL before LANG", {"", "de_DE.UTF-8", "", "ru_RU.UTF-8"}, Language::English, false},
         {"LC_ALL before LC_MESSAGES", {"", "ru_RU.UTF-8", "de_DE", ""}, Language::Russian, false},
         {"LC_MESSAGES before LANG", {"", "", "de_DE", "ru_RU.UTF-8"}, Language::English, false},

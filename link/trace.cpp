@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "link/trace_file.h"
@@ -14,6 +15,18 @@ namespace {
 
 // Taken during static initialisation, before main runs: the program's start for trace times.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
+// An event of words separated by single spaces: "open <description> <serial>".
+std::string WordsEvent(std::initializer_list<std::string_view> words) {
+    std::string event;
+    for (const std::string_view word : words) {
+        if (!event.empty()) {
+            event += ' ';
+        }
+        event += word;
+    }
+    return event;
+}
 
 }  // namespace
 
@@ -59,11 +72,7 @@ TraceLog::~TraceLog() {
 }
 
 void TraceLog::Opened(std::string_view description, std::string_view serial) {
-    std::string event = "open ";
-    event += description;
-    event += ' ';
-    event += serial;
-    WriteLine(event);
+    WriteLine(WordsEvent({"open", description, serial}));
 }
 
 void TraceLog::Closed() {
@@ -71,11 +80,7 @@ void TraceLog::Closed() {
 }
 
 void TraceLog::LatencyTimer(std::string_view node, std::string_view state) {
-    std::string event = "latency-timer ";
-    event += node;
-    event += ' ';
-    event += state;
-    WriteLine(event);
+    WriteLine(WordsEvent({"latency-timer", node, state}));
 }
 
 void TraceLog::Sent(const uint8_t* data, uint32_t length) {

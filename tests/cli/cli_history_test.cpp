@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <regex>
 
 #include "image/container.h"
 #include "tests/cli/cli_fixtures.h"
@@ -73,6 +72,21 @@ size_t CountContaining(const std::vector<std::string>& lines, const std::string&
     }));
 }
 
+// "2026-12-16T06:19:33.503Z": digits where the shape has 9, the rest as it stands.
+bool IsUtcStamp(const std::string& text) {
+    constexpr std::string_view kShape = "9999-99-99T99:99:99.999Z";
+    if (text.size() != kShape.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == '9' ? !digit : text[i] != kShape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -102,9 +116,8 @@ TEST(CliHistory, AWriteJobLeavesOneCompleteRow) {
     const std::vector<SqlRow> rows = SqlRows(history, kAllRows, &error);
     ASSERT_EQ(rows.size(), 1U) << error;
     const SqlRow& row = rows[0];
-    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-    EXPECT_TRUE(std::regex_match(Field(row, "started_at"), stamp)) << Field(row, "started_at");
-    EXPECT_TRUE(std::regex_match(Field(row, "finished_at"), stamp)) << Field(row, "finished_at");
+    EXPECT_TRUE(IsUtcStamp(Field(row, "started_at"))) << Field(row, "started_at");
+    EXPECT_TRUE(IsUtcStamp(Field(row, "finished_at"))) << Field(row, "finished_at");
     EXPECT_LE(Field(row, "started_at"), Field(row, "finished_at"));
     EXPECT_EQ(Field(row, "station"), HostName());
     EXPECT_FALSE(Field(row, "program_version").empty());

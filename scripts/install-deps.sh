@@ -20,7 +20,11 @@ PACKAGES=(
   dpkg-dev file                                 # cpack -G DEB (dpkg-shlibdeps)
   mingw-w64 g++-mingw-w64-x86-64-posix          # scripts/build-windows.sh: the Windows cross build
   googletest                                    # its tests: GoogleTest's sources, cross-compiled
-  wine64                                        # scripts/test-windows.sh: the Windows programs under Wine (CI)
+  wine64 wine                                   # scripts/test-windows.sh: Wine; `wine` puts wine and wineserver on the PATH
+  ccache mold                                   # CI time: a compiler cache and a faster linker
+  postgresql libpq-dev                          # the central history: libpq, and the server its tests start
+  lintian help2man                              # the .deb: its check, the command-line programs' man pages
+  shared-mime-info xdg-utils desktop-file-utils # the .eraw MIME type and desktop entries, checked after install
 )
 
 missing=()

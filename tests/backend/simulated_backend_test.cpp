@@ -12,6 +12,7 @@
 #include "link/virtual_clock.h"
 #include "sim/bench_config.h"
 #include "sim/flash_file.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin {
 namespace {
@@ -21,10 +22,6 @@ SimDeviceConfig Device(const std::string& flashPath = "") {
     config.Latency = SimLatency::None;
     config.FlashPath = flashPath;
     return config;
-}
-
-std::string ScratchPath(const std::string& name) {
-    return ::testing::TempDir() + "korvalin_backend_" + name;
 }
 
 TEST(SimulatedBackend, PlugsAndUnplugsArriveAsCodeSevenUntilTheWatchIsStopped) {
@@ -45,9 +42,9 @@ TEST(SimulatedBackend, PlugsAndUnplugsArriveAsCodeSevenUntilTheWatchIsStopped) {
 }
 
 TEST(SimulatedBackend, AfterAJobTheFlashFilesHoldWhatWasWritten) {
-    const std::string saved = ScratchPath("saved.bin");
-    const std::string unwritable = ScratchPath("no-such-folder/flash.bin");
-    std::filesystem::remove(saved);
+    test::ScratchDir scratch;
+    const std::string saved = scratch.File("saved.bin");
+    const std::string unwritable = scratch.File("no-such-folder/flash.bin");
     struct Case {
         const char* name;
         std::string flashPath;
@@ -74,7 +71,8 @@ TEST(SimulatedBackend, AfterAJobTheFlashFilesHoldWhatWasWritten) {
 }
 
 TEST(SimulatedBackend, AMalformedBenchFileIsRefusedNamingTheLine) {
-    const std::string path = ScratchPath("bench.ini");
+    test::ScratchDir scratch;
+    const std::string path = scratch.File("bench.ini");
     std::ofstream(path) << "[dev]\nserial=00123\nmode=sideways\n";
     setenv(kBenchFileVariable, path.c_str(), 1);
     std::string error;

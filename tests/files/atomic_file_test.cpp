@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/files/file_size_limit.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin {
 namespace {
@@ -20,12 +21,13 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "atomic_file_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+    void SetUp() override { dir_ = scratch_.Path(); }
+    // Empties the folder, so that one test can run several cases each from a clean folder.
+    void TearDown() override {
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            fs::remove_all(entry.path());
+        }
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void Write(const std::string& name, const std::string& text) const {
@@ -42,6 +44,7 @@ class AtomicFileTest : public ::testing::Test {
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
     }
 
+    test::ScratchDir scratch_;
     fs::path dir_;
 };
 

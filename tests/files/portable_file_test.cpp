@@ -11,6 +11,7 @@
 #include "files/atomic_file.h"
 #include "files/regular_file.h"
 #include "image/image_file.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin {
 namespace {
@@ -19,20 +20,14 @@ namespace fs = std::filesystem;
 
 const std::string kBinary("line\r\nnext\n\0\x1a\xff end\r", 18);
 
-fs::path FreshFolder(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("korvalin_portable_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string ReadBack(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 TEST(PortableFiles, ReadsBinaryBytesExactlyWithinTheBound) {
-    const fs::path dir = FreshFolder("read");
+    test::ScratchDir scratch;
+    const fs::path dir = scratch.Path();
     std::ofstream(dir / "binary", std::ios::binary) << kBinary;
     struct Case {
         const char* Name;
@@ -58,7 +53,8 @@ TEST(PortableFiles, ReadsBinaryBytesExactlyWithinTheBound) {
 }
 
 TEST(PortableFiles, AtomicWriteCreatesReplacesAndLeavesAFolderAlone) {
-    const fs::path dir = FreshFolder("write");
+    test::ScratchDir scratch;
+    const fs::path dir = scratch.Path();
     const fs::path target = dir / "flash.bin";
 
     FileWriteResult written = WriteFileAtomically(target.string(), kBinary);

@@ -1,5 +1,6 @@
 // Bounded reads: only a regular file within the bound is read, and nothing waits or runs away.
 #include "files/regular_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,9 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(RegularFile, ReadsOnlyRegularFilesWithinTheBoundAndNeverWaits) {
-    std::string pattern = (fs::path(::testing::TempDir()) / "regular_file_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    test::ScratchDir scratch;
+    const fs::path dir = scratch.Path();
     std::ofstream(dir / "small", std::ios::binary) << std::string("ab\0cd", 5);
     std::ofstream(dir / "large", std::ios::binary) << std::string(11, 'x');
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no writer: a blocking open would hang

@@ -1,5 +1,6 @@
 // Reading image files: whole, exclusively, within the size limit.
 #include "image/image_file.h"
+#include "tests/support/scratch_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ namespace fs = std::filesystem;
 
 class ImageFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "image_file_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { dir_ = scratch_.Path(); }
 
     std::string Write(const std::string& name, const std::string& contents) {
         const fs::path path = dir_ / name;
@@ -31,6 +27,7 @@ class ImageFileTest : public ::testing::Test {
         return path.string();
     }
 
+    test::ScratchDir scratch_;
     fs::path dir_;
 };
 

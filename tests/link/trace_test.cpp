@@ -12,6 +12,7 @@
 #include "link/transport.h"
 #include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {
 namespace {
@@ -23,13 +24,10 @@ std::string ReadAll(const std::filesystem::path& path) {
     return text.str();
 }
 
+// A trace file name of the test's own, in a folder no other test process shares.
 struct TraceFile {
-    std::filesystem::path path =
-        std::filesystem::path(testing::TempDir()) /
-        ("korvalin-trace-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         ".txt");
-    TraceFile() { std::filesystem::remove(path); }
-    ~TraceFile() { std::filesystem::remove(path); }
+    ScratchDir dir;
+    std::filesystem::path path = dir.Path("trace.txt");
 };
 
 TEST(TraceFormat, HexBytesAreLowerCaseAndSpaceSeparated) {
@@ -82,15 +80,15 @@ TEST(TraceLink, AppendsToAnExistingFile) {
 }
 
 TEST(TraceLink, UnopenableFileIsSkipped) {
-    TraceLog trace((std::filesystem::path(testing::TempDir()) / "no-such-dir" / "t.txt").string());
+    ScratchDir dir;
+    TraceLog trace((dir.Path("no-such-dir") / "t.txt").string());
     EXPECT_FALSE(trace.IsOpen());
     trace.Closed();  // writes nothing, fails nothing
 }
 
 TEST(TraceLink, AFifoOrAFolderIsRefusedWithoutWaiting) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
-                                      ("korvalin-trace-special-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    ScratchDir scratch;
+    const std::filesystem::path dir = scratch.Path();
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no reader: a blocking open would hang
     for (const std::filesystem::path& path : {dir / "fifo", dir}) {
         SCOPED_TRACE(path.string());
@@ -99,7 +97,6 @@ TEST(TraceLink, AFifoOrAFolderIsRefusedWithoutWaiting) {
         EXPECT_FALSE(trace.OpenError().empty());
     }
     EXPECT_TRUE(TraceLog("/dev/null").IsOpen()) << "a character device is taken";
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

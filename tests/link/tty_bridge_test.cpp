@@ -23,6 +23,7 @@
 #include "link/trace.h"
 #include "link/tty_bridge_port.h"
 #include "tests/link/fake_ftdi_bench.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin {
 namespace {
@@ -161,8 +162,8 @@ TEST(TtyBridgeLatency, OpenAsksForLowLatencyAndTracesTheTimerInForce) {
         FakeFtdiBench bench;
         bench.AddFtdi(1, 0, "Velmorant", "00123");
         bench.RefuseSerialRequests(c.Refuse);
-        const std::string path = ::testing::TempDir() + "korvalin_latency_trace.txt";
-        std::remove(path.c_str());
+        test::ScratchDir scratch;
+        const std::string path = scratch.File("latency_trace.txt");
         {
             TraceLog trace(path, [] { return uint64_t{7}; });
             TtyBridge bridge(&trace);
@@ -426,10 +427,9 @@ TEST_F(TtyBridgeTest, OpenKeepsTheSpeedAndRestoresTheSettingsAtClose) {
 }
 
 TEST(TtyOpenErrorText, RefusedAccessNamesTheGroupThatOwnsTheNode) {
-    char path[] = "/tmp/korvalin-node-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    test::ScratchDir scratch;
+    const std::string node = scratch.WriteText("node", "");
+    const char* path = node.c_str();
     // A group other than root owns the node: the test's own, or for root the first one there is.
     gid_t gid = getegid();
     for (const char* name : {"dialout", "users", "nogroup"}) {

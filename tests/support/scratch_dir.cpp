@@ -6,23 +6,50 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 namespace korvalin::test {
 
 namespace fs = std::filesystem;
 
-ScratchDir::ScratchDir() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "korvalin_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a scratch folder";
+namespace {
+
+#ifdef _WIN32
+// mkdtemp's contract where the C library has none: a random name, made only if no folder of that
+// name exists, so that no two test processes ever share a folder.
+fs::path MakeUniqueFolder(const fs::path& base) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("korvalin_" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) {
+            return candidate;
+        }
     }
-    dir_ = pattern;
+    return {};
+}
+#else
+fs::path MakeUniqueFolder(const fs::path& base) {
+    std::string pattern = (base / "korvalin_XXXXXX").string();
+    return ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
+}
+#endif
+
+}  // namespace
+
+ScratchDir::ScratchDir() : dir_(MakeUniqueFolder(::testing::TempDir())) {
+    if (dir_.empty()) {
+        ADD_FAILURE() << "cannot make a scratch folder under " << ::testing::TempDir();
+    }
 }
 
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    if (!dir_.empty()) {
+        fs::remove_all(dir_, ignored);
+    }
 }
 
 std::string ScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -285,8 +285,10 @@ TEST(Settings, ImagePathsAreStoredAbsolute) {
     fixture.Dir.Write("fw.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
     fixture.Dir.Write("Korvalin.ini", "[FILES]\n0=fw.eraw\n1=" + fixture.Dir.File("fw.eraw") +
                                           "\n2=/images/other.eraw\n");
+    std::filesystem::path subFolder;  // as the system names it, links resolved
     {
         const CurrentFolder inSub(fixture.Dir.File("sub"));
+        subFolder = std::filesystem::current_path();
         fixture.Start({"../fw.eraw"});
         fixture.Finish();
     }
@@ -295,7 +297,7 @@ TEST(Settings, ImagePathsAreStoredAbsolute) {
     EXPECT_TRUE(std::filesystem::equivalent(lastFile, fixture.Dir.File("fw.eraw"))) << lastFile;
     // The recent "fw.eraw" was relative to the folder of that run: made absolute there.
     const ProfileFile file(fixture.Dir.File("Korvalin.ini"));
-    EXPECT_EQ(file.ReadString("FILES", "0", ""), fixture.Dir.File("sub/fw.eraw"));
+    EXPECT_EQ(file.ReadString("FILES", "0", ""), (subFolder / "fw.eraw").string());
     EXPECT_EQ(file.ReadString("FILES", "1", ""), fixture.Dir.File("fw.eraw"));
     EXPECT_EQ(file.ReadString("FILES", "2", ""), "/images/other.eraw");
 

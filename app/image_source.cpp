@@ -2,6 +2,8 @@
 #include "app/image_source.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace korvalin {
 
@@ -15,6 +17,26 @@ bool AddRecentPath(std::vector<std::string>& list, const std::string& path) {
     }
     list.insert(list.begin(), path);
     return true;
+}
+
+std::string StoredImagePath(const std::string& path) {
+    if (path.empty()) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+std::vector<std::string> StoredRecentFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> stored;
+    for (const std::string& path : paths) {
+        std::string entry = StoredImagePath(path);
+        if (std::find(stored.begin(), stored.end(), entry) == stored.end()) {
+            stored.push_back(std::move(entry));
+        }
+    }
+    return stored;
 }
 
 }  // namespace korvalin

@@ -21,4 +21,11 @@ inline bool FileSelectorShown(bool hasEmbeddedImage, bool externFirmware) {
 // byte (letter case counts); an equal entry is not moved. Returns true when the path was inserted.
 bool AddRecentPath(std::vector<std::string>& list, const std::string& path);
 
+// A path as the settings file keeps it: absolute (from the current folder), so that a start from
+// another folder finds the same file. Empty stays empty; one that cannot be made absolute is kept.
+std::string StoredImagePath(const std::string& path);
+
+// The recent-file list as the settings file keeps it: each path as above, each once, in order.
+std::vector<std::string> StoredRecentFiles(const std::vector<std::string>& paths);
+
 }  // namespace korvalin

@@ -22,11 +22,11 @@
 
 #include "app/command_line.h"
 #include "app/device_change_relay.h"
+#include "app/image_file_read.h"
 #include "app/label_text.h"
 #include "app/text_codec.h"
 #include "history/job_history.h"
 #include "image/compat.h"
-#include "image/image_file.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -69,11 +69,18 @@ bool IsExistingFile(const std::string& path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// An image file that can be read and parsed; the window's current image stays as it is.
-bool ImageFileUsable(const std::string& path) {
-    ImageFileResult file = ReadImageFile(path);
+// Why an image file cannot be made the current image, as the write would find it; nothing when it
+// can. The window's current image stays as it is.
+std::optional<TextId> ImageFileFault(const std::string& path) {
+    WindowImageFile file = ReadWindowImageFile(path);
+    if (file.Verdict != ImageFileVerdict::Read) {
+        return ImageFileRefusal(file.Verdict);
+    }
     CurrentImage scratch;
-    return file.Ok && ParseFirmwareImage(scratch, file.Bytes);
+    if (!ParseFirmwareImage(scratch, file.Bytes)) {
+        return TextId::BadImageFile;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -269,8 +276,10 @@ void TMainForm::ReadCommandLineSwitches() {
         // The path goes in as the system's bytes: a name that is not valid text stays as it is.
         commandLineImageFault_ =
             FillArguments(FromQt(tr("Файл прошивки не найден: %1")), {switches.MissingImagePath});
-    } else if (!switches.ImagePath.empty() && !ImageFileUsable(switches.ImagePath)) {
-        commandLineImageFault_ = OperatorText(TextId::BadImageFile) + ": " + switches.ImagePath;
+    } else if (!switches.ImagePath.empty()) {
+        if (const std::optional<TextId> fault = ImageFileFault(switches.ImagePath)) {
+            commandLineImageFault_ = OperatorText(*fault) + ": " + switches.ImagePath;
+        }
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -26,6 +28,7 @@
 #include "link/discovery.h"
 #include "link/operator_report.h"
 #include "link/transport.h"
+#include "text/text_id.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -141,6 +144,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
 
     // The current image: read a container file, or make a container current.
     bool LoadFirmwareFile(const std::string& path);
+    // The same, saying why a file was not taken: the operator's text for it, nothing when taken.
+    std::optional<TextId> TakeImageFile(const std::string& path);
     // The path in edFWFile as the system's bytes: the bytes it was shown from (the command line,
     // the settings file, the recent-file list) when its text is still theirs, else the text.
     std::string ImageFilePath() const;
@@ -214,13 +219,14 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void ShowCompact();
     void ShowLogPanel();
     void Report(const std::string& text, bool isError);
-    // An error that stays on the message line until the next job starts.
+    // An error that stays on the message line until the next job or message starts.
     void ShowLastingError(const std::string& text);
     std::vector<std::string> RecentFiles() const;
     void AppendRecentFiles(const std::vector<std::string>& paths);
     void ShowImagePath(const std::string& path);
     bool AcceptImage(std::vector<uint8_t>&& bytes);
     bool PositionToSave() const;
+    int TitleBarHeight() const;
     void ChooseBridge();
     void ReleaseBridge();
     void WatchDeviceChanges();
@@ -233,12 +239,18 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
         bool WriteDue = false;    // "autowrite" and a device that can be written
     };
     struct SearchRun {
-        std::jthread Thread;  // joined (after a stop request) when the run is destroyed
+        // Set on this thread once the result is shown; the "autowrite" pause waits for it.
+        std::mutex ShownLock;
+        std::condition_variable_any ShownChanged;
+        bool Shown = false;
+        std::jthread Thread;  // joined (after a stop request) when the run is destroyed, first
     };
     void StartSearch();
-    void Search(uint64_t run, bool autoWrite, const std::stop_token& stop);
+    void Search(SearchRun& self, uint64_t run, bool autoWrite, const std::stop_token& stop);
+    static void WaitUntilShown(SearchRun& self, const std::stop_token& stop);
     void AutoWritePause(const std::stop_token& stop);
-    void SearchEnded(uint64_t run, const SearchResult& result);
+    void ShowSearchResult(uint64_t run, const SearchResult& result);
+    void SearchEnded(uint64_t run, bool writeDue);
     void ShowIdentified(const FoundDevice& device);
     void StopSearch();
     void ShowNoDevice();
@@ -275,7 +287,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     std::optional<int64_t> historyRow_;  // the running job's row, when it has one
     std::unique_ptr<SearchRun> search_;  // the device search under way, else null
     uint64_t searchRuns_ = 0;            // numbers the searches; a stopped one's result is dropped
-    bool messageLasting_ = false;        // the message line holds a job's outcome
+    bool searchAgain_ = false;           // a device change came during the search under way
+    bool messageLasting_ = false;        // the message line holds the last job's outcome
     // Why the image named on the command line cannot be written; empty when it can, or once the
     // operator has chosen an image.
     std::string commandLineImageFault_;

@@ -93,15 +93,22 @@ void TMainForm::FindDevTimerTimer() {
 
 void TMainForm::WMDeviceChange(int code) {
     AddLog("Message " + std::to_string(code) + " rised");
-    if (code == kDeviceNodesChanged) {
-        // Re-armed by every change, so a burst of changes gives one search after the last.
-        FindDevTimer->stop();
-        FindDevTimer->start();
+    if (code != kDeviceNodesChanged) {
+        return;
     }
+    FindDevTimer->stop();
+    if (SearchUnderWay()) {
+        // The search under way may have looked before the change: the timer is armed once its
+        // result has been shown, so that the change is searched for after it.
+        searchAgain_ = true;
+        return;
+    }
+    // Re-armed by every change, so a burst of changes gives one search after the last.
+    FindDevTimer->start();
 }
 
 void TMainForm::FindDevice() {
-    // A job's outcome stays on the message line until the next job starts.
+    // The last job's outcome stays on the message line until the next job or message.
     if (!messageLasting_) {
         lblMessage->setText(QString());
         lblMessage->hide();
@@ -143,12 +150,14 @@ void TMainForm::StartSearch() {
     search_ = std::make_unique<SearchRun>();
     const uint64_t run = ++searchRuns_;
     const bool autoWrite = AutoWrite;
-    search_->Thread = std::jthread(
-        [this, run, autoWrite](const std::stop_token& stop) { Search(run, autoWrite, stop); });
+    SearchRun& self = *search_;
+    search_->Thread = std::jthread([this, &self, run, autoWrite](const std::stop_token& stop) {
+        Search(self, run, autoWrite, stop);
+    });
 }
 
 // The search's thread: it reports through queued calls only, and hands its result over last.
-void TMainForm::Search(uint64_t run, bool autoWrite, const std::stop_token& stop) {
+void TMainForm::Search(SearchRun& self, uint64_t run, bool autoWrite, const std::stop_token& stop) {
     PostedReport report(*this, *this);
     SearchResult result;
     result.Device = EnumerateDevices(backend_->Bridge(), clock_, report, DeviceDescription, stop);
@@ -160,11 +169,21 @@ void TMainForm::Search(uint64_t run, bool autoWrite, const std::stop_token& stop
         result.OpenFailure = backend_->Bridge().TakeOpenError();
         result.WriteDue =
             autoWrite && result.DeviceVersion.Number != 0 && result.Device.SerialNumber != 0;
-        if (result.WriteDue) {
-            AutoWritePause(stop);
-        }
     }
-    Post([this, run, result] { SearchEnded(run, result); });
+    Post([this, run, result] { ShowSearchResult(run, result); });
+    // The pause comes once the labels and the log show the device; the search is still under way
+    // until the write command has been given.
+    if (result.WriteDue) {
+        WaitUntilShown(self, stop);
+        AutoWritePause(stop);
+    }
+    Post([this, run, writeDue = result.WriteDue] { SearchEnded(run, writeDue); });
+}
+
+// A stopped search's result is never shown: the stop request ends the wait.
+void TMainForm::WaitUntilShown(SearchRun& self, const std::stop_token& stop) {
+    std::unique_lock<std::mutex> lock(self.ShownLock);
+    self.ShownChanged.wait(lock, stop, [&self] { return self.Shown; });
 }
 
 // Between the identification and the write command; a stop request cuts it short.
@@ -175,12 +194,11 @@ void TMainForm::AutoWritePause(const std::stop_token& stop) {
     }
 }
 
-void TMainForm::SearchEnded(uint64_t run, const SearchResult& result) {
+// The search's result is shown while the search is still under way (FindDeviceBusy set).
+void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
     if (search_ == nullptr || run != searchRuns_) {
         return;  // a search stopped before its result came
     }
-    search_.reset();  // its thread has nothing left to do but end
-    const BusyScope busy;
     if (!result.Device.Found) {
         ShowNoDevice();
         return;
@@ -194,14 +212,30 @@ void TMainForm::SearchEnded(uint64_t run, const SearchResult& result) {
     LoaderVersion = result.LoaderVersion;
     DeviceSerial = result.Device.SerialText;
     ShowIdentified(result.Device);
-    if (DeviceVersion.Number == 0 || result.Device.SerialNumber == 0) {
-        btnLoad->setEnabled(false);
-        return;
+    btnLoad->setEnabled(DeviceVersion.Number != 0 && result.Device.SerialNumber != 0);
+    {
+        const std::lock_guard<std::mutex> lock(search_->ShownLock);
+        search_->Shown = true;
     }
-    btnLoad->setEnabled(true);
-    if (result.WriteDue) {
-        // The write button's click action, as if the operator had clicked it.
-        btnLoad->click();
+    search_->ShownChanged.notify_all();
+}
+
+void TMainForm::SearchEnded(uint64_t run, bool writeDue) {
+    if (search_ == nullptr || run != searchRuns_) {
+        return;  // a search stopped before its result came
+    }
+    search_.reset();  // its thread has nothing left to do but end
+    {
+        const BusyScope busy;
+        if (writeDue) {
+            // The write button's click action, as if the operator had clicked it (a disabled
+            // button, under a job the operator started meanwhile, does nothing).
+            btnLoad->click();
+        }
+    }
+    if (searchAgain_) {
+        searchAgain_ = false;
+        FindDevTimer->start();
     }
 }
 

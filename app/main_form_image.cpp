@@ -5,13 +5,13 @@
 #include <QPushButton>
 
 #include "app/embedded_image.h"
+#include "app/image_file_read.h"
 #include "app/image_source.h"
 #include "app/label_text.h"
 #include "app/main_form.h"
 #include "app/text_codec.h"
 #include "flash/write_outcome.h"
 #include "image/compat.h"
-#include "image/image_file.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -27,13 +27,18 @@ void TMainForm::LoadEmbeddedImage() {
 }
 
 bool TMainForm::LoadFirmwareFile(const std::string& path) {
-    // No container longer than the largest image a job can write, plus its header, is read whole;
-    // its length word is judged before the rest is read.
-    ImageFileResult file = ReadContainerFile(path, uint64_t{kFlashSize} + kMaxHeaderLength);
-    if (!file.Ok) {
-        return false;
+    return !TakeImageFile(path).has_value();
+}
+
+std::optional<TextId> TMainForm::TakeImageFile(const std::string& path) {
+    WindowImageFile file = ReadWindowImageFile(path);
+    if (file.Verdict != ImageFileVerdict::Read) {
+        return ImageFileRefusal(file.Verdict);
     }
-    return AcceptImage(std::move(file.Bytes));
+    if (!AcceptImage(std::move(file.Bytes))) {
+        return TextId::BadImageFile;
+    }
+    return std::nullopt;
 }
 
 bool TMainForm::ParseFirmwareImage(std::span<uint8_t> bytes) {

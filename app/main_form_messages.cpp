@@ -35,12 +35,15 @@ void TMainForm::ShowResult(const std::string& text, bool isError) {
     Report(text, isError);
 }
 
+// Stays through the searches that follow, until the next job or message.
 void TMainForm::ShowLastingError(const std::string& text) {
     ShowError(text);
     messageLasting_ = true;
 }
 
 void TMainForm::Report(const std::string& text, bool isError) {
+    // A new message takes the place of a job's outcome, and lasts only if it is one itself.
+    messageLasting_ = false;
     if (!NoMessages) {
         dialogs_.ShowMessage(this, isError ? QMessageBox::Critical : QMessageBox::Information,
                              kMessageTitle, ToQt(text));

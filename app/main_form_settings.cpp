@@ -5,8 +5,12 @@
 #include <QScreen>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 
+#include "app/image_source.h"
 #include "app/main_form.h"
+#include "app/settings_leftovers.h"
 #include "app/settings_store.h"
 #include "app/text_codec.h"
 #include "app/window_position.h"
@@ -27,11 +31,20 @@ std::vector<ScreenRect> UsableScreens() {
     return screens;
 }
 
+// At least this much of the frame's top is taken as the title bar: the platform may not have
+// framed the window yet, or may draw only a thin border.
+constexpr int kTypicalTitleBarHeight = 30;
+
 }  // namespace
+
+int TMainForm::TitleBarHeight() const {
+    return std::max(geometry().top() - frameGeometry().top(), kTypicalTitleBarHeight);
+}
 
 void TMainForm::LoadSettings() {
     // The place is chosen once per run, so that the end writes where the start read.
     settingsPath_ = ChooseSettingsPath(ProbeSettingsPlace(AppDirectory));
+    RemoveLeftoverSettingsTemporaries(settingsPath_, std::filesystem::file_time_type::clock::now());
     const ProfileFile file(settingsPath_);
     const SettingsOnStart settings = ReadSettings(file);
     SavedPosition = settings.MainForm;
@@ -52,7 +65,7 @@ void TMainForm::RestoreWindowPosition(const std::string& position) {
         SavedLeft = scanned.Left;
         const ScreenRect placed =
             PlaceOnScreen({SavedLeft, SavedTop, frameGeometry().width(), frameGeometry().height()},
-                          UsableScreens());
+                          TitleBarHeight(), UsableScreens());
         move(placed.Left, placed.Top);
     }
     // Where the window stands once the platform has placed it: taken when the show is done.
@@ -78,8 +91,11 @@ void TMainForm::FormDestroy() {
         SavedPosition = FormatPosition(y(), x());
         settings.MainForm = SavedPosition;
     }
-    settings.LastFile = ImageFilePath();
-    settings.Files = RecentFiles();
+    // An image named on the command line that could not be used does not replace the last file.
+    if (commandLineImageFault_.empty()) {
+        settings.LastFile = StoredImagePath(ImageFilePath());
+    }
+    settings.Files = StoredRecentFiles(RecentFiles());
     settings.LoadedFileKeys = loadedFileKeys_;
     if (const std::optional<std::string> failure = WriteSettings(file, settings)) {
         dialogs_.ShowMessage(nullptr, QMessageBox::Critical, QStringLiteral("Korvalin"),

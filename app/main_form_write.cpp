@@ -79,8 +79,8 @@ void TMainForm::btnLoadClick() {
     // The image to be written is judged: a file source is read again first, so that the version
     // rule sees the file's version and not the one shown before it was read.
     if (!HasEmbeddedImage || ExternFirmware) {
-        if (!LoadFirmwareFile(ImageFilePath())) {
-            ShowError(OperatorText(TextId::BadImageFile));
+        if (const std::optional<TextId> refusal = TakeImageFile(ImageFilePath())) {
+            ShowError(OperatorText(*refusal));
             return;
         }
     }

@@ -1,6 +1,7 @@
 // Reading and writing the window's settings entries.
 #include "app/settings_store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -28,10 +29,15 @@ SettingsOnStart ReadSettings(const ProfileFile& file) {
     settings.MainForm = snapshot.ReadString(kCommonSection, kPositionKey, "");
     for (std::string& key : snapshot.ReadSectionKeys(kFilesSection)) {
         std::string value = snapshot.ReadString(kFilesSection, key, "");
-        if (!value.empty()) {
-            settings.Files.push_back(std::move(value));
-            settings.FileKeys.push_back(std::move(key));
+        if (value.empty()) {
+            continue;
         }
+        // A path listed twice (left by an older version) is one entry; its second key goes too.
+        if (std::find(settings.Files.begin(), settings.Files.end(), value) ==
+            settings.Files.end()) {
+            settings.Files.push_back(std::move(value));
+        }
+        settings.FileKeys.push_back(std::move(key));
     }
     settings.LastFile = snapshot.ReadString(kCommonSection, kLastFileKey, "");
     return settings;
@@ -42,7 +48,9 @@ std::optional<std::string> WriteSettings(ProfileFile& file, const SettingsOnExit
     if (settings.MainForm) {
         changes.push_back({kCommonSection, kPositionKey, *settings.MainForm});
     }
-    changes.push_back({kCommonSection, kLastFileKey, settings.LastFile});
+    if (settings.LastFile) {
+        changes.push_back({kCommonSection, kLastFileKey, *settings.LastFile});
+    }
     for (const std::string& key : settings.LoadedFileKeys) {
         if (!IsRewrittenKey(key, settings.Files.size())) {
             changes.push_back({kFilesSection, key, std::nullopt});

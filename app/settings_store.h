@@ -12,15 +12,17 @@ namespace korvalin {
 
 struct SettingsOnStart {
     std::string MainForm;               // "top,left" as stored, empty when missing
-    std::vector<std::string> Files;     // non-empty "FILES" values in file order
-    std::vector<std::string> FileKeys;  // the keys those values stood under
+    std::vector<std::string> Files;     // non-empty "FILES" values in file order, each once
+    std::vector<std::string> FileKeys;  // the keys of all non-empty values, repeated ones too
     std::string LastFile;               // empty when missing
 };
 
 struct SettingsOnExit {
     std::optional<std::string> MainForm;  // written only when the window has moved
-    std::string LastFile;                 // always written, also when empty
-    std::vector<std::string> Files;       // written as keys "0" to "n-1"; later keys stay
+    // Written also when empty; nothing: left as it stands (the image named on the command line
+    // could not be used, and the operator chose none).
+    std::optional<std::string> LastFile;
+    std::vector<std::string> Files;  // written as keys "0" to "n-1"; later keys stay
     // Keys read into the list at start. Those not rewritten as "0" to "n-1" are removed, so that
     // the list read at the next start holds each entry once.
     std::vector<std::string> LoadedFileKeys;

@@ -32,9 +32,13 @@ struct ScreenRect {
     int Height = 0;
 };
 
-// Where a window of the given size goes when asked to stand at `wanted`: there, when it shares at
-// least one pixel with a screen; otherwise moved the shortest way into the first screen (a saved
-// position from a monitor that is gone would leave it out of reach). No screens: as wanted.
-ScreenRect PlaceOnScreen(const ScreenRect& wanted, const std::vector<ScreenRect>& screens);
+// Where a window of the given size goes when asked to stand at `wanted`, its title bar being the
+// top titleBarHeight pixels. It stays there when one screen shows at least half the title bar's
+// height over a third of its width, and a third of its area; otherwise it is moved the
+// shortest way into the screen that shows most of it (the first screen when none does), so that a
+// saved position from a monitor that is gone, or one left hanging off an edge, is within reach.
+// No screens: as wanted.
+ScreenRect PlaceOnScreen(const ScreenRect& wanted, int titleBarHeight,
+                         const std::vector<ScreenRect>& screens);
 
 }  // namespace korvalin

@@ -1,6 +1,7 @@
 // The choice of the operator's language, and the process-wide setting.
 #include "text/language.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -22,6 +23,14 @@ std::string_view LanguagePart(std::string_view locale) {
     return locale.substr(0, locale.find_first_of("_.@-"));
 }
 
+// KORVALIN_LANG=EN means what en does.
+std::string AsciiLowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return text;
+}
+
 Language LocaleLanguage(std::string_view locale) {
     const std::string_view part = LanguagePart(locale);
     if (part.empty() || part == "ru" || part == "C" || part == "POSIX") {
@@ -33,10 +42,11 @@ Language LocaleLanguage(std::string_view locale) {
 }  // namespace
 
 LanguageChoice ChooseLanguage(const LanguageSettings& settings) {
-    if (settings.Override == "ru") {
+    const std::string override = AsciiLowerCase(settings.Override);
+    if (override == "ru") {
         return {Language::Russian, false};
     }
-    if (settings.Override == "en") {
+    if (override == "en") {
         return {Language::English, false};
     }
     const bool unknownOverride = !settings.Override.empty();

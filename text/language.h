@@ -23,9 +23,9 @@ struct LanguageChoice {
     bool UnknownOverride = false;
 };
 
-// KORVALIN_LANG=ru|en wins. Otherwise the first non-empty of LC_ALL, LC_MESSAGES and LANG: Russian
-// for ru, ru_* and ru-* and for the C or POSIX locale (or none at all), English for every other
-// locale.
+// KORVALIN_LANG=ru|en, in any letter case, wins. Otherwise the first non-empty of LC_ALL,
+// LC_MESSAGES and LANG: Russian for ru, ru_* and ru-* and for the C or POSIX locale (or none at
+// all), English for every other locale.
 LanguageChoice ChooseLanguage(const LanguageSettings& settings);
 
 // The settings from this process's environment.

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "tests/app/boot_loader_replies.h"
@@ -51,6 +53,34 @@ TEST(DeviceSearch, AutoWriteClicksTheWriteButtonASecondAfterTheIdentification) {
         EXPECT_EQ(clicks, c.writes ? 1 : 0);
         EXPECT_EQ(paused, baseline + (c.writes ? 1000U : 0U));
     }
+}
+
+// The pause comes after the device is shown: the labels and the log lines first, then 1000 ms on
+// the window's clock, then the write command.
+TEST(DeviceSearch, TheAutoWritePauseFollowsTheShownIdentification) {
+    FormFixture fixture;
+    fixture.Bridge.Devices = {{"Velmorant", "00123"}};
+    AnswerAs(fixture.Bridge, {});
+    TMainForm& form = StartQuiet(fixture, {"autowrite"});
+    std::optional<uint64_t> pausedWhenShown;
+    std::string serialWhenShown;
+    QObject::connect(form.logMemo, &QPlainTextEdit::textChanged, &form, [&] {
+        if (!pausedWhenShown &&
+            form.logMemo->toPlainText().contains(QStringLiteral("Версия загрузчика"))) {
+            pausedWhenShown = fixture.Clock.PausedMs();
+            serialWhenShown = FromQt(form.lblSerial->text());
+        }
+    });
+    std::optional<uint64_t> pausedWhenClicked;
+    QObject::connect(form.btnLoad, &QPushButton::clicked, &form,
+                     [&] { pausedWhenClicked = fixture.Clock.PausedMs(); });
+
+    SearchNow(form);
+
+    ASSERT_TRUE(pausedWhenShown.has_value());
+    ASSERT_TRUE(pausedWhenClicked.has_value());
+    EXPECT_EQ(serialWhenShown, "123") << "the labels show the device before the pause";
+    EXPECT_EQ(*pausedWhenClicked - *pausedWhenShown, 1000U);
 }
 
 }  // namespace

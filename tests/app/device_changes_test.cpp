@@ -132,5 +132,42 @@ TEST(DeviceSearch, ABurstOfChangesGivesOneSearchAfterTheLast) {
     EXPECT_EQ(log.back(), kNotFound);
 }
 
+// A change while the search runs on its own thread: the search may have looked before it, so one
+// more search follows, 500 ms after the result; none is turned away meanwhile.
+TEST(DeviceSearchThreads, AChangeDuringASearchLeadsToOneMoreSearchAfterIt) {
+    FormFixture fixture;
+    fixture.Bridge.Devices = {{"Velmorant", "00123"}};
+    AnswerAs(fixture.Bridge, {});
+    const auto answer = fixture.Bridge.Responder;
+    std::atomic<bool> released{false};
+    fixture.Bridge.Responder = [&](const Bytes& request) {
+        // A guard, not a measure: the device answers once the change has been delivered.
+        for (int waited = 0; !released && waited < 5000; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return answer(request);
+    };
+    TMainForm& form = StartQuiet(fixture);
+    form.FindDevice();
+    ASSERT_TRUE(form.SearchUnderWay());
+
+    form.WMDeviceChange(7);  // unplugged while it is being identified
+    if (form.FindDevTimer->isActive()) {
+        form.FindDevTimerTimer();  // the half second passes while the device is slow to answer
+    }
+    released = true;
+    SettleSearch(form);
+    EXPECT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
+    ASSERT_TRUE(form.FindDevTimer->isActive()) << "the change is searched for after the search";
+    EXPECT_EQ(form.FindDevTimer->interval(), 500);
+
+    fixture.Bridge.Devices.clear();
+    form.btnClearLogClick();
+    SearchByTimer(form);
+    EXPECT_EQ(LogLines(form), (std::vector<std::string>{"FT_ListDevices = 0", kNotFound}));
+    EXPECT_EQ(Shown(form), kNothingShown);
+    EXPECT_FALSE(form.FindDevTimer->isActive()) << "one more search, not a poll";
+}
+
 }  // namespace
 }  // namespace korvalin::test

@@ -184,6 +184,7 @@ TEST(SettingsStore, KeysReadIntoTheListAreReplacedByItsNumberedKeys) {
         {"a gap", "0=/a\n2=/b\n", {"0", "1"}},
         {"leading zeros", "00=/a\n01=/b\n", {"0", "1"}},
         {"an empty value is no entry and stays", "0=/a\nx=\n1=/b\n", {"0", "x", "1"}},
+        {"a repeated path is one entry", "0=/a\n1=/b\n2=/a\n3=/b\n", {"0", "1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -207,8 +208,11 @@ TEST(ProfileFile, AFileThatCannotBeWrittenFailsTheWrite) {
     EXPECT_FALSE(file.WriteString("COMMON", "A", "1"));
 }
 
-TEST(WindowPosition, AWindowOffEveryScreenIsMovedIntoTheFirst) {
+// Kept where the title bar and a third of the window show on one screen; otherwise moved onto
+// the screen that shows most of it (the first when none shows any).
+TEST(WindowPosition, AWindowOutOfReachIsMovedOntoAScreen) {
     const std::vector<ScreenRect> screens = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    constexpr int kTitle = 30;
     struct Case {
         const char* Name;
         ScreenRect Wanted;
@@ -218,7 +222,14 @@ TEST(WindowPosition, AWindowOffEveryScreenIsMovedIntoTheFirst) {
     const Case cases[] = {
         {"on the first screen", {100, 120, 554, 200}, 100, 120},
         {"on the second screen", {2000, 500, 554, 200}, 2000, 500},
-        {"partly visible", {-500, -150, 554, 200}, -500, -150},
+        {"across both screens", {1700, 100, 554, 200}, 1700, 100},
+        {"a third off the right edge", {2830, 100, 554, 200}, 2830, 100},
+        {"title bar just on the screen", {100, 0, 554, 200}, 100, 0},
+        {"half the title bar above the screen", {100, -15, 554, 200}, 100, -15},
+        {"most of the title bar above the screen", {100, -16, 554, 200}, 100, 0},
+        {"less than a third on the screen, off the left edge", {-400, 100, 554, 200}, 0, 100},
+        {"less than a third of it below the second screen", {2000, 990, 554, 200}, 2000, 824},
+        {"partly visible, title bar off", {-500, -150, 554, 200}, 0, 0},
         {"left of all", {-5000, 300, 554, 200}, 0, 300},
         {"below all", {100, 4000, 554, 200}, 100, 880},
         {"far off both ways", {2147483000, -2147483000, 554, 200}, 1366, 0},
@@ -226,11 +237,11 @@ TEST(WindowPosition, AWindowOffEveryScreenIsMovedIntoTheFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const ScreenRect placed = PlaceOnScreen(c.Wanted, screens);
+        const ScreenRect placed = PlaceOnScreen(c.Wanted, kTitle, screens);
         EXPECT_EQ(placed.Left, c.Left);
         EXPECT_EQ(placed.Top, c.Top);
     }
-    EXPECT_EQ(PlaceOnScreen({-5000, 0, 10, 10}, {}).Left, -5000) << "no screen: as wanted";
+    EXPECT_EQ(PlaceOnScreen({-5000, 0, 10, 10}, kTitle, {}).Left, -5000) << "no screen: as wanted";
 }
 
 TEST(WindowPosition, ScansAsSscanfDoesWithPercentDCommaPercentD) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
@@ -190,6 +191,7 @@ TEST(Settings, APositionOffEveryScreenIsBroughtBackAndAnUnreadOneIsKeptWhileUnmo
         {"120,344", "120,344"},
         {"-20000,-20000", nullptr},  // brought back: its new place is written
         {"30000,50", nullptr},
+        {"-25,100", nullptr},  // most of the title bar above the screen
         {"77", "77"},
         {"5,x", "5,x"},
         {"garbage", "garbage"},
@@ -202,9 +204,40 @@ TEST(Settings, APositionOffEveryScreenIsBroughtBackAndAnUnreadOneIsKeptWhileUnmo
         TMainForm& form = fixture.Start();
         QCoreApplication::processEvents();  // the platform places the window
         EXPECT_TRUE(screen.intersects(form.frameGeometry())) << form.x() << "," << form.y();
+        EXPECT_GE(form.frameGeometry().top(), screen.top() - 15) << "the title bar within reach";
         const std::string shownAt = std::to_string(form.y()) + "," + std::to_string(form.x());
         fixture.Finish();
         EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), c.Written ? c.Written : shownAt);
+    }
+}
+
+// A write cut short by a kill leaves its temporary file; the next start removes it, but not one
+// that another copy of the program may be writing now, nor anything else.
+TEST(Settings, LeftoverTemporariesOfAKilledWriteAreRemovedAtStart) {
+    struct Entry {
+        const char* Name;
+        bool Old;
+        bool Removed;
+    };
+    const Entry entries[] = {
+        {".Korvalin.ini.Ab12Cd", true, true},   {".Korvalin.ini.xyzXYZ", true, true},
+        {".Korvalin.ini.Qw34Er", false, false},  // being written now, perhaps
+        {".Korvalin.ini.Ab12C", true, false},    // not the atomic write's name
+        {".Korvalin.ini.Ab-2Cd", true, false},  {".Korvalin.ini.Ab12Cd.bak", true, false},
+        {".Other.ini.Ab12Cd", true, false},     {"Korvalin.ini.Ab12Cd", true, false},
+    };
+    FormFixture fixture;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const Entry& e : entries) {
+        fixture.Dir.Write(e.Name, std::string("[COMMON]\n"));
+        if (e.Old) {
+            std::filesystem::last_write_time(fixture.Dir.File(e.Name), now - std::chrono::hours(1));
+        }
+    }
+    fixture.Start();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.Name);
+        EXPECT_EQ(fixture.Dir.Exists(e.Name), !e.Removed);
     }
 }
 
@@ -238,7 +271,73 @@ TEST(Settings, ACommandLineImageWinsOverLastFileAndIsSavedAsLastFile) {
         EXPECT_EQ(form.edFWFile->currentText().toStdString(), expected);
         EXPECT_TRUE(form.Image.ImageData.empty()) << "read only at the first write";
         fixture.Finish();
-        EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), expected);
+        // Stored absolute, so that a start from another folder finds the same file.
+        EXPECT_EQ(Value(fixture, "COMMON", "LastFile"),
+                  (std::filesystem::current_path() / expected).string());
+    }
+}
+
+// Paths are stored so that they are found again from any folder: "../fw.eraw" named in a
+// subfolder is the parent's fw.eraw at the next start too, and so are relative recent files.
+TEST(Settings, ImagePathsAreStoredAbsolute) {
+    FormFixture fixture;
+    std::filesystem::create_directory(fixture.Dir.File("sub"));
+    fixture.Dir.Write("fw.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
+    fixture.Dir.Write("Korvalin.ini", "[FILES]\n0=fw.eraw\n1=" + fixture.Dir.File("fw.eraw") +
+                                          "\n2=/images/other.eraw\n");
+    std::filesystem::path subFolder;  // as the system names it, links resolved
+    {
+        const CurrentFolder inSub(fixture.Dir.File("sub"));
+        subFolder = std::filesystem::current_path();
+        fixture.Start({"../fw.eraw"});
+        fixture.Finish();
+    }
+    const std::string lastFile = Value(fixture, "COMMON", "LastFile");
+    EXPECT_TRUE(std::filesystem::path(lastFile).is_absolute()) << lastFile;
+    EXPECT_TRUE(std::filesystem::equivalent(lastFile, fixture.Dir.File("fw.eraw"))) << lastFile;
+    // The recent "fw.eraw" was relative to the folder of that run: made absolute there.
+    const ProfileFile file(fixture.Dir.File("Korvalin.ini"));
+    EXPECT_EQ(file.ReadString("FILES", "0", ""), (subFolder / "fw.eraw").string());
+    EXPECT_EQ(file.ReadString("FILES", "1", ""), fixture.Dir.File("fw.eraw"));
+    EXPECT_EQ(file.ReadString("FILES", "2", ""), "/images/other.eraw");
+
+    // The next start, from another folder, shows the same file and writes from it.
+    const CurrentFolder elsewhere(std::filesystem::temp_directory_path().string());
+    TMainForm& form = fixture.Start({"dontcheckversion"});
+    EXPECT_EQ(form.edFWFile->currentText().toStdString(), lastFile);
+    form.btnLoadClick();
+    EXPECT_EQ(form.Image.ImageData, (std::vector<uint8_t>{1, 2}));
+}
+
+// An image named on the command line that could not be used leaves "LastFile" as it was, unless
+// the operator chose another image.
+TEST(Settings, AnUnusableCommandLineImageDoesNotReplaceLastFile) {
+    struct Case {
+        const char* Name;
+        const char* Word;
+        bool ChooseAnother;
+        bool Kept;
+    };
+    const Case cases[] = {
+        {"a missing file", "imgae.eraw", false, true},
+        {"a file that is no image", "bad.eraw", false, true},
+        {"then the operator chooses one", "bad.eraw", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FormFixture fixture;
+        fixture.Dir.Write("bad.eraw", std::string("not a container"));
+        fixture.Dir.Write("good.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=/images/last.eraw\n");
+        fixture.Start({fixture.Dir.File(c.Word)});
+        if (c.ChooseAnother) {
+            fixture.Dialogs.FileAnswers.push_back(
+                QString::fromStdString(fixture.Dir.File("good.eraw")));
+            fixture.Click("btnFwOpen");
+        }
+        fixture.Finish();
+        EXPECT_EQ(Value(fixture, "COMMON", "LastFile"),
+                  c.Kept ? "/images/last.eraw" : fixture.Dir.File("good.eraw"));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "backend/simulated_backend.h"
 #include "sim/bench_config.h"
+#include "sim/fault_script.h"
 #include "tests/app/boot_loader_replies.h"
 #include "tests/app/form_harness.h"
 
@@ -146,6 +147,28 @@ TEST_F(BenchWindow, ADeviceRunningItsFirmwareIsToldToStartItsBootLoader) {
     ASSERT_TRUE(bench_.Plug("00123"));
     DeliverChangeAndSearch(form);
     EXPECT_EQ(ShownBy(form), kDefaultDevice);
+}
+
+// The device vanishes while it is identified: the unplug comes during the search, and the search
+// that follows it finds nothing.
+TEST_F(BenchWindow, ADeviceGoneDuringItsIdentificationIsSearchedForAgain) {
+    SimDeviceConfig device = Quiet();
+    const FaultScriptResult faults = ParseFaultScript("firmware#1:noreply,unplug");
+    ASSERT_TRUE(faults.Ok) << faults.Error;
+    device.Faults = faults.Script;
+    TMainForm& form = Start({device});
+
+    SearchByTimer(form);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.FindDevTimer->isActive()) << "the unplug during the search is not lost";
+    SearchByTimer(form);
+
+    const std::vector<std::string> log = LogLines(form);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "FindDevice busy"), 0);
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"FT_ListDevices = 0", "Устройство не найдено"}));
+    EXPECT_EQ(ShownBy(form), kNothing);
 }
 
 TEST_F(BenchWindow, AClosedWindowsListenerDoesNothing) {

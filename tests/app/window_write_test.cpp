@@ -199,6 +199,9 @@ TEST_F(WindowWrite, RefusalsBeforeAJob) {
          "Прошивка больше памяти прибора"},
         {"larger than any device", "TAVI-2.18", "TAVI-1.07", "TAVI-2.19", 524289,
          "Прошивка больше памяти прибора"},
+        // Valid, and longer than any device's flash with the longest header: not read whole.
+        {"a container too large to read", "TAVI-2.18", "TAVI-1.07", "TAVI-2.19", 700003,
+         "Прошивка больше памяти прибора"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -374,6 +377,26 @@ TEST_F(WindowWrite, AJobsOutcomeStaysOnTheMessageLineUntilTheNextJob) {
     EXPECT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
 }
 
+// Only the last job's outcome lasts: a message after it (here a refusal) takes its place and goes
+// at the next search, as any message does.
+TEST_F(WindowWrite, AMessageAfterAJobsOutcomeDoesNotLast) {
+    TMainForm& form = Start(Device(), {"nomessages"});
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(3000, 10));
+    form.btnLoadClick();
+    ASSERT_TRUE(WaitForTheJob());
+    ASSERT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
+    Identify(form);
+    ASSERT_FALSE(form.lblMessage->isHidden()) << "the outcome stays through a search";
+
+    fixture_.Dir.Write("image.eraw", std::string("not a container"));
+    form.btnLoadClick();
+    EXPECT_EQ(FromQt(form.lblMessage->text()), "Не корректный файл прошивки");
+    Identify(form);
+    EXPECT_TRUE(form.lblMessage->isHidden());
+    EXPECT_TRUE(form.lblMessage->text().isEmpty());
+}
+
 // An image named on the command line that cannot be written is said at once, and nothing else is
 // written in its place (neither the settings' last file nor anything else) until the operator
 // chooses an image.
@@ -381,6 +404,9 @@ TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineWritesNothing) {
     const BuildResult last = BuildContainer("TAVI-2.19", std::nullopt, Payload(6000, 12));
     fixture_.Dir.Write("last.eraw", last.Bytes);
     fixture_.Dir.Write("bad.ERAW", std::string("not a container"));
+    const BuildResult huge = BuildContainer("TAVI-2.19", std::nullopt, Payload(700003, 14));
+    ASSERT_EQ(huge.Bytes.size(), 700020U);
+    fixture_.Dir.Write("huge.eraw", huge.Bytes);
     const struct {
         const char* Name;
         std::string Word;
@@ -392,6 +418,8 @@ TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineWritesNothing) {
          "Файл прошивки не найден: " + fixture_.Dir.File("missing.ERAW")},
         {"a file that is no image", fixture_.Dir.File("bad.ERAW"),
          "Не корректный файл прошивки: " + fixture_.Dir.File("bad.ERAW")},
+        {"an image too large for any device", fixture_.Dir.File("huge.eraw"),
+         "Прошивка больше памяти прибора: " + fixture_.Dir.File("huge.eraw")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -40,7 +40,9 @@ TEST(ChooseLanguage, OverrideThenTheFirstNonEmptyLocaleVariable) {
          {"fr", "", "", "de_DE.UTF-8"},
          Language::English,
          true},
-        {"unknown override on C", {"EN", "", "", "C"}, Language::Russian, true},
+        {"override in upper case", {"EN", "", "", "C"}, Language::English, false},
+        {"override in mixed case", {"Ru", "", "", "de_DE.UTF-8"}, Language::Russian, false},
+        {"unknown override on C", {"FR", "", "", "C"}, Language::Russian, true},
         {"unknown override without a locale", {"english", "", "", ""}, Language::Russian, true},
     };
     for (const Case& c : cases) {

@@ -82,7 +82,8 @@ std::optional<Sha256Digest> Sha256(std::span<const uint8_t> bytes) {
         at += piece;
     }
     Sha256Digest digest{};
-    if (!Succeeded(BCryptFinishHash(hash.Handle(), digest.data(), digest.size(), 0))) {
+    if (!Succeeded(
+            BCryptFinishHash(hash.Handle(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
         return std::nullopt;
     }
     return digest;

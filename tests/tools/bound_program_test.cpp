@@ -1,7 +1,9 @@
 // korvalin-image bind on the built programs, and the bound korvalin-cli run as a user would: it
 // writes its image when none is named, `info` names that image, and a copy with one flipped byte
 // ignores it and says so. Then what bind refuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +151,22 @@ TEST_F(BoundProgramTest, RemovingAndBindingAgainRestoreTheProgram) {
     const json info = json::parse(Tool({"info", "--json", cli}).Out);
     EXPECT_EQ(info["image"]["label"], "ZELT-9.13");
     EXPECT_EQ(info["image_offset"], fs::file_size(KORVALIN_CLI));
+}
+
+// Binds run side by side (a build binding several programs, tests in parallel): reading the
+// program and the image takes no lock that another reader could hold.
+TEST_F(BoundProgramTest, BindsWhileAnotherProgramHoldsTheFilesLocked) {
+    const int program = ::open(KORVALIN_CLI, O_RDONLY);
+    const int image = ::open(KORVALIN_DEMO_IMAGE, O_RDONLY);
+    ASSERT_GE(program, 0);
+    ASSERT_GE(image, 0);
+    ASSERT_EQ(::flock(program, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::flock(image, LOCK_EX | LOCK_NB), 0);
+    const ToolRun bind =
+        Tool({"bind", KORVALIN_CLI, KORVALIN_DEMO_IMAGE, "-o", dir_.File("korvalin-cli")});
+    ::close(program);
+    ::close(image);
+    EXPECT_EQ(bind.ExitCode, 0) << bind.Err;
 }
 
 TEST_F(BoundProgramTest, BindRefusesWhatItCannotBindAndWritesNothing) {

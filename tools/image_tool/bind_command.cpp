@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "files/atomic_file.h"
+#include "files/regular_file.h"
 #include "image/bound_image.h"
 #include "image/container.h"
-#include "image/image_file.h"
 #include "tools/image_tool/commands.h"
 #include "tools/image_tool/exit_codes.h"
 #include "tools/image_tool/image_report.h"
@@ -60,19 +60,30 @@ void CopyPermissions(const std::string& from, const std::string& to) {
     }
 }
 
-// The checked image container to bind; an exit code when it cannot be.
-std::variant<std::vector<uint8_t>, int> CheckedImage(const std::string& path, std::ostream& err) {
-    ImageFileResult file = ReadImageFile(path);
-    if (!file.Ok) {
+// The whole file, or an exit code when it cannot be read. No lock is taken: binds that read the
+// same program or image at once must not refuse each other, and every writer of these files
+// replaces them whole.
+std::variant<std::vector<uint8_t>, int> ReadWhole(const std::string& path, uint64_t maxSize,
+                                                  std::ostream& err) {
+    const FileReadResult file = ReadRegularFile(path, static_cast<size_t>(maxSize));
+    if (file.Status != FileReadStatus::Read) {
         return FileError(err, path, file.Error);
     }
-    std::vector<uint8_t> copy = file.Bytes;  // the check zeroes the copy's checksum field
-    const ImageReport report = ReportImage(copy);
-    if (!report.Valid) {
-        return Refuse(err,
-                      PrintableText(path) + " is not a valid firmware image: " + report.Reason);
+    return std::vector<uint8_t>(file.Bytes.begin(), file.Bytes.end());
+}
+
+// The checked image container to bind; an exit code when it cannot be.
+std::variant<std::vector<uint8_t>, int> CheckedImage(const std::string& path, std::ostream& err) {
+    std::variant<std::vector<uint8_t>, int> file = ReadWhole(path, kMaxContainerLength, err);
+    if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&file)) {
+        std::vector<uint8_t> copy = *bytes;  // the check zeroes the copy's checksum field
+        const ImageReport report = ReportImage(copy);
+        if (!report.Valid) {
+            return Refuse(err,
+                          PrintableText(path) + " is not a valid firmware image: " + report.Reason);
+        }
     }
-    return std::move(file.Bytes);
+    return file;
 }
 
 }  // namespace
@@ -89,18 +100,19 @@ int RunBind(const BindArgs& args, std::ostream& out, std::ostream& err) {
         }
         image = std::move(std::get<std::vector<uint8_t>>(checked));
     }
-    const ImageFileResult program = ReadImageFile(args.Program, kLargestProgram);
-    if (!program.Ok) {
-        return FileError(err, args.Program, program.Error);
+    std::variant<std::vector<uint8_t>, int> read = ReadWhole(args.Program, kLargestProgram, err);
+    if (const int* code = std::get_if<int>(&read)) {
+        return *code;
     }
-    const ProgramParts parts = TakeProgramApart(program.Bytes);
-    if (const std::string why = NotOurProgram(program.Bytes, parts, args.Program); !why.empty()) {
+    const std::vector<uint8_t>& program = std::get<std::vector<uint8_t>>(read);
+    const ProgramParts parts = TakeProgramApart(program);
+    if (const std::string why = NotOurProgram(program, parts, args.Program); !why.empty()) {
         return Refuse(err, why);
     }
     if (args.Remove && parts.Binding.Fault == TrailerFault::NoTrailer) {
         return Refuse(err, PrintableText(args.Program) + " carries no bound image");
     }
-    std::vector<uint8_t> bytes = UnboundProgram(program.Bytes, parts);
+    std::vector<uint8_t> bytes = UnboundProgram(program, parts);
     if (!args.Remove) {
         std::optional<std::vector<uint8_t>> bound = BindImage(std::move(bytes), image);
         if (!bound) {
@@ -113,7 +125,7 @@ int RunBind(const BindArgs& args, std::ostream& out, std::ostream& err) {
         return FileError(err, args.Output, written.Error);
     }
     CopyPermissions(args.Program, args.Output);
-    if (parts.AppendableEnd < program.Bytes.size()) {
+    if (parts.AppendableEnd < program.size()) {
         out << "note: " << PrintableText(args.Program)
             << " was signed; the signature would no longer match and was left out: sign "
             << PrintableText(args.Output) << " again\n";

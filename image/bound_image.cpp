@@ -134,6 +134,7 @@ std::vector<uint8_t> UnboundProgram(std::span<const uint8_t> file, const Program
     if (certificates && certificates->EntryOffset + 8 <= program.size()) {
         std::fill_n(program.begin() + static_cast<ptrdiff_t>(certificates->EntryOffset), 8, 0);
     }
+    UpdatePeChecksum(program);
     return program;
 }
 
@@ -148,6 +149,7 @@ std::optional<std::vector<uint8_t>> BindImage(std::vector<uint8_t> program,
     program.resize(AlignedEnd(program.size()), 0);
     const std::array<uint8_t, kTrailerSize> encoded = EncodeTrailer(trailer);
     program.insert(program.end(), encoded.begin(), encoded.end());
+    UpdatePeChecksum(program);
     return program;
 }
 

@@ -80,11 +80,11 @@ ProgramParts TakeProgramApart(std::span<const uint8_t> file);
 std::span<const uint8_t> BoundImageBytes(std::span<const uint8_t> file, const ProgramParts& parts);
 
 // The program without any bound image and without a certificate table (which the change would
-// invalidate), the directory entry of the table cleared.
+// invalidate), the directory entry of the table cleared and a PE checksum brought up to date.
 std::vector<uint8_t> UnboundProgram(std::span<const uint8_t> file, const ProgramParts& parts);
 
-// The program bytes (as from UnboundProgram) with `image` bound to them. Nothing when the
-// digest cannot be computed.
+// The program bytes (as from UnboundProgram) with `image` bound to them, a PE checksum brought
+// up to date. Nothing when the digest cannot be computed.
 std::optional<std::vector<uint8_t>> BindImage(std::vector<uint8_t> program,
                                               std::span<const uint8_t> image);
 

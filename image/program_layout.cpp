@@ -24,6 +24,7 @@ constexpr size_t kPe32DirectoryCount = 92;
 constexpr size_t kPe32Directories = 96;
 constexpr size_t kPe32PlusDirectoryCount = 108;
 constexpr size_t kPe32PlusDirectories = 112;
+constexpr size_t kChecksumField = 64;       // inside the optional header, PE32 and PE32+ alike
 constexpr uint32_t kSecurityDirectory = 4;  // IMAGE_DIRECTORY_ENTRY_SECURITY
 constexpr size_t kDirectoryEntrySize = 8;
 
@@ -66,7 +67,10 @@ std::optional<ProgramLayout> ReadPeLayout(std::span<const uint8_t> head) {
     const bool plus = magic == kPe32PlusMagic;
     const size_t countAt = plus ? kPe32PlusDirectoryCount : kPe32DirectoryCount;
     const size_t directories = plus ? kPe32PlusDirectories : kPe32Directories;
-    ProgramLayout layout{ProgramFormat::Pe, std::nullopt};
+    ProgramLayout layout{ProgramFormat::Pe, std::nullopt, std::nullopt};
+    if (optionalSize >= kChecksumField + 4) {
+        layout.PeChecksumOffset = optional + kChecksumField;
+    }
     if (optionalSize < countAt + 4) {
         return layout;
     }
@@ -86,12 +90,34 @@ std::optional<ProgramLayout> ReadPeLayout(std::span<const uint8_t> head) {
 ProgramLayout ReadProgramLayout(std::span<const uint8_t> head) {
     head = head.first(std::min(head.size(), kProgramHeadSize));
     if (StartsWith(head, 0, kElfMagic)) {
-        return ProgramLayout{ProgramFormat::Elf, std::nullopt};
+        return ProgramLayout{ProgramFormat::Elf, std::nullopt, std::nullopt};
     }
     if (std::optional<ProgramLayout> pe = ReadPeLayout(head)) {
         return *pe;
     }
     return {};
+}
+
+uint32_t PeChecksum(std::span<const uint8_t> file, size_t checksumOffset) {
+    const auto byteAt = [&](size_t at) -> uint32_t {
+        const bool inField = at >= checksumOffset && at - checksumOffset < 4;
+        return at < file.size() && !inField ? file[at] : 0u;
+    };
+    uint32_t sum = 0;
+    for (size_t at = 0; at < file.size(); at += 2) {
+        sum += byteAt(at) | (byteAt(at + 1) << 8);
+        sum = (sum & 0xFFFFu) + (sum >> 16);
+    }
+    sum = (sum & 0xFFFFu) + (sum >> 16);
+    return sum + static_cast<uint32_t>(file.size());
+}
+
+void UpdatePeChecksum(std::span<uint8_t> file) {
+    const std::optional<size_t> field = ReadProgramLayout(file).PeChecksumOffset;
+    if (!field || ReadU32Le(file.data() + *field) == 0) {
+        return;
+    }
+    WriteU32Le(file.data() + *field, PeChecksum(file, *field));
 }
 
 uint64_t AppendableEnd(const ProgramLayout& layout, uint64_t fileSize) {

@@ -25,11 +25,20 @@ struct PeCertificates {
 struct ProgramLayout {
     ProgramFormat Format = ProgramFormat::Unknown;
     std::optional<PeCertificates> Certificates;  // PE files only
+    std::optional<size_t> PeChecksumOffset;      // of the optional header's CheckSum field
 };
 
 // Reads the format from the first bytes of a file (at most kProgramHeadSize are looked at);
 // never reads past `head`.
 ProgramLayout ReadProgramLayout(std::span<const uint8_t> head);
+
+// The PE file checksum (the image help library's algorithm): the file's 16-bit little-endian
+// words summed with end-around carry, the CheckSum field counted as zero, plus the file's length.
+uint32_t PeChecksum(std::span<const uint8_t> file, size_t checksumOffset);
+
+// Sets the CheckSum field of a PE file to its checksum when the linker set one (a zero field
+// means "not set" and stays so); other files are left alone.
+void UpdatePeChecksum(std::span<uint8_t> file);
 
 // Where appended data must end: at the certificate table of a signed PE file whose table lies
 // inside the file, otherwise at the end of the file.

@@ -2,7 +2,9 @@
 # The Windows checks of a bound image, after scripts/test-windows.sh has cross-built build-windows/
 # (built here when it has not), under Wine in the same prefix:
 #   1. the demo image bound into korvalin-cli.exe by the Linux korvalin-image and by
-#      korvalin-image.exe gives the same file; korvalin-image.exe info names the image;
+#      korvalin-image.exe gives the same file; korvalin-image.exe info names the image; removing
+#      it gives back the linker's file byte for byte (the PE checksum recomputed as the linker
+#      computed it);
 #   2. the bound korvalin-cli.exe writes it with no image named through the project's test
 #      double of FTD2XX.DLL: exit code 0, and the flash holds the image;
 #   3. a copy with one flipped byte in the image refuses with exit code 5 and one line on why;
@@ -36,6 +38,9 @@ echo "=== Windows: binding the demo image into korvalin-cli.exe"
 (cd "$WORK" && wine_run ./korvalin-image.exe bind korvalin-cli.exe demo.eraw -o bound.exe >bind.out 2>bind.err) ||
     { cat "$WORK/bind.err" >&2; fail "korvalin-image.exe bind failed"; }
 cmp "$WORK/bound.exe" "$WORK/bound-linux.exe" || fail "the Windows and Linux tools bind differently"
+(cd "$WORK" && wine_run ./korvalin-image.exe bind --remove bound.exe -o plain.exe >/dev/null) ||
+    fail "korvalin-image.exe bind --remove failed"
+cmp "$WORK/plain.exe" "$WORK/korvalin-cli.exe" || fail "removing the image does not give the program back"
 (cd "$WORK" && wine_run ./korvalin-image.exe info bound.exe >info.out) || fail "korvalin-image.exe info on bound.exe"
 tr -d '\r' <"$WORK/info.out"
 grep -q 'label         "TAVI-2.19"' "$WORK/info.out" || fail "info does not name the bound image"

@@ -85,7 +85,8 @@ void FuzzProgram(const uint8_t* data, size_t size) {
     }
     const std::span<const uint8_t> image = BoundImageBytes(file, parts);
     Require(image.data() >= data && image.data() + image.size() <= data + size);
-    if (parts.AppendableEnd == size && !parts.Layout.Certificates) {
+    // A PE file also gets its checksum brought up to date.
+    if (parts.AppendableEnd == size && parts.Layout.Format != ProgramFormat::Pe) {
         const std::vector<uint8_t> program(data, data + parts.ProgramEnd);
         Require(BindImage(program, image) == std::vector<uint8_t>(data, data + size));
     }

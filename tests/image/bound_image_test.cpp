@@ -161,7 +161,7 @@ TEST(BoundImage, AWindowsProgramSignedAfterBindingKeepsItsImageBeforeTheSignatur
     const std::span<const uint8_t> found = BoundImageBytes(signedAfter, parts);
     EXPECT_EQ(std::vector<uint8_t>(found.begin(), found.end()), image);
     // Removing or replacing the image drops the signature, which would no longer match.
-    EXPECT_EQ(UnboundProgram(signedAfter, parts), program);
+    EXPECT_EQ(UnboundProgram(signedAfter, parts), program);  // its checksum field is 0: not set
 }
 
 TEST(BoundImage, BindingASignedWindowsProgramDropsItsSignature) {
@@ -172,6 +172,26 @@ TEST(BoundImage, BindingASignedWindowsProgramDropsItsSignature) {
     ASSERT_TRUE(parts.Layout.Certificates.has_value());
     EXPECT_EQ(parts.Layout.Certificates->TableSize, 24U);
     EXPECT_EQ(UnboundProgram(signedFirst, parts), program);
+}
+
+TEST(BoundImage, PeChecksumSumsWordsWithCarryAndAddsTheLength) {
+    EXPECT_EQ(PeChecksum(std::vector<uint8_t>{0x01, 0x02, 0x03}, 100), 0x0204U + 3);
+    // The carry out of 0xFFFF + 0xFFFF goes round; the field at 4 counts as zero.
+    EXPECT_EQ(PeChecksum(std::vector<uint8_t>(8, 0xFF), 4), 0xFFFFU + 8);
+}
+
+TEST(BoundImage, AWindowsProgramsChecksumIsKeptUpToDateWhenTheLinkerSetOne) {
+    constexpr size_t kChecksumField = 0x44 + 20 + 64;
+    for (const uint32_t linkerChecksum : {0u, 0x1234u}) {
+        std::vector<uint8_t> program = PeProgram(0x600, 0, 0);
+        WriteU32Le(program.data() + kChecksumField, linkerChecksum);
+        const std::vector<uint8_t> bound = Bound(program, SampleImage());
+        const uint32_t stored = ReadU32Le(bound.data() + kChecksumField);
+        EXPECT_EQ(stored, linkerChecksum == 0 ? 0 : PeChecksum(bound, kChecksumField));
+        const std::vector<uint8_t> unbound = UnboundProgram(bound, TakeProgramApart(bound));
+        const uint32_t restored = ReadU32Le(unbound.data() + kChecksumField);
+        EXPECT_EQ(restored, linkerChecksum == 0 ? 0 : PeChecksum(unbound, kChecksumField));
+    }
 }
 
 TEST(BoundImage, OnlyElfAndPeHeadersAreRecognised) {

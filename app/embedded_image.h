@@ -1,4 +1,5 @@
-// The image container compiled into the executable (resource "FRMV" of type "RC_DATA"), if any.
+// The image container bound into the program's own file (korvalin-image bind, or the build's
+// KORVALIN_EMBEDDED_IMAGE), the window's embedded image, if any.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,9 @@
 
 namespace korvalin {
 
-// A private copy of the embedded container's bytes; nothing when the build carries none, or
-// when it cannot be read whole.
+// A private copy of the bound container's bytes; nothing when the program carries none, or when
+// it cannot be read whole or fails its SHA-256: then one line on the standard error says why it
+// is ignored, and the window works from files.
 std::optional<std::vector<uint8_t>> ReadEmbeddedImage();
 
 }  // namespace korvalin

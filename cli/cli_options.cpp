@@ -107,7 +107,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     AddCommonFlags(*identify, options);
 
     CLI::App* write = app.add_subcommand("write", OperatorText(TextId::CliHelpWrite));
-    write->add_option("image", options.ImagePath, OperatorText(TextId::CliHelpImage))->required();
+    write->add_option("image", options.ImagePath, OperatorText(TextId::CliHelpImage));
     AddDeviceChoice(*write, options, true);
     write->add_flag("--wait", options.Wait, OperatorText(TextId::CliHelpWait));
     write->add_flag("--dontcheckversion", options.DontCheckVersion,

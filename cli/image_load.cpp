@@ -49,7 +49,41 @@ std::string ContainerFaultText(std::vector<uint8_t>& bytes,
 
 }  // namespace
 
+LoadedImage LoadBoundImageForWrite(BoundImageLookup lookup) {
+    LoadedImage loaded;
+    if (lookup.Fault == TrailerFault::NoTrailer) {
+        loaded.Code = ExitCode::Usage;
+        loaded.Message = OperatorText(TextId::CliNoImage);
+        return loaded;
+    }
+    if (lookup.Fault != TrailerFault::None) {
+        loaded.Code = ExitCode::BadImage;
+        loaded.Message = OperatorText(TextId::BoundImageIgnored, {lookup.Problem});
+        return loaded;
+    }
+    std::vector<uint8_t> bytes = std::move(lookup.Image);
+    std::array<uint8_t, 2> storedChecksum{};
+    if (bytes.size() >= kChecksumOffset + storedChecksum.size()) {
+        std::copy_n(bytes.begin() + kChecksumOffset, storedChecksum.size(), storedChecksum.begin());
+    }
+    if (!ParseFirmwareImage(loaded.Image, std::move(bytes))) {
+        loaded.Code = ExitCode::BadImage;
+        // The parse left the bytes with the caller when it refused them.
+        loaded.Message =
+            OperatorText(TextId::BoundImageIgnored, {ContainerFaultText(bytes, storedChecksum)});
+        return loaded;
+    }
+    if (loaded.Image.ImageData.size() > kFlashSize) {
+        loaded.Code = ExitCode::ImageRefused;
+        loaded.Message = OperatorText(TextId::ImageTooLarge);
+    }
+    return loaded;
+}
+
 LoadedImage LoadImageForWrite(const std::string& path) {
+    if (path.empty()) {
+        return LoadBoundImageForWrite(FindOwnBoundImage());
+    }
     LoadedImage loaded;
     const std::string badFile = OperatorText(TextId::BadImageFile) + ": " + path + ": ";
     // As the window: no container longer than the largest flash plus the longest header is

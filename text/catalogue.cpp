@@ -175,7 +175,9 @@ constexpr std::array kEntries = {
     Entry{TextId::CliHelpIdentify,
           QT_TRANSLATE_NOOP("CoreText", "узнать у загрузчика прибора, что в приборе записано")},
     Entry{TextId::CliHelpWrite, QT_TRANSLATE_NOOP("CoreText", "записать прошивку в прибор")},
-    Entry{TextId::CliHelpImage, QT_TRANSLATE_NOOP("CoreText", "файл прошивки (.eraw)")},
+    Entry{TextId::CliHelpImage,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "файл прошивки (.eraw); без него — образ, привязанный к программе")},
     Entry{
         TextId::CliHelpSerial,
         QT_TRANSLATE_NOOP(
@@ -215,6 +217,12 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "'%1' — не итог: укажите одно из %2")},
     Entry{TextId::CliNotACount,
           QT_TRANSLATE_NOOP("CoreText", "'%1' — не целое положительное число")},
+    Entry{TextId::BoundImageIgnored,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Образ прошивки, привязанный к программе, не используется: %1")},
+    Entry{TextId::CliNoImage,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Не указан файл прошивки, а в программе нет привязанного образа")},
 };
 
 constexpr bool InIdOrder() {

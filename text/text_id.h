@@ -131,6 +131,9 @@ enum class TextId {
     CliNotADate,
     CliNotAResult,
     CliNotACount,
+    // The image bound into the program: ignored when damaged; korvalin-cli write without one.
+    BoundImageIgnored,
+    CliNoImage,
     Count  // not a text: the number of texts
 };
 

@@ -352,10 +352,6 @@
         <translation>write an image into the device</translation>
     </message>
     <message>
-        <source>файл прошивки (.eraw)</source>
-        <translation>the image file (.eraw)</translation>
-    </message>
-    <message>
         <source>прибор с этим серийным номером (как его показывает окно или как его называет мост)</source>
         <translation>the device with this serial number (as the window shows it, or as the bridge lists it)</translation>
     </message>
@@ -446,6 +442,18 @@
     <message>
         <source>В библиотеке моста %1 нет функции %2: установите новый драйвер D2XX</source>
         <translation>the bridge vendor&apos;s library %1 has no %2; install the bridge&apos;s current D2XX driver</translation>
+    </message>
+    <message>
+        <source>Образ прошивки, привязанный к программе, не используется: %1</source>
+        <translation>The firmware image bound into the program is not used: %1</translation>
+    </message>
+    <message>
+        <source>Не указан файл прошивки, а в программе нет привязанного образа</source>
+        <translation>No image file named, and the program carries no bound image</translation>
+    </message>
+    <message>
+        <source>файл прошивки (.eraw); без него — образ, привязанный к программе</source>
+        <translation>the image file (.eraw); without it, the image bound into the program</translation>
     </message>
 </context>
 <context>

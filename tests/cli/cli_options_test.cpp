@@ -71,7 +71,6 @@ TEST(CliOptions, UsageErrorsExitWithTwoAndSayWhy) {
     const std::vector<std::vector<std::string>> cases = {
         {},                                             // no subcommand
         {"erase"},                                      // unknown subcommand
-        {"write"},                                      // no image
         {"write", "a.eraw", "--serial", "1", "--all"},  // two choices of device
         {"identify", "--serial"},                       // --serial without its value
         {"list", "--all"},                              // list takes no device choice
@@ -89,6 +88,15 @@ TEST(CliOptions, UsageErrorsExitWithTwoAndSayWhy) {
         EXPECT_EQ(parsed.Result.ExitCode, 2);
         EXPECT_FALSE(parsed.Err.empty());
     }
+}
+
+// Without an image named, write takes the image bound into the program; a program without one
+// refuses with the usage exit code once it has looked (tests/tools/bound_program_test.cpp).
+TEST(CliOptions, WriteMayNameNoImage) {
+    const Parsed parsed = Parse({"write", "--all"});
+    ASSERT_TRUE(parsed.Result.Options) << parsed.Err;
+    EXPECT_EQ(parsed.Result.Options->Action, Command::Write);
+    EXPECT_EQ(parsed.Result.Options->ImagePath, "");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// libFuzzer target: the container checks, the load into the current image and the label parser.
+// libFuzzer target: the container checks, the load into the current image, the label parser, and
+// a program file taken apart for its bound image (the PE headers and the trailer).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/bound_image.h"
 #include "image/container.h"
 #include "image/container_builder.h"
 #include "image/version.h"
@@ -73,10 +75,28 @@ void FuzzContainer(const uint8_t* data, size_t size) {
     }
 }
 
+// Whatever the bytes, a bound image found in them lies inside them and binds back to the same file.
+void FuzzProgram(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> file(data, size);
+    const ProgramParts parts = TakeProgramApart(file);
+    Require(parts.AppendableEnd <= size && parts.ProgramEnd <= parts.AppendableEnd);
+    if (parts.Binding.Fault != TrailerFault::None) {
+        return;
+    }
+    const std::span<const uint8_t> image = BoundImageBytes(file, parts);
+    Require(image.data() >= data && image.data() + image.size() <= data + size);
+    // A PE file also gets its checksum brought up to date.
+    if (parts.AppendableEnd == size && parts.Layout.Format != ProgramFormat::Pe) {
+        const std::vector<uint8_t> program(data, data + parts.ProgramEnd);
+        Require(BindImage(program, image) == std::vector<uint8_t>(data, data + size));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzLabel(data, size);
     FuzzContainer(data, size);
+    FuzzProgram(data, size);
     return 0;
 }

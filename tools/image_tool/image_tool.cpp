@@ -1,4 +1,8 @@
-// Dispatch to the sub-commands of korvalin-image.
+// The command line of korvalin-image (CLI11), and dispatch to the sub-commands.
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <memory>
 #include <string_view>
 
 #include "tools/image_tool/commands.h"
@@ -8,28 +12,111 @@
 
 namespace korvalin::image_tool {
 
+namespace {
+
+// The tool's own help texts in place of CLI11's generated ones, by (sub-)command name.
+class UsageTexts : public CLI::FormatterBase {
+  public:
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+        return std::string(UsageOf(app));
+    }
+    static std::string_view UsageOf(const CLI::App* app) {
+        static const std::map<std::string, std::string_view, std::less<>> kUsages = {
+            {"info", kInfoUsage}, {"pack", kPackUsage}, {"bind", kBindUsage}};
+        const auto found = kUsages.find(app->get_name());
+        return found == kUsages.end() ? kToolUsage : found->second;
+    }
+};
+
+// The sub-command the arguments reached, for the help text that goes with an error.
+const CLI::App* ReachedCommand(const CLI::App& app) {
+    const std::vector<CLI::App*> reached = app.get_subcommands();
+    return reached.empty() ? &app : reached.front();
+}
+
+// CLI11's sentence without its own prefix: "korvalin-image: " stands in front.
+std::string ParseErrorText(const CLI::ParseError& error) {
+    return error.what();
+}
+
+}  // namespace
+
 int UsageError(std::ostream& err, const std::string& why, std::string_view usage) {
     err << "korvalin-image: " << PrintableText(why) << "\n\n" << usage;
     return kExitUsage;
 }
 
+int FileError(std::ostream& err, const std::string& path, const std::string& why) {
+    err << "korvalin-image: " << PrintableText(path) << ": " << why << "\n";
+    return kExitUsage;
+}
+
+int Refuse(std::ostream& err, const std::string& why) {
+    err << "korvalin-image: " << PrintableText(why) << "\n";
+    return kExitRefused;
+}
+
 int RunImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) {
-        return UsageError(err, "no command given", kToolUsage);
-    }
-    const std::string& command = args.front();
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
+    CLI::App app("Inspects and builds Korvalin firmware image containers", "korvalin-image");
+    app.formatter(std::make_shared<UsageTexts>());
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    InfoArgs info;
+    CLI::App* infoCommand = app.add_subcommand("info", "check a file and describe it");
+    infoCommand->add_flag("--json", info.Json);
+    infoCommand->add_option("FILE", info.File)->required();
+
+    PackArgs pack;
+    CLI::App* packCommand = app.add_subcommand("pack", "build a container around a payload");
+    packCommand->add_option("--label", pack.Label)->required();
+    packCommand->add_option("--date", pack.Date);
+    packCommand->add_option("-o,--output", pack.Output)->required();
+    packCommand->add_option("PAYLOAD", pack.Payload)->required();
+
+    BindArgs bind;
+    std::vector<std::string> bindOperands;
+    CLI::App* bindCommand = app.add_subcommand("bind", "bind an image into a program");
+    bindCommand->add_flag("--remove", bind.Remove);
+    bindCommand->add_option("-o,--output", bind.Output)->required();
+    bindCommand->add_option("OPERANDS", bindOperands)->required()->expected(1, 2);
+
+    // A plain "help" asks for the overview, as --help does.
+    if (args.size() == 1 && args.front() == "help") {
         out << kToolUsage;
         return kExitOk;
     }
-    if (command == "info") {
-        return RunInfo(rest, out, err);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        out << UsageTexts::UsageOf(ReachedCommand(app));
+        return kExitOk;
+    } catch (const CLI::ParseError& error) {
+        const CLI::App* reached = ReachedCommand(app);
+        std::string why = ParseErrorText(error);
+        if (reached == &app && args.empty()) {
+            why = "no command given";
+        }
+        return UsageError(err, why, UsageTexts::UsageOf(reached));
     }
-    if (command == "pack") {
-        return RunPack(rest, out, err);
+
+    if (infoCommand->parsed()) {
+        return RunInfo(info, out, err);
     }
-    return UsageError(err, "unknown command " + command, kToolUsage);
+    if (packCommand->parsed()) {
+        return RunPack(pack, out, err);
+    }
+    const size_t wanted = bind.Remove ? 1 : 2;
+    if (bindOperands.size() != wanted) {
+        return UsageError(
+            err,
+            bind.Remove ? "bind --remove takes one PROGRAM" : "bind takes a PROGRAM and an IMAGE",
+            kBindUsage);
+    }
+    bind.Program = bindOperands.front();
+    bind.Image = bind.Remove ? "" : bindOperands.back();
+    return RunBind(bind, out, err);
 }
 
 }  // namespace korvalin::image_tool

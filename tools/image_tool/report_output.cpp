@@ -41,8 +41,8 @@ std::string VersionLine(const ImageReport& r) {
 
 }  // namespace
 
-std::string ReportJson(const ImageReport& r) {
-    const Json json = {
+Json ReportJsonObject(const ImageReport& r) {
+    return {
         {"valid", r.Valid},
         {"reason", JsonValue(r.Reason)},
         {"label", JsonValue(r.Label)},
@@ -57,7 +57,10 @@ std::string ReportJson(const ImageReport& r) {
         {"checksum", JsonValue(r.Checksum)},
         {"checksum_covers", JsonValue(r.ChecksumCovers)},
     };
-    return json.dump() + "\n";
+}
+
+std::string ReportJson(const ImageReport& r) {
+    return ReportJsonObject(r).dump() + "\n";
 }
 
 std::string ReportText(const ImageReport& r, std::string_view fileName) {

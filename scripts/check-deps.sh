@@ -41,6 +41,15 @@ link_chain() {
     done
 }
 
+# With /usr merged, dpkg may know a program by its old name (/bin/gzip for /usr/bin/gzip).
+with_merged_names() {
+    local path
+    while read -r path; do
+        echo "$path"
+        case $path in /usr/bin/* | /usr/sbin/* | /usr/lib/*) echo "${path#/usr}" ;; esac
+    done
+}
+
 # Each program's file and the links that lead to it; one dpkg query for all of them.
 declare -A found_at=() chain_of=() owners_at=()
 programs=()
@@ -51,7 +60,7 @@ while read -r program; do
     else
         found_at[$program]=$(command -v "$program" || true)
     fi
-    [ -n "${found_at[$program]:-}" ] && chain_of[$program]=$(link_chain "${found_at[$program]}")
+    [ -n "${found_at[$program]:-}" ] && chain_of[$program]=$(link_chain "${found_at[$program]}" | with_merged_names)
 done < <(words "$PROGRAMS_FILE")
 mapfile -t all_paths < <(printf '%s\n' "${chain_of[@]}" | sed '/^$/d' | sort -u)
 while IFS= read -r line; do

@@ -91,4 +91,7 @@ status=0
 grep -q "FTD2XX.DLL" "$WORK/list.err" || fail "the message does not name FTD2XX.DLL: $(cat "$WORK/list.err")"
 echo "message: $(tr -d '\r' <"$WORK/list.err")"
 
+# A program with the demo image bound into it, and the zip of the programs.
+bash "$ROOT/scripts/test-windows-bound.sh" "$LINUX_BUILD"
+
 echo "=== Windows phase passed in $(($(date +%s) - START)) s"

@@ -61,6 +61,10 @@ if [ "${1:-}" = "--all" ]; then
 fi
 
 phase "normal build and tests" build_and_test build all --
+if [ "${1:-}" = "--all" ]; then
+    # The .deb: lintian, installed with dpkg -i, the .eraw type as the desktop sees it.
+    phase "Debian package" bash scripts/check-package.sh build
+fi
 
 if [ "${1:-}" = "--all" ]; then
     # The Windows programs, cross-built and run under Wine; compared with the normal build above.

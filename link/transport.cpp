@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "link/packet.h"
 #include "link/trace.h"
@@ -191,6 +192,8 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
     }
     int32_t result = -1;
     uint32_t lastByteMs = start;
+    // Bytes that came but are not handed over (more than the buffer holds), for the trace.
+    std::vector<uint8_t> refused;
 
     std::unique_lock lock(state_->mutex, std::defer_lock);
     for (;;) {
@@ -225,8 +228,11 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
         // exchange before may be at its front: then as much as fits, to see.
         const uint32_t room = reply.Capacity - reply.Have;
         const bool mayHoldLeftOver = request && earlier;
-        if (room == 0 || (queued > room && !mayHoldLeftOver) ||
-            !ReadQueued(handle, std::min(queued, room), reply)) {
+        if (room == 0 || (queued > room && !mayHoldLeftOver)) {
+            TakeForTrace(handle, queued, refused);
+            break;
+        }
+        if (!ReadQueued(handle, std::min(queued, room), reply)) {
             break;
         }
         lastByteMs = now;
@@ -235,9 +241,10 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
         }
         if (reply.Complete()) {
             // Bytes already queued behind the stated Size belong to this reply: it is longer than
-            // it states, and the reply rules judge it with them.
+            // it states, and the reply rules refuse it with them.
             if (bridge_.QueueStatus(handle, &queued) == BridgeStatus::Ok && queued != 0 &&
                 !ReadQueued(handle, queued, reply)) {
+                TakeForTrace(handle, queued, refused);
                 break;
             }
             result = static_cast<int32_t>(reply.Have);
@@ -248,13 +255,30 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
     if (lock.owns_lock()) {
         lock.unlock();
     }
+    if (result < 0 && trace_ != nullptr && reply.Have + refused.size() != 0) {
+        refused.insert(refused.begin(), buffer, buffer + reply.Have);
+        trace_->Refused(refused.data(), static_cast<uint32_t>(refused.size()));
+    } else if (trace_ != nullptr) {
+        trace_->Received(buffer, result);
+    }
     if (result < 0 && capacity != 0) {
         std::memset(buffer, 0, capacity);  // a refused reply leaves nothing behind
     }
-    if (trace_ != nullptr) {
-        trace_->Received(buffer, result);
-    }
     return result;
+}
+
+void DeviceLink::TakeForTrace(BridgeHandle handle, uint32_t queued, std::vector<uint8_t>& bytes) {
+    // Unread, the bytes would stay queued until the next send purges them; only a trace reads
+    // them first, to show what came.
+    if (trace_ == nullptr || queued == 0) {
+        return;
+    }
+    std::vector<uint8_t> queuedBytes(queued);
+    uint32_t read = 0;
+    if (bridge_.Read(handle, queuedBytes.data(), queued, &read) == BridgeStatus::Ok) {
+        bytes.insert(bytes.end(), queuedBytes.begin(),
+                     queuedBytes.begin() + std::min(read, queued));
+    }
 }
 
 BridgeStatus DeviceLink::WaitForData(std::unique_lock<std::mutex>& lock, BridgeHandle handle,

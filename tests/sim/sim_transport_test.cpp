@@ -45,7 +45,7 @@ class SimTransportTest : public ::testing::Test {
 TEST_F(SimTransportTest, IdentifiesTheDefaultDevice) {
     Start(DefaultBench().front());
     const auto firmware = Exchange(BuildRequest(cmdGetFirmwareVersion, 10, 0), 100);
-    ASSERT_TRUE(IsValidIdentificationReply(firmware));
+    ASSERT_TRUE(IsValidReply(cmdGetFirmwareVersion, firmware));
     EXPECT_EQ(ReplyText(firmware), "TAVI-2.18");
     const auto loader = Exchange(BuildRequest(cmdGetLoaderVersion, 10, 0), 200);
     EXPECT_EQ(ReplyText(loader), "TAVI-1.07");
@@ -57,7 +57,7 @@ TEST_F(SimTransportTest, ARealisticEraseIsAnsweredWithinTheEraseTimeout) {
     Start(DefaultBench().front());
     const uint32_t start = clock.TickMs();
     const auto reply = Exchange(simtest::EraseRequest(12), 1000);
-    EXPECT_TRUE(IsValidEraseReply(reply, 12));
+    EXPECT_TRUE(IsValidReply(cmdEraseSector, reply, 12));
     EXPECT_GE(clock.TickMs() - start, kEraseLatencyMs);
 }
 
@@ -66,13 +66,13 @@ TEST_F(SimTransportTest, ASplitReplyReachesTheToolWhole) {
     config.Faults = ParseFaultScript("write#1:split=6").Script;
     Start(config);
     const uint32_t start = clock.TickMs();
-    EXPECT_TRUE(
-        IsValidWriteReply(Exchange(simtest::WriteRequest(10, 0xA000, 1), 1000), 10, 0xA000));
+    EXPECT_TRUE(IsValidReply(cmdWriteBlock, Exchange(simtest::WriteRequest(10, 0xA000, 1), 1000),
+                             10, 0xA000));
     // It waited for the second part, not for the time-out (the send takes 8 ms of pauses).
     EXPECT_GE(clock.TickMs() - start, kDefaultSplitDelayMs);
     EXPECT_LT(clock.TickMs() - start, kDefaultSplitDelayMs + 10);
-    EXPECT_TRUE(
-        IsValidWriteReply(Exchange(simtest::WriteRequest(10, 0xA200, 1), 1000), 10, 0xA200));
+    EXPECT_TRUE(IsValidReply(cmdWriteBlock, Exchange(simtest::WriteRequest(10, 0xA200, 1), 1000),
+                             10, 0xA200));
 }
 
 struct AssemblyCase {
@@ -96,8 +96,8 @@ TEST(SimTransportAssembly, ReplyShapesAgainstTheReplyRules) {
          130},
         {"erase reply 2 bytes longer than it states: more than the buffer", "erase#2:long=2", false,
          -1, false, 130},
-        {"firmware reply shorter than it states: handed over after a quiet spell",
-         "firmware#1:short=20", true, 20, true, 60},
+        {"firmware reply shorter than it states: handed over after a quiet spell, not whole",
+         "firmware#1:short=20", true, 20, false, 60},
         {"erase reply cut within the header: the whole time-out", "erase#2:short=13", false, 13,
          false, 1001 + 16},
     };

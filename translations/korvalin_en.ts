@@ -447,6 +447,14 @@
         <source>В библиотеке моста %1 нет функции %2: установите новый драйвер D2XX</source>
         <translation>the bridge vendor&apos;s library %1 has no %2; install the bridge&apos;s current D2XX driver</translation>
     </message>
+    <message>
+        <source>Ответ на блок %1 сектора %2 не получен, а блок уже записан: сектор стирается и записывается заново</source>
+        <translation>The reply to block %1 of sector %2 was lost and the block is written already: the sector is erased and written again</translation>
+    </message>
+    <message>
+        <source>Ответы загрузчика искажены: прибор не опознан, карта секторов не выбрана. Переподключите прибор.</source>
+        <translation>The boot loader&apos;s replies are garbled: the device is not identified and no sector map is chosen. Reconnect the device.</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -47,7 +47,8 @@ class DeviceLink {
     // longer, and the reply rules refuse it), or until timeoutMs has passed. When the header states
     // more than comes, what came is handed over after a quiet spell longer than the bridge's
     // latency timer. A reply left over from the exchange before (it fits the earlier request and
-    // not the last one sent) is dropped and the wait goes on. Returns the number of bytes, what
+    // not the last one sent, or repeats the whole reply handed over for a different earlier
+    // request) is dropped and the wait goes on. Returns the number of bytes, what
     // came when the time-out ends a partial reply, or -1 (nothing in time, the link closed or
     // failing, more bytes than capacity).
     int32_t ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t timeoutMs);
@@ -72,9 +73,11 @@ class DeviceLink {
     bool ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly& reply);
     // With a trace: reads count queued bytes that the reply cannot take into bytes, to show them.
     void TakeForTrace(BridgeHandle handle, uint32_t count, std::vector<uint8_t>& bytes);
-    // Drops replies left over from the exchange before from the front of what was read.
+    // Drops replies left over from the exchange before from the front of what was read: one that
+    // fits the earlier request and not this one, or the very bytes handed over for a different
+    // earlier request.
     void DropLeftOvers(ReplyAssembly& reply, const PacketHeader& request,
-                       const PacketHeader* earlier);
+                       const PacketHeader* earlier, const std::vector<uint8_t>& earlierReply);
 
     IBridge& bridge_;
     IClock& clock_;

@@ -456,6 +456,8 @@ TEST(SimJob, FaultVocabularyOnEveryRequestKind) {
             // What the window's write button would start: the identification left a device that
             // can be written.
             ASSERT_EQ(ChooseSectorMap(sim.loaderVersion).Map, &SectorMap30);
+            EXPECT_EQ(FormatVersion(sim.deviceVersion), "TAVI-2.18");
+            EXPECT_EQ(FormatVersion(sim.loaderVersion), "TAVI-1.7");
             ASSERT_TRUE(sim.Write(image));
             written = sim.outcome.Result == WriteResult::Written;
         }

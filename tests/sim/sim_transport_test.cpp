@@ -94,6 +94,8 @@ TEST(SimTransportAssembly, ReplyShapesAgainstTheReplyRules) {
         {"split behind the header, 10 ms apart", "firmware#1:split=16@10", true, 24, true, 40},
         {"previous reply left over ahead of the erase reply", "erase#2:stale", false, 14, true,
          130},
+        {"the part code's reply once more ahead of the firmware reply: its very bytes again",
+         "firmware#1:stale", true, 24, true, 60},
         {"erase reply 2 bytes longer than it states: more than the buffer", "erase#2:long=2", false,
          -1, false, 130},
         {"firmware reply shorter than it states: handed over after a quiet spell, not whole",

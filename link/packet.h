@@ -56,19 +56,18 @@ PacketHeader DecodeHeader(const uint8_t* in14);
 // What a reply must look like to answer a command. Every reply is also whole: exactly the Size its
 // header states arrived, and HeaderSize is 14.
 struct ReplyRule {
-    uint16_t MinSize;  // smallest Size the reply may state
-    uint16_t MaxSize;  // largest Size the reply may state
-    bool
-        StatusMustBeOk;  // the status is stOk, or the reply is no answer; else the caller judges it
-    bool EchoesSector;   // the reply's Sector is the request's
-    bool EchoesAddress;  // the reply's Address is the request's
+    uint16_t MinSize;     // smallest Size the reply may state
+    uint16_t MaxSize;     // largest Size the reply may state
+    bool StatusMustBeOk;  // else the status is the caller's to judge
+    bool EchoesSector;    // the reply's Sector is the request's
+    bool EchoesAddress;   // the reply's Address is the request's
 };
 
 // Erase and write replies are a bare header whose status the caller judges; the version replies
 // carry a text; the part-code reply carries exactly the four bytes of the code, so a version reply
 // left over ahead of it is told from it; the service reply may be a bare header.
 inline constexpr uint16_t kLargestReply = 0xFFFF;
-inline constexpr ReplyRule kStepReply{kPacketHeaderSize, kPacketHeaderSize, false, true, false};
+inline constexpr ReplyRule kEraseReply{kPacketHeaderSize, kPacketHeaderSize, false, true, false};
 inline constexpr ReplyRule kBlockReply{kPacketHeaderSize, kPacketHeaderSize, false, true, true};
 inline constexpr ReplyRule kVersionReply{kPacketHeaderSize + 1, kLargestReply, true, false, false};
 inline constexpr ReplyRule kPartIdReply{kPacketHeaderSize + 4, kPacketHeaderSize + 4, true, false,
@@ -88,8 +87,8 @@ struct CommandInfo {
 // queries wait briefly (100 or 200 ms) because a device running its application firmware stays
 // silent, and the firmware-version wait is repeated before each boot-loader start attempt.
 inline constexpr std::array<CommandInfo, 8> kCommands{{
-    {cmdEraseSector, "cmdEraseSector", kPacketHeaderSize, 1000, kStepReply},
-    {cmdEraseSectorEx, "cmdEraseSectorEx", kPacketHeaderSize, 1000, kStepReply},
+    {cmdEraseSector, "cmdEraseSector", kPacketHeaderSize, 1000, kEraseReply},
+    {cmdEraseSectorEx, "cmdEraseSectorEx", kPacketHeaderSize, 1000, kEraseReply},
     {cmdWriteBlock, "cmdWriteBlock", kPacketHeaderSize + kWriteBlockSize, 1000, kBlockReply},
     {cmdWriteBlockEx, "cmdWriteBlockEx", kPacketHeaderSize + kWriteBlockSize, 1000, kBlockReply},
     {cmdGetFirmwareVersion, "cmdGetFirmwareVersion", kPacketHeaderSize, 100, kVersionReply},

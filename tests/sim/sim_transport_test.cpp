@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/service_query.h"
 #include "link/transport.h"
 #include "link/virtual_clock.h"
 #include "sim/bench_config.h"
@@ -130,6 +131,43 @@ TEST(SimTransportAssembly, ReplyShapesAgainstTheReplyRules) {
         EXPECT_LE(clock.TickMs() - start, c.MaxElapsedMs);
         const std::span<const uint8_t> reply(buffer.data(), count < 0 ? 0 : size_t(count));
         EXPECT_EQ(IsValidReply(request[4], reply, 12), c.Valid);
+    }
+}
+
+// The service question has no second attempt: only a whole reply with status 128 is "OK". It
+// follows a firmware-version exchange, so that the left-over reply of "stale" is that one's.
+TEST(SimTransportService, OnlyAWholeReplyPassesTheServiceTest) {
+    struct Case {
+        const char* Faults;
+        const char* Caption;
+    };
+    const Case cases[] = {
+        {"", "OK"},
+        {"service#1:stale", "OK"},  // the firmware reply ahead is dropped
+        {"service#1:short=13", "Fail"},
+        {"service#1:split=7@1000", "Fail"},
+        {"service#1:long=3", "Fail"},
+        {"service#1:lostreply", "Fail"},
+        {"service#1:noreply", "Fail"},
+        {"service#1:status=131", "Fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Faults);
+        VirtualClock clock(5000);
+        SimBench bench(clock);
+        auto config = DefaultBench().front();
+        const auto script = ParseFaultScript(c.Faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        ASSERT_TRUE(bench.AddDevice(config));
+        DeviceLink link(bench, clock);
+        ASSERT_TRUE(link.OpenDevice());
+        const auto firmware = BuildRequest(cmdGetFirmwareVersion, 10, 0);
+        std::vector<uint8_t> buffer(kBufferSize);
+        ASSERT_TRUE(link.SendPacket(firmware.data(), static_cast<uint32_t>(firmware.size())));
+        ASSERT_GT(link.ReceivePacket(buffer.data(), kBufferSize, 100), 0);
+        EXPECT_EQ(ServiceTest(link), std::optional<std::string>(c.Caption));
+        EXPECT_FALSE(link.IsOpen());
     }
 }
 

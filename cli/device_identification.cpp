@@ -80,16 +80,21 @@ Identification IdentifyDevice(DeviceLink& link, const ListedDevice& device) {
     QueryDeviceInfo(link, report, id.DeviceVersion, id.LoaderVersion);
     const std::string openError = link.Bridge().TakeOpenError();
 
-    const MapChoiceNote note = ExplainSectorMap(id.LoaderVersion);
-    const MapChoice& choice = note.Choice;
     id.Identity.Serial = device.Serial;
     id.Identity.Firmware = LabelOrEmpty(id.DeviceVersion);
     id.Identity.Loader = LabelOrEmpty(id.LoaderVersion);
     id.Identity.PartId = id.LoaderVersion.PartId;
-    id.Identity.SectorMap = choice.Map != nullptr ? std::string(choice.Map->Name) : std::string();
     id.Identity.LoaderStarted = report.LoaderStarted;
-    id.Identity.SectorMapReason = MapReasonName(note.Reason);
     id.Problem = ProblemText(id, report, openError);
+    // A device that cannot be written gets no job, so no map: one would be a guess from empty
+    // records.
+    if (id.Problem.empty()) {
+        const MapChoiceNote note = ExplainSectorMap(id.LoaderVersion);
+        const MapChoice& choice = note.Choice;
+        id.Identity.SectorMap =
+            choice.Map != nullptr ? std::string(choice.Map->Name) : std::string();
+        id.Identity.SectorMapReason = MapReasonName(note.Reason);
+    }
     return id;
 }
 

@@ -58,7 +58,7 @@ void HumanOutput::Identified(const DeviceIdentity& identity) {
     if (command_ == Command::Identify) {
         Message(OperatorText(TextId::CliIdentified,
                              {identity.Serial, OrNone(identity.Firmware), OrNone(identity.Loader),
-                              HexPartId(identity.PartId), identity.SectorMap}));
+                              HexPartId(identity.PartId), OrNone(identity.SectorMap)}));
     }
     if (identity.LoaderStarted) {
         Message(OperatorText(TextId::CliLoaderStarted, {identity.Serial}));

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "flash/job_text.h"
-#include "image/checksum.h"
 #include "link/packet.h"
 #include "text/render.h"
 
@@ -15,25 +14,8 @@ namespace korvalin {
 
 namespace {
 
-constexpr uint16_t kEraseRequestSize = kPacketHeaderSize;
-constexpr uint16_t kWriteRequestSize = kPacketHeaderSize + kWriteBlockSize;
-
 bool AllFF(std::span<const uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
-}
-
-// Header fields in place (checksum field 0), then the checksum over the whole request.
-void SealRequest(std::vector<uint8_t>& request, uint16_t code, uint16_t sector, uint32_t address) {
-    PacketHeader header;
-    header.Size = static_cast<uint16_t>(request.size());
-    header.HeaderSize = kPacketHeaderSize;
-    header.Code = code;
-    header.Sector = sector;
-    header.Address = address;
-    header.Checksum = 0;
-    EncodeHeader(header, request.data());
-    header.Checksum = PacketChecksum(request.data(), header.Size);
-    EncodeHeader(header, request.data());
 }
 
 }  // namespace
@@ -80,9 +62,11 @@ bool SectorSteps::UseEx() const {
                          image_.ImageFamily);
 }
 
-SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, uint16_t sector,
-                                           uint32_t address, bool checkAddress, uint8_t* reply) {
+SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, uint8_t* reply) {
     const auto size = static_cast<uint32_t>(request.size());
+    const PacketHeader sent = DecodeHeader(request.data());
+    // A send that got no whole reply may still have been carried out by the device.
+    bool outcomeUnknown = false;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
         if (attempt > 0) {
             ++counters_.Retries;
@@ -91,14 +75,13 @@ SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, 
             continue;
         }
         std::fill_n(reply, kPacketHeaderSize, uint8_t{0});
-        if (port_.ReceivePacket(reply, kPacketHeaderSize, kStepReplyTimeoutMs) !=
-            kPacketHeaderSize) {
+        const int32_t count = port_.ReceivePacket(reply, kPacketHeaderSize, kStepReplyTimeoutMs);
+        const std::span<const uint8_t> bytes(reply, count > 0 ? static_cast<size_t>(count) : 0);
+        if (!IsWholeReply(bytes)) {
+            outcomeUnknown = true;
             continue;
         }
-        const std::span<const uint8_t> bytes(reply, kPacketHeaderSize);
-        const bool valid = checkAddress ? IsValidWriteReply(bytes, sector, address)
-                                        : IsValidEraseReply(bytes, sector);
-        if (!valid) {
+        if (!IsValidReply(sent, bytes)) {
             return Outcome::Failed;
         }
         const PacketHeader header = DecodeHeader(reply);
@@ -106,10 +89,13 @@ SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, 
         if (header.Code == stOk) {
             return Outcome::Done;
         }
+        if (header.Code == stNotErased && outcomeUnknown) {
+            return Outcome::DoneBeforeUnseen;
+        }
         if (header.Code != stProtected) {
             return Outcome::Failed;
         }
-        NoteProtected(sector);
+        NoteProtected(sent.Sector);
         return Outcome::Protected;
     }
     return Outcome::Failed;
@@ -124,14 +110,15 @@ void SectorSteps::NoteProtected(uint16_t sector) {
 
 bool SectorSteps::EraseSector(uint16_t sector) {
     report_.LogStep(OperatorText(TextId::SectorErasing, {std::to_string(sector)}));
-    std::vector<uint8_t> request(kEraseRequestSize, 0);
-    SealRequest(request, UseEx() ? cmdEraseSectorEx : cmdEraseSector, sector, 0);
+    const std::vector<uint8_t> request =
+        BuildRequest(UseEx() ? cmdEraseSectorEx : cmdEraseSector, sector, 0);
     std::array<uint8_t, kPacketHeaderSize> reply{};
-    const Outcome outcome = Exchange(request, sector, 0, false, reply.data());
+    const Outcome outcome = Exchange(request, reply.data());
     if (outcome == Outcome::Protected) {
         report_.LogStep(OperatorText(TextId::SectorEraseProtected));
     }
-    const bool ok = outcome != Outcome::Failed;
+    // An erase answers 133 to nothing; as any status but 128 and 131, it fails the erase.
+    const bool ok = outcome == Outcome::Done || outcome == Outcome::Protected;
     report_.LogStep(OperatorText(ok ? TextId::SectorEraseOk : TextId::SectorEraseFailed,
                                  {std::to_string(sector)}));
     return ok;
@@ -139,14 +126,17 @@ bool SectorSteps::EraseSector(uint16_t sector) {
 
 bool SectorSteps::WriteSector(uint16_t sector) {
     report_.LogStep(OperatorText(TextId::SectorWriting, {std::to_string(sector)}));
-    std::vector<uint8_t> request(kWriteRequestSize, 0);
     const uint32_t length = SectorLength(sector);
     const uint32_t position = SlicePosition(sector);
     const uint32_t offset = image_.Map->Sectors[sector].Offset;
     const uint32_t blocks = length / kWriteBlockSize;
+    const uint16_t command = UseEx() ? cmdWriteBlockEx : cmdWriteBlock;
     counters_.BytesConsumed += length;
     // The reply record of the whole call: zero until the first receive.
     std::array<uint8_t, kPacketHeaderSize> reply{};
+    // Blocks counted as done (and shown on the bar) so far; a rewrite does not count them again.
+    uint32_t counted = 0;
+    bool rewritten = false;
     bool ok = true;
     for (uint32_t block = 0; block < blocks && ok; ++block) {
         report_.LogStep(
@@ -154,18 +144,28 @@ bool SectorSteps::WriteSector(uint16_t sector) {
         const uint32_t address = offset + kWriteBlockSize * block;
         const auto payload =
             std::span(image_.Buffer).subspan(position + kWriteBlockSize * block, kWriteBlockSize);
-        std::fill(request.begin(), request.end(), uint8_t{0});
-        std::copy(payload.begin(), payload.end(), request.begin() + kPacketHeaderSize);
-        SealRequest(request, UseEx() ? cmdWriteBlockEx : cmdWriteBlock, sector, address);
+        const std::vector<uint8_t> request = BuildRequest(command, sector, address, payload);
         if (AllFF(payload)) {
             report_.WarnBlockOnlyFF();
         }
-        const Outcome outcome = Exchange(request, sector, address, true, reply.data());
+        const Outcome outcome = Exchange(request, reply.data());
+        if (outcome == Outcome::DoneBeforeUnseen && !rewritten) {
+            // The block was written by a send whose reply never came whole, so nothing certain is
+            // known of it: the sector is erased and written again from its first block, once.
+            rewritten = true;
+            report_.LogStep(OperatorText(TextId::SectorRewriteAfterLostReply,
+                                         {std::to_string(block), std::to_string(sector)}));
+            counters_.Retries += 2 + block;  // the erase, and the blocks up to this one again
+            ok = EraseSector(sector);
+            block = static_cast<uint32_t>(-1);  // the loop's step makes it 0
+            continue;
+        }
         if (outcome == Outcome::Protected) {
             report_.LogStep(OperatorText(TextId::SectorWriteProtected));
         }
-        ok = outcome != Outcome::Failed;
-        if (ok) {
+        ok = outcome == Outcome::Done || outcome == Outcome::Protected;
+        if (ok && block >= counted) {
+            ++counted;
             ++counters_.DoneBlocks;
             report_.ProgressStep();
         }

@@ -41,7 +41,8 @@ struct JobCounters {
     uint16_t DoneBlocks = 0;
     uint32_t BytesConsumed = 0;  // image bytes taken by the sectors written or erased so far
     int32_t LastStatus = 0;      // status of the last reply that passed its header checks
-    uint32_t Retries = 0;        // exchanges sent again after a failed send or a missing reply
+    uint32_t Retries = 0;        // exchanges sent again after a failed send or a missing reply, and
+                                 // those of a sector erased and written again after a lost reply
     // Sectors that answered an erase or a block with 131 (protected): passed over, so the flash
     // does not hold the image there. In the order met, each once.
     std::vector<uint16_t> ProtectedSectors;
@@ -78,15 +79,16 @@ class SectorSteps {
     bool EraseOnlySector(uint16_t sector);
 
   private:
-    enum class Outcome { Done, Protected, Failed };
+    // DoneBeforeUnseen: refused as written already (133) after a send whose reply never came
+    // whole: that send may have written the block, and what it wrote is not known for sure.
+    enum class Outcome { Done, Protected, Failed, DoneBeforeUnseen };
 
     bool UseEx() const;
     void NoteProtected(uint16_t sector);
-    // Sends request up to kStepAttempts times until a 14-byte reply comes; a reply that fails its
-    // header checks or carries a refusing status ends the exchange at once. reply keeps what the
-    // last receive left.
-    Outcome Exchange(const std::vector<uint8_t>& request, uint16_t sector, uint32_t address,
-                     bool checkAddress, uint8_t* reply);
+    // Sends request up to kStepAttempts times until a whole reply comes (short, split past the
+    // receive, or longer than it states: sent again); a whole reply that fails its header checks or
+    // carries a refusing status ends the exchange at once. reply keeps what the last receive left.
+    Outcome Exchange(const std::vector<uint8_t>& request, uint8_t* reply);
 
     const JobImage& image_;
     JobCounters& counters_;

@@ -89,8 +89,9 @@ StartOutcome StartBootLoader(DeviceLink& link, IOperatorReport& report, Buffer& 
     return StartOutcome::Answered;
 }
 
-// Asks for the firmware version until a reply of a header's length or more comes, or the firmware
-// answers the text command, or the attempts run out. The reply's length, or -1.
+// Asks for the firmware version until a whole reply comes (a reply cut short, split past the
+// receive or longer than it states counts as none), or the firmware answers the text command, or
+// the attempts run out. The reply's length, or -1.
 int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& buffer,
                            const std::stop_token& stop) {
     const std::vector<uint8_t> request = BuildRequest(cmdGetFirmwareVersion, kQuerySector, 0);
@@ -98,7 +99,7 @@ int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& bu
         if (link.SendPacket(request.data(), static_cast<uint32_t>(request.size()))) {
             const int32_t count = link.ReceivePacket(
                 buffer.data(), static_cast<uint32_t>(buffer.size()), kFirmwareVersionTimeoutMs);
-            if (count >= kPacketHeaderSize) {
+            if (IsWholeReply(Received(buffer, count))) {
                 return count;
             }
             if (StartBootLoader(link, report, buffer) == StartOutcome::Answered) {
@@ -110,32 +111,45 @@ int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& bu
     return -1;
 }
 
-// Asks one loader question until a valid reply comes, at most kLoaderQueryAttempts times. The
-// valid reply's length, or -1.
-int32_t AskLoaderQuestion(DeviceLink& link, uint16_t command, int32_t timeoutMs, Buffer& buffer,
-                          const std::stop_token& stop) {
+// What the attempts at one loader question came to.
+struct LoaderAnswer {
+    int32_t Count = -1;    // the valid reply's length, or -1
+    bool Garbled = false;  // no valid reply, but bytes came: some reply was spoilt on the way
+};
+
+// Asks one loader question until a valid reply comes, at most kLoaderQueryAttempts times.
+LoaderAnswer AskLoaderQuestion(DeviceLink& link, uint16_t command, int32_t timeoutMs,
+                               Buffer& buffer, const std::stop_token& stop) {
     const std::vector<uint8_t> request = BuildRequest(command, kQuerySector, 0);
+    LoaderAnswer answer;
     for (int attempt = 0; attempt < kLoaderQueryAttempts && !stop.stop_requested(); ++attempt) {
         const int32_t count = Exchange(link, request, buffer, timeoutMs);
-        if (count >= kPacketHeaderSize && IsValidIdentificationReply(Received(buffer, count))) {
-            return count;
+        if (IsValidReply(command, Received(buffer, count))) {
+            answer.Count = count;
+            answer.Garbled = false;
+            return answer;
         }
+        answer.Garbled = answer.Garbled || count > 0;
     }
-    return -1;
+    return answer;
 }
 
-// The loader-version and part-number exchanges, after a valid firmware-version reply.
-void AskLoader(DeviceLink& link, Buffer& buffer, TFirmwareVersion& loaderVersion,
+// The loader-version and part-number exchanges, after a valid firmware-version reply. False when
+// a question got only spoilt replies: what the records would hold then is a guess, and a guessed
+// part code chooses a wrong sector map. A question that stayed wholly unanswered leaves its
+// record as the device left it (an absent part code: the map goes by the loader's suffix).
+bool AskLoader(DeviceLink& link, Buffer& buffer, TFirmwareVersion& loaderVersion,
                const std::stop_token& stop) {
-    int32_t count =
+    LoaderAnswer answer =
         AskLoaderQuestion(link, cmdGetLoaderVersion, kLoaderVersionTimeoutMs, buffer, stop);
-    if (count < 0) {
-        return;
+    if (answer.Count < 0) {
+        return !answer.Garbled;
     }
-    ParseVersion(loaderVersion, ReplyText(Received(buffer, count)));
+    ParseVersion(loaderVersion, ReplyText(Received(buffer, answer.Count)));
 
-    count = AskLoaderQuestion(link, cmdGetPartId, kPartIdTimeoutMs, buffer, stop);
-    loaderVersion.PartId = count < 0 ? 0 : ReplyPartId(Received(buffer, count));
+    answer = AskLoaderQuestion(link, cmdGetPartId, kPartIdTimeoutMs, buffer, stop);
+    loaderVersion.PartId = answer.Count < 0 ? 0 : ReplyPartId(Received(buffer, answer.Count));
+    return !answer.Garbled;
 }
 
 }  // namespace
@@ -149,9 +163,15 @@ void QueryDeviceInfo(DeviceLink& link, IOperatorReport& report, TFirmwareVersion
     }
     Buffer buffer(kReplyBufferBytes);
     const int32_t count = AskFirmwareVersion(link, report, buffer, stop);
-    if (count >= kPacketHeaderSize && IsValidIdentificationReply(Received(buffer, count))) {
+    if (IsValidReply(cmdGetFirmwareVersion, Received(buffer, count))) {
         ParseVersion(deviceVersion, ReplyText(Received(buffer, count)));
-        AskLoader(link, buffer, loaderVersion, stop);
+        if (!AskLoader(link, buffer, loaderVersion, stop)) {
+            // Nothing is known for sure: the device is not identified and cannot be written.
+            deviceVersion = {};
+            loaderVersion = {};
+            report.AddLog(OperatorText(TextId::LoaderRepliesGarbled));
+            report.ShowError(OperatorText(TextId::LoaderRepliesGarbled));
+        }
     }
     link.CloseDevice();
 }

@@ -20,15 +20,6 @@ constexpr size_t kChecksumAt = 12;
 static_assert(kChecksumAt + sizeof(uint16_t) == kPacketHeaderSize,
               "the header's fields must fill exactly 14 bytes");
 
-// HeaderSize 14 and status stOk: common to the identification and service rules.
-bool IsOkReplyHeader(std::span<const uint8_t> reply, PacketHeader* header) {
-    if (reply.size() < kPacketHeaderSize) {
-        return false;
-    }
-    *header = DecodeHeader(reply.data());
-    return header->HeaderSize == kPacketHeaderSize && header->Code == stOk;
-}
-
 }  // namespace
 
 void EncodeHeader(const PacketHeader& header, uint8_t* out14) {
@@ -58,14 +49,7 @@ std::vector<uint8_t> BuildRequest(uint16_t code, uint16_t sector, uint32_t addre
     }
     const auto size = static_cast<uint16_t>(kPacketHeaderSize + payload.size());
     std::vector<uint8_t> packet(size, 0);
-    PacketHeader header;
-    header.Size = size;
-    header.HeaderSize = kPacketHeaderSize;
-    header.Code = code;
-    header.Sector = sector;
-    header.Address = address;
-    header.Checksum = 0;  // the sum is taken while the field is zero
-    EncodeHeader(header, packet.data());
+    EncodeHeader({size, kPacketHeaderSize, code, sector, address, 0}, packet.data());
     std::copy(payload.begin(), payload.end(), packet.begin() + kPacketHeaderSize);
     SealPacket(packet);
     return packet;
@@ -96,66 +80,35 @@ std::vector<uint8_t> BuildServiceTestRequest() {
     return BuildRequest(cmdServiceTest, kQuerySector, 0, payload);
 }
 
-bool IsValidEraseReply(std::span<const uint8_t> reply, uint16_t sector) {
-    if (reply.size() != kPacketHeaderSize) {
-        return false;
-    }
-    const PacketHeader header = DecodeHeader(reply.data());
-    return header.Size == kPacketHeaderSize && header.HeaderSize == kPacketHeaderSize &&
-           header.Sector == sector;
-}
-
-bool IsValidWriteReply(std::span<const uint8_t> reply, uint16_t sector, uint32_t address) {
-    return IsValidEraseReply(reply, sector) && DecodeHeader(reply.data()).Address == address;
-}
-
-bool IsValidIdentificationReply(std::span<const uint8_t> reply) {
-    PacketHeader header;
-    return IsOkReplyHeader(reply, &header) && header.Size > kPacketHeaderSize;
-}
-
-bool IsValidServiceReply(std::span<const uint8_t> reply) {
-    PacketHeader header;
-    return IsOkReplyHeader(reply, &header) && header.Size >= kPacketHeaderSize;
-}
-
-bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector,
-                  uint32_t address) {
-    const CommandInfo* info = FindCommand(code);
-    if (info == nullptr) {
-        return false;
-    }
-    switch (info->Rule) {
-        case ReplyRule::Erase:
-            return IsValidEraseReply(reply, sector);
-        case ReplyRule::Write:
-            return IsValidWriteReply(reply, sector, address);
-        case ReplyRule::Identification:
-            return IsValidIdentificationReply(reply);
-        case ReplyRule::Service:
-            return IsValidServiceReply(reply);
-    }
-    return false;
-}
-
-bool ReplyFitsRequest(const PacketHeader& reply, const PacketHeader& request) {
+bool ReplyFitsRequest(const PacketHeader& reply, const PacketHeader& request, bool judgeStatus) {
     const CommandInfo* command = FindCommand(request.Code);
     if (command == nullptr) {
         return true;
     }
-    const bool header = reply.HeaderSize == kPacketHeaderSize;
-    switch (command->Rule) {
-        case ReplyRule::Erase:
-            return header && reply.Size == kPacketHeaderSize && reply.Sector == request.Sector;
-        case ReplyRule::Write:
-            return header && reply.Size == kPacketHeaderSize && reply.Sector == request.Sector &&
-                   reply.Address == request.Address;
-        case ReplyRule::Identification:
-            return header && reply.Size > kPacketHeaderSize;
-        case ReplyRule::Service:
-            return header && reply.Size >= kPacketHeaderSize;
-    }
-    return true;
+    const ReplyRule& rule = command->Reply;
+    return reply.HeaderSize == kPacketHeaderSize && reply.Size >= rule.MinSize &&
+           reply.Size <= rule.MaxSize && (!rule.EchoesSector || reply.Sector == request.Sector) &&
+           (!rule.EchoesAddress || reply.Address == request.Address) &&
+           (!judgeStatus || !rule.StatusMustBeOk || reply.Code == stOk);
+}
+
+bool IsWholeReply(std::span<const uint8_t> reply) {
+    return reply.size() >= kPacketHeaderSize && DecodeHeader(reply.data()).Size == reply.size();
+}
+
+bool IsValidReply(const PacketHeader& request, std::span<const uint8_t> reply) {
+    return FindCommand(request.Code) != nullptr && IsWholeReply(reply) &&
+           ReplyFitsRequest(DecodeHeader(reply.data()), request, true);
+}
+
+bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector,
+                  uint32_t address) {
+    PacketHeader request;
+    request.HeaderSize = kPacketHeaderSize;
+    request.Code = code;
+    request.Sector = sector;
+    request.Address = address;
+    return IsValidReply(request, reply);
 }
 
 bool IsLeftOverReply(const PacketHeader& reply, const PacketHeader& request,

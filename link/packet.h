@@ -24,6 +24,10 @@ inline constexpr uint16_t cmdServiceTest = 55;
 inline constexpr uint16_t stOk = 128;
 inline constexpr uint16_t stProtected = 131;  // sector protected: erase and write count it as done
 inline constexpr uint16_t stLocked = 138;     // device locked: the job ends
+// The block's flash is not erased. A block that was written already answers so when it is sent
+// again; the job recovers from that only after a reply it could not take (the block may have been
+// written then).
+inline constexpr uint16_t stNotErased = 133;
 
 // Every request and reply starts with this many header bytes; the payload follows.
 inline constexpr uint16_t kPacketHeaderSize = 14;
@@ -49,8 +53,26 @@ struct PacketHeader {
 void EncodeHeader(const PacketHeader& header, uint8_t* out14);
 PacketHeader DecodeHeader(const uint8_t* in14);
 
-// Which acceptance rule a command's reply must pass.
-enum class ReplyRule { Erase, Write, Identification, Service };
+// What a reply must look like to answer a command. Every reply is also whole: exactly the Size its
+// header states arrived, and HeaderSize is 14.
+struct ReplyRule {
+    uint16_t MinSize;     // smallest Size the reply may state
+    uint16_t MaxSize;     // largest Size the reply may state
+    bool StatusMustBeOk;  // else the status is the caller's to judge
+    bool EchoesSector;    // the reply's Sector is the request's
+    bool EchoesAddress;   // the reply's Address is the request's
+};
+
+// Erase and write replies are a bare header whose status the caller judges; the version replies
+// carry a text; the part-code reply carries exactly the four bytes of the code, so a version reply
+// left over ahead of it is told from it; the service reply may be a bare header.
+inline constexpr uint16_t kLargestReply = 0xFFFF;
+inline constexpr ReplyRule kEraseReply{kPacketHeaderSize, kPacketHeaderSize, false, true, false};
+inline constexpr ReplyRule kBlockReply{kPacketHeaderSize, kPacketHeaderSize, false, true, true};
+inline constexpr ReplyRule kVersionReply{kPacketHeaderSize + 1, kLargestReply, true, false, false};
+inline constexpr ReplyRule kPartIdReply{kPacketHeaderSize + 4, kPacketHeaderSize + 4, true, false,
+                                        false};
+inline constexpr ReplyRule kServiceReply{kPacketHeaderSize, kLargestReply, true, false, false};
 
 // One boot-loader command as data.
 struct CommandInfo {
@@ -58,24 +80,22 @@ struct CommandInfo {
     std::string_view Name;
     uint16_t RequestSize;     // bytes on the wire, header included
     uint32_t ReplyTimeoutMs;  // longest wait for the first reply bytes
-    ReplyRule Rule;
+    ReplyRule Reply;
 };
 
 // ReplyTimeoutMs: erase and write wait for the flash operation inside the device (1000 ms); the
 // queries wait briefly (100 or 200 ms) because a device running its application firmware stays
 // silent, and the firmware-version wait is repeated before each boot-loader start attempt.
 inline constexpr std::array<CommandInfo, 8> kCommands{{
-    {cmdEraseSector, "cmdEraseSector", kPacketHeaderSize, 1000, ReplyRule::Erase},
-    {cmdEraseSectorEx, "cmdEraseSectorEx", kPacketHeaderSize, 1000, ReplyRule::Erase},
-    {cmdWriteBlock, "cmdWriteBlock", kPacketHeaderSize + kWriteBlockSize, 1000, ReplyRule::Write},
-    {cmdWriteBlockEx, "cmdWriteBlockEx", kPacketHeaderSize + kWriteBlockSize, 1000,
-     ReplyRule::Write},
-    {cmdGetFirmwareVersion, "cmdGetFirmwareVersion", kPacketHeaderSize, 100,
-     ReplyRule::Identification},
-    {cmdGetLoaderVersion, "cmdGetLoaderVersion", kPacketHeaderSize, 200, ReplyRule::Identification},
-    {cmdGetPartId, "cmdGetPartId", kPacketHeaderSize, 200, ReplyRule::Identification},
+    {cmdEraseSector, "cmdEraseSector", kPacketHeaderSize, 1000, kEraseReply},
+    {cmdEraseSectorEx, "cmdEraseSectorEx", kPacketHeaderSize, 1000, kEraseReply},
+    {cmdWriteBlock, "cmdWriteBlock", kPacketHeaderSize + kWriteBlockSize, 1000, kBlockReply},
+    {cmdWriteBlockEx, "cmdWriteBlockEx", kPacketHeaderSize + kWriteBlockSize, 1000, kBlockReply},
+    {cmdGetFirmwareVersion, "cmdGetFirmwareVersion", kPacketHeaderSize, 100, kVersionReply},
+    {cmdGetLoaderVersion, "cmdGetLoaderVersion", kPacketHeaderSize, 200, kVersionReply},
+    {cmdGetPartId, "cmdGetPartId", kPacketHeaderSize, 200, kPartIdReply},
     {cmdServiceTest, "cmdServiceTest", kPacketHeaderSize + kServiceTestPayloadSize, 100,
-     ReplyRule::Service},
+     kServiceReply},
 }};
 
 // The table row of a command code, or nullptr for an unknown code.
@@ -112,23 +132,20 @@ bool IsSealed(std::span<const uint8_t> packet);
 // The 30-byte service request.
 std::vector<uint8_t> BuildServiceTestRequest();
 
-// Reply acceptance. The reply's Checksum is never verified.
-// Erase: exactly 14 bytes; Size 14, HeaderSize 14, Sector echoes the request's.
-bool IsValidEraseReply(std::span<const uint8_t> reply, uint16_t sector);
-// Write: as erase, and Address echoes the request's.
-bool IsValidWriteReply(std::span<const uint8_t> reply, uint16_t sector, uint32_t address);
-// Identification: at least 14 bytes; HeaderSize 14, Code stOk, Size above 14 (a payload exists).
-bool IsValidIdentificationReply(std::span<const uint8_t> reply);
-// Service: at least 14 bytes; HeaderSize 14, Code stOk, Size at least 14.
-bool IsValidServiceReply(std::span<const uint8_t> reply);
-// The rule of the command's row; false for an unknown code.
+// Whether a reply header could answer this request by the request command's ReplyRule: HeaderSize
+// 14, Size in the rule's range, the echoes the rule compares, and with judgeStatus the status the
+// rule asks for. True for a request of unknown code: nothing can be told then. The reply's Checksum
+// is never verified. The one place the reply rules are read.
+bool ReplyFitsRequest(const PacketHeader& reply, const PacketHeader& request,
+                      bool judgeStatus = false);
+// True when the bytes are one whole reply: a header, and exactly the Size it states.
+bool IsWholeReply(std::span<const uint8_t> reply);
+// The reply is taken as the answer to request: it is whole and fits the request, status included.
+// False for an unknown code.
+bool IsValidReply(const PacketHeader& request, std::span<const uint8_t> reply);
+// The same for a request of code, sector and address.
 bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector = 0,
                   uint32_t address = 0);
-
-// Whether a reply header could answer this request: the shape of the command's reply (Size and
-// HeaderSize) and, where the reply rules compare them, the echoed sector and address. The status is
-// not looked at. True for a request of unknown code: nothing can be told then.
-bool ReplyFitsRequest(const PacketHeader& reply, const PacketHeader& request);
 // Bytes left over from the exchange before this one: they fit the earlier request and not this
 // one. Nothing counts as left over when there was no earlier request or it was the same request.
 bool IsLeftOverReply(const PacketHeader& reply, const PacketHeader& request,

@@ -25,8 +25,8 @@ std::optional<std::string> ServiceTest(DeviceLink& link) {
         std::vector<uint8_t> buffer(kReplyBufferBytes);
         const int32_t count = link.ReceivePacket(
             buffer.data(), static_cast<uint32_t>(buffer.size()), kServiceReplyTimeoutMs);
-        if (count >= kPacketHeaderSize &&
-            IsValidServiceReply(std::span(buffer.data(), static_cast<size_t>(count)))) {
+        if (count > 0 &&
+            IsValidReply(cmdServiceTest, std::span(buffer.data(), static_cast<size_t>(count)))) {
             caption = kServiceCaptionOk;
         }
     }

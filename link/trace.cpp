@@ -1,6 +1,7 @@
 // Trace lines and the trace file.
 #include "link/trace.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,7 @@ std::string FormatTraceLine(uint64_t ms, std::string_view event) {
 }
 
 TraceLog::TraceLog(const std::string& path, ElapsedMs elapsed)
-    : file_(OpenTraceFile(path, openError_)), elapsed_(std::move(elapsed)) {
+    : path_(path), file_(OpenTraceFile(path, openError_)), elapsed_(std::move(elapsed)) {
     if (file_ != nullptr) {
         std::setvbuf(file_, nullptr, _IOLBF, BUFSIZ);
     }
@@ -103,13 +104,24 @@ void TraceLog::Dropped(const uint8_t* data, uint32_t count) {
     WriteLine("<- dropped " + HexBytes(data, count));
 }
 
+void TraceLog::Refused(const uint8_t* data, uint32_t count) {
+    WriteLine("<- refused " + HexBytes(data, count));
+}
+
 void TraceLog::WriteLine(std::string_view event) {
     if (file_ == nullptr) {
         return;
     }
     const std::lock_guard lock(mutex_);
     const std::string line = FormatTraceLine(elapsed_(), event);
-    std::fwrite(line.data(), 1, line.size(), file_);
+    const size_t written = std::fwrite(line.data(), 1, line.size(), file_);
+    if ((written != line.size() || std::ferror(file_) != 0) && !writeWarned_) {
+        // A file that opened but refuses writes (a full disk, /dev/full): said once, not per line.
+        const int error = errno;
+        writeWarned_ = true;
+        std::fprintf(stderr, "korvalin: cannot write the trace file %s named in %s: %s\n",
+                     path_.c_str(), kTraceVariable, std::strerror(error));
+    }
 }
 
 TraceLog* EnvironmentTrace() {

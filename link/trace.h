@@ -29,7 +29,8 @@ class TraceLog {
     using ElapsedMs = std::function<uint64_t()>;
 
     // Opens path for appending, line-buffered, without waiting; IsOpen() tells whether that worked
-    // and OpenError() why not. Only a regular file (created when missing) or a character device is
+    // and OpenError() why not. A line that cannot be written is lost; the first such loss is
+    // reported on stderr, once. Only a regular file (created when missing) or a character device is
     // taken: a FIFO or a folder is refused.
     explicit TraceLog(const std::string& path, ElapsedMs elapsed = ProgramElapsedMs);
     ~TraceLog();
@@ -54,13 +55,18 @@ class TraceLog {
     void Note(std::string_view text);
     // "<ms> <- dropped <hex>": bytes left over from an earlier exchange, not taken as the reply.
     void Dropped(const uint8_t* data, uint32_t count);
+    // "<ms> <- refused <hex>": bytes that came but were not handed over as a reply (more than the
+    // receive could take, or the link closed under them).
+    void Refused(const uint8_t* data, uint32_t count);
 
   private:
     void WriteLine(std::string_view event);
 
     std::mutex mutex_;
+    std::string path_;
     std::string openError_;
     std::FILE* file_ = nullptr;
+    bool writeWarned_ = false;  // a failed write was reported on stderr
     ElapsedMs elapsed_;
 };
 

@@ -7,7 +7,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "link/packet.h"
 #include "link/trace.h"
@@ -56,6 +58,9 @@ struct DeviceLink::State {
     // Headers of the last packet sent and of the one before, while the link is open.
     std::optional<PacketHeader> request;
     std::optional<PacketHeader> earlierRequest;
+    // The reply handed over for the last packet sent, and for the one before.
+    std::vector<uint8_t> reply;
+    std::vector<uint8_t> earlierReply;
 };
 
 DeviceLink::DeviceLink(IBridge& bridge, IClock& clock, TraceLog* trace)
@@ -109,6 +114,8 @@ bool DeviceLink::OpenDevice() {
     state_->handle = handle;
     state_->request.reset();
     state_->earlierRequest.reset();
+    state_->reply.clear();
+    state_->earlierReply.clear();
 
     if (trace_ != nullptr) {
         std::string serial;
@@ -153,6 +160,7 @@ bool DeviceLink::SendPacket(const uint8_t* data, uint32_t length) {
         // Throws away stale bytes of an earlier exchange; the result does not matter.
         const std::lock_guard lock(state_->mutex);
         state_->earlierRequest = std::exchange(state_->request, std::nullopt);
+        state_->earlierReply = std::exchange(state_->reply, {});
         if (length >= kPacketHeaderSize) {
             state_->request = DecodeHeader(data);
         }
@@ -184,13 +192,17 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
     ReplyAssembly reply{buffer, capacity};
     std::optional<PacketHeader> request;
     std::optional<PacketHeader> earlier;
+    std::vector<uint8_t> earlierReply;
     {
         const std::lock_guard lock(state_->mutex);
         request = state_->request;
         earlier = state_->earlierRequest;
+        earlierReply = state_->earlierReply;
     }
     int32_t result = -1;
     uint32_t lastByteMs = start;
+    // Bytes that came but are not handed over (more than the buffer holds), for the trace.
+    std::vector<uint8_t> refused;
 
     std::unique_lock lock(state_->mutex, std::defer_lock);
     for (;;) {
@@ -225,19 +237,23 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
         // exchange before may be at its front: then as much as fits, to see.
         const uint32_t room = reply.Capacity - reply.Have;
         const bool mayHoldLeftOver = request && earlier;
-        if (room == 0 || (queued > room && !mayHoldLeftOver) ||
-            !ReadQueued(handle, std::min(queued, room), reply)) {
+        if (room == 0 || (queued > room && !mayHoldLeftOver)) {
+            TakeForTrace(handle, queued, refused);
+            break;
+        }
+        if (!ReadQueued(handle, std::min(queued, room), reply)) {
             break;
         }
         lastByteMs = now;
         if (request) {
-            DropLeftOvers(reply, *request, earlier ? &*earlier : nullptr);
+            DropLeftOvers(reply, *request, earlier ? &*earlier : nullptr, earlierReply);
         }
         if (reply.Complete()) {
             // Bytes already queued behind the stated Size belong to this reply: it is longer than
-            // it states, and the reply rules judge it with them.
+            // it states, and the reply rules refuse it with them.
             if (bridge_.QueueStatus(handle, &queued) == BridgeStatus::Ok && queued != 0 &&
                 !ReadQueued(handle, queued, reply)) {
+                TakeForTrace(handle, queued, refused);
                 break;
             }
             result = static_cast<int32_t>(reply.Have);
@@ -248,13 +264,38 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
     if (lock.owns_lock()) {
         lock.unlock();
     }
+    {
+        // Only a whole reply can be told again by its bytes; a piece could begin any reply.
+        const std::span<const uint8_t> handedOver(buffer,
+                                                  result > 0 ? static_cast<size_t>(result) : 0);
+        const std::lock_guard stateLock(state_->mutex);
+        state_->reply.assign(handedOver.begin(),
+                             IsWholeReply(handedOver) ? handedOver.end() : handedOver.begin());
+    }
+    if (result < 0 && trace_ != nullptr && reply.Have + refused.size() != 0) {
+        refused.insert(refused.begin(), buffer, buffer + reply.Have);
+        trace_->Refused(refused.data(), static_cast<uint32_t>(refused.size()));
+    } else if (trace_ != nullptr) {
+        trace_->Received(buffer, result);
+    }
     if (result < 0 && capacity != 0) {
         std::memset(buffer, 0, capacity);  // a refused reply leaves nothing behind
     }
-    if (trace_ != nullptr) {
-        trace_->Received(buffer, result);
-    }
     return result;
+}
+
+void DeviceLink::TakeForTrace(BridgeHandle handle, uint32_t queued, std::vector<uint8_t>& bytes) {
+    // Unread, the bytes would stay queued until the next send purges them; only a trace reads
+    // them first, to show what came.
+    if (trace_ == nullptr || queued == 0) {
+        return;
+    }
+    std::vector<uint8_t> queuedBytes(queued);
+    uint32_t read = 0;
+    if (bridge_.Read(handle, queuedBytes.data(), queued, &read) == BridgeStatus::Ok) {
+        bytes.insert(bytes.end(), queuedBytes.begin(),
+                     queuedBytes.begin() + std::min(read, queued));
+    }
 }
 
 BridgeStatus DeviceLink::WaitForData(std::unique_lock<std::mutex>& lock, BridgeHandle handle,
@@ -282,13 +323,23 @@ bool DeviceLink::ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly&
 }
 
 void DeviceLink::DropLeftOvers(ReplyAssembly& reply, const PacketHeader& request,
-                               const PacketHeader* earlier) {
+                               const PacketHeader* earlier,
+                               const std::vector<uint8_t>& earlierReply) {
+    // The reply handed over for a different request before, come once more: a reply cannot tell
+    // by its shape which of two questions of one kind it answers, but its bytes can.
+    const bool otherRequest =
+        earlier != nullptr && (earlier->Code != request.Code || earlier->Sector != request.Sector ||
+                               earlier->Address != request.Address);
     while (reply.Have >= kPacketHeaderSize) {
         const PacketHeader header = DecodeHeader(reply.Buffer);
-        if (!IsLeftOverReply(header, request, earlier)) {
+        const bool repeated = otherRequest && !earlierReply.empty() &&
+                              reply.Have >= earlierReply.size() &&
+                              std::equal(earlierReply.begin(), earlierReply.end(), reply.Buffer);
+        if (!repeated && !IsLeftOverReply(header, request, earlier)) {
             return;
         }
-        const uint32_t stale = std::min<uint32_t>(header.Size, reply.Have);
+        const uint32_t stale = repeated ? static_cast<uint32_t>(earlierReply.size())
+                                        : std::min<uint32_t>(header.Size, reply.Have);
         if (trace_ != nullptr) {
             trace_->Dropped(reply.Buffer, stale);
         }

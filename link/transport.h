@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "link/bridge.h"
 #include "link/clock.h"
@@ -43,11 +44,13 @@ class DeviceLink {
     bool SendPacket(const uint8_t* data, uint32_t length);
     // Zero-fills buffer and assembles one reply in it: reads as bytes arrive until they reach the
     // Size its header states (bytes queued right behind it are read too: a longer reply stays
-    // longer), or until timeoutMs has passed. When the header states more than comes, what came is
-    // handed over after a quiet spell longer than the bridge's latency timer. A reply left over
-    // from the exchange before (it fits the earlier request and not the last one sent) is dropped
-    // and the wait goes on. Returns the number of bytes, what came when the time-out ends a partial
-    // reply, or -1 (nothing in time, the link closed or failing, more bytes than capacity).
+    // longer, and the reply rules refuse it), or until timeoutMs has passed. When the header states
+    // more than comes, what came is handed over after a quiet spell longer than the bridge's
+    // latency timer. A reply left over from the exchange before (it fits the earlier request and
+    // not the last one sent, or repeats the whole reply handed over for a different earlier
+    // request) is dropped and the wait goes on. Returns the number of bytes, what
+    // came when the time-out ends a partial reply, or -1 (nothing in time, the link closed or
+    // failing, more bytes than capacity).
     int32_t ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t timeoutMs);
 
     // Serial number and description of the open device (the presence check); false when closed or
@@ -68,9 +71,13 @@ class DeviceLink {
     // Reads count queued bytes behind what the reply has; false when they do not fit or the read
     // fails.
     bool ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly& reply);
-    // Drops replies left over from the exchange before from the front of what was read.
+    // With a trace: reads count queued bytes that the reply cannot take into bytes, to show them.
+    void TakeForTrace(BridgeHandle handle, uint32_t count, std::vector<uint8_t>& bytes);
+    // Drops replies left over from the exchange before from the front of what was read: one that
+    // fits the earlier request and not this one, or the very bytes handed over for a different
+    // earlier request.
     void DropLeftOvers(ReplyAssembly& reply, const PacketHeader& request,
-                       const PacketHeader* earlier);
+                       const PacketHeader* earlier, const std::vector<uint8_t>& earlierReply);
 
     IBridge& bridge_;
     IClock& clock_;

@@ -111,8 +111,8 @@ std::vector<SimReply> SimDevice::Receive(std::span<const uint8_t> bytes) {
 
 // Frames packets by their Size field; bytes that cannot start a request are dropped unanswered.
 void SimDevice::ReceiveAsLoader(std::vector<SimReply>& replies) {
-    while (input_.size() >= 2) {
-        const uint16_t size = ReadU16Le(input_.data());
+    while (input_.size() >= kPacketHeaderSize) {
+        const uint16_t size = DecodeHeader(input_.data()).Size;
         if (size < kPacketHeaderSize || size > kLargestRequest) {
             input_.clear();
             return;

@@ -26,12 +26,12 @@ inline constexpr uint32_t kBlockLatencyMs = 1;     // on top, for a block actual
 
 // Statuses the simulated boot loader gives for refused requests (any but 128, 131 and 138 means
 // failure to the tool).
-inline constexpr uint16_t stSimBadSector = 132;    // sector not in the device's map
-inline constexpr uint16_t stSimNotErased = 133;    // write over bytes that are not erased
-inline constexpr uint16_t stSimBadAddress = 134;   // block outside its sector or not aligned
-inline constexpr uint16_t stSimBadLength = 135;    // HeaderSize or Size wrong for the command
-inline constexpr uint16_t stSimBadCommand = 136;   // unknown command code
-inline constexpr uint16_t stSimBadChecksum = 137;  // request checksum does not match
+inline constexpr uint16_t stSimBadSector = 132;          // sector not in the device's map
+inline constexpr uint16_t stSimNotErased = stNotErased;  // write over bytes that are not erased
+inline constexpr uint16_t stSimBadAddress = 134;         // block outside its sector or not aligned
+inline constexpr uint16_t stSimBadLength = 135;          // HeaderSize or Size wrong for the command
+inline constexpr uint16_t stSimBadCommand = 136;         // unknown command code
+inline constexpr uint16_t stSimBadChecksum = 137;        // request checksum does not match
 
 // The text command of the application firmware and its two answers.
 inline constexpr std::string_view kStartBootLoader = "START_BOOT_LOADER";

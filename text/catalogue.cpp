@@ -65,6 +65,10 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "Ошибка при записи сектора %1 (%2, %3, %4, %5, %6)")},
     Entry{TextId::SectorOnlyErase,
           QT_TRANSLATE_NOOP("CoreText", "Сектор %1 содержит только FF. Только стираем.")},
+    Entry{TextId::SectorRewriteAfterLostReply,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Ответ на блок %1 сектора %2 не получен, а блок уже записан: сектор "
+                            "стирается и записывается заново")},
     Entry{TextId::NoSectorMap, QT_TRANSLATE_NOOP("CoreText", "карта секторов не выбрана")},
     Entry{TextId::NoSuchSector, QT_TRANSLATE_NOOP("CoreText", "нет сектора %1 в карте")},
     Entry{TextId::SectorOutsideImage,
@@ -81,6 +85,10 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "Отключите прибор и подключите заново.")},
     Entry{TextId::LoaderStartFailed, QT_TRANSLATE_NOOP("CoreText", "Ошибка запуска загрузчика")},
     Entry{TextId::UnknownAnswer, QT_TRANSLATE_NOOP("CoreText", "Неизвестный ответ прибора: %1")},
+    Entry{TextId::LoaderRepliesGarbled,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Ответы загрузчика искажены: прибор не опознан, карта секторов не "
+                            "выбрана. Переподключите прибор.")},
     Entry{TextId::DeviceGone, QT_TRANSLATE_NOOP("CoreText", "Устройство отключено")},
     Entry{TextId::OpenFailed, QT_TRANSLATE_NOOP("CoreText", "Не удалось открыть устройство: %1")},
     Entry{

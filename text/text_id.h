@@ -42,6 +42,7 @@ enum class TextId {
     SectorWritten,
     SectorWriteError,
     SectorOnlyErase,
+    SectorRewriteAfterLostReply,
     NoSectorMap,
     NoSuchSector,
     SectorOutsideImage,
@@ -54,6 +55,7 @@ enum class TextId {
     Reconnect,
     LoaderStartFailed,
     UnknownAnswer,
+    LoaderRepliesGarbled,
     DeviceGone,
     OpenFailed,
     // The bridge vendor's library (the D2XX backend).

@@ -455,6 +455,14 @@
         <source>файл прошивки (.eraw); без него — образ, привязанный к программе</source>
         <translation>the image file (.eraw); without it, the image bound into the program</translation>
     </message>
+    <message>
+        <source>Ответ на блок %1 сектора %2 не получен, а блок уже записан: сектор стирается и записывается заново</source>
+        <translation>The reply to block %1 of sector %2 was lost and the block is written already: the sector is erased and written again</translation>
+    </message>
+    <message>
+        <source>Ответы загрузчика искажены: прибор не опознан, карта секторов не выбрана. Переподключите прибор.</source>
+        <translation>The boot loader&apos;s replies are garbled: the device is not identified and no sector map is chosen. Reconnect the device.</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -13,29 +13,9 @@
 #include "app/text_codec.h"
 #include "link/packet.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/boot_loader_reply.h"
 
 namespace korvalin::test {
-
-// A boot-loader reply: header stating status and size (the real size unless given), then payload.
-inline Bytes Reply(uint16_t status, const Bytes& payload = {}, int statedSize = -1) {
-    PacketHeader header;
-    header.Size = static_cast<uint16_t>(statedSize >= 0 ? static_cast<size_t>(statedSize)
-                                                        : kPacketHeaderSize + payload.size());
-    header.HeaderSize = kPacketHeaderSize;
-    header.Code = status;
-    header.Sector = kQuerySector;
-    Bytes reply(kPacketHeaderSize);
-    EncodeHeader(header, reply.data());
-    reply.insert(reply.end(), payload.begin(), payload.end());
-    return reply;
-}
-
-// A version label as the boot loader sends it: zero-terminated text after the header.
-inline Bytes LabelReply(const std::string& label) {
-    Bytes payload = TextBytes(label);
-    payload.push_back(0);
-    return Reply(stOk, payload);
-}
 
 inline const Bytes kPartIdReply = Reply(stOk, {0x37, 0x3F, 0x01, 0x26});
 inline const Bytes kStartCommand = TextBytes("START_BOOT_LOADER");

@@ -53,8 +53,9 @@ bool SimFarEnd::FlashHolds(const std::vector<uint8_t>& bytes, uint32_t address) 
 
 void SimFarEnd::Run() {
     while (!stop_) {
+        const int waitMs = WriteDueTails(kPollSliceMs);
         pollfd ready{farEnd_, POLLIN, 0};
-        if (poll(&ready, 1, kPollSliceMs) <= 0 || (ready.revents & POLLIN) == 0) {
+        if (poll(&ready, 1, waitMs) <= 0 || (ready.revents & POLLIN) == 0) {
             if ((ready.revents & POLLHUP) != 0 && used_) {
                 closedAfterUse_ = true;
             }
@@ -81,7 +82,8 @@ void SimFarEnd::Run() {
 }
 
 // One reply in one write where the pseudo-terminal takes it, or in two when the fault script splits
-// it, with the script's pause between them.
+// it: the rest follows the script's pause later, and requests are read and answered meanwhile, as
+// the simulated bench does.
 void SimFarEnd::Deliver(const SimReply& reply) {
     if (reply.DelayMs != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
@@ -93,9 +95,26 @@ void SimFarEnd::Deliver(const SimReply& reply) {
     const size_t cut = reply.SplitAt != 0 ? reply.SplitAt : reply.Bytes.size();
     WriteBytes({reply.Bytes.data(), cut});
     if (cut < reply.Bytes.size()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(reply.SplitDelayMs));
-        WriteBytes({reply.Bytes.data() + cut, reply.Bytes.size() - cut});
+        tails_.push_back(
+            {std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.SplitDelayMs),
+             {reply.Bytes.begin() + static_cast<std::ptrdiff_t>(cut), reply.Bytes.end()}});
     }
+}
+
+int SimFarEnd::WriteDueTails(int sliceMs) {
+    int waitMs = sliceMs;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto tail = tails_.begin(); tail != tails_.end();) {
+        if (tail->Due <= now) {
+            WriteBytes(tail->Bytes);
+            tail = tails_.erase(tail);
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(tail->Due - now).count();
+        waitMs = std::min(waitMs, static_cast<int>(left));
+        ++tail;
+    }
+    return waitMs;
 }
 
 int SimFarEnd::MostRepliesToOneBlock() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -42,8 +43,16 @@ class SimFarEnd {
     int MostRepliesToOneBlock() const;
 
   private:
+    // The rest of a split reply, written when it is due; the device answers meanwhile.
+    struct Tail {
+        std::chrono::steady_clock::time_point Due;
+        std::vector<uint8_t> Bytes;
+    };
+
     void Run();
     void Deliver(const SimReply& reply);
+    // Writes the tails that are due; the milliseconds until the next one, at most slice.
+    int WriteDueTails(int sliceMs);
     void WriteBytes(std::span<const uint8_t> bytes);
 
     int farEnd_;
@@ -55,6 +64,7 @@ class SimFarEnd {
     std::atomic<bool> writeFailed_{false};
     std::thread thread_;
     std::map<uint32_t, int> blockReplies_;  // by block address, guarded by deviceMutex_
+    std::vector<Tail> tails_;               // the far end's thread only
 };
 
 }  // namespace korvalin::test

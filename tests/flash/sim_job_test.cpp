@@ -24,6 +24,7 @@
 #include "sim/fault_script.h"
 #include "sim/flash_file.h"
 #include "sim/sim_bench.h"
+#include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {
 namespace {
@@ -109,20 +110,13 @@ class SimWrite {
   public:
     explicit SimWrite(SimDeviceConfig config, const std::vector<uint8_t>& oldFlash = OldFlash(1)) {
         if (!oldFlash.empty()) {
-            flashPath_ = ::testing::TempDir() + "korvalin_sim_job_" +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".bin";
-            EXPECT_EQ(SaveFlashFile(flashPath_, oldFlash), "");
-            config.FlashPath = flashPath_;
+            config.FlashPath = scratch.File("flash.bin");
+            EXPECT_EQ(SaveFlashFile(config.FlashPath, oldFlash), "");
         }
         config.Serial = kSerial;
         std::string error;
         EXPECT_TRUE(bench.AddDevice(config, &error)) << error;
         QueryDeviceInfo(link, report, deviceVersion, loaderVersion);
-    }
-    ~SimWrite() {
-        if (!flashPath_.empty()) {
-            std::filesystem::remove(flashPath_);
-        }
     }
 
     // Opens the link, runs one job to its completion; false when the link does not open or the
@@ -135,6 +129,7 @@ class SimWrite {
         job->SetFreeOnTerminate(true);
         job->SetOnTerminate([this](TWriteFirmware& done) {
             outcome = done.Outcome();
+            counters = done.Counters();
             link.CloseDevice();
             completedAtMs = clock.TickMs();
             completed = true;
@@ -163,6 +158,7 @@ class SimWrite {
 
     std::vector<uint8_t> Flash() { return bench.ReadFlash(kSerial); }
 
+    ScratchDir scratch;  // first: the bench saves the flash file into it when it goes
     HandOverQueue mainThread;
     SteppedClock clock{mainThread};
     SimBench bench{clock};
@@ -175,12 +171,10 @@ class SimWrite {
     TFirmwareVersion loaderVersion;
     TWriteFirmware* running = nullptr;
     WriteOutcome outcome;
+    JobCounters counters;
     bool completed = false;
     uint32_t completedAtMs = 0;
     std::atomic<uint32_t> unpluggedAtMs{0};
-
-  private:
-    std::string flashPath_;
 };
 
 SimDeviceConfig Device(uint32_t partId, const char* loader = "TAVI-1.07") {
@@ -279,12 +273,12 @@ TEST(SimJob, FaultMatrix) {
          "Прошивка завершена успешно",
          true},
         {"split erase reply", "erase#2:split=7", {}, false, "Прошивка завершена успешно", true},
-        {"short block reply: the block was written, its resend is refused",
+        {"short block reply: the block was written, the sector is erased and written again",
          "write#3:short=13",
          {},
          false,
-         "Ошибка 133 при прошивке",
-         false},
+         "Прошивка завершена успешно",
+         true},
         {"wrong sector echo", "erase#1:sector=11", {}, false, "Ошибка при прошивке", false},
         {"wrong address echo", "write#3:address=0x1234", {}, false, "Ошибка при прошивке", false},
         {"status 131 on a block: named, never a plain success",
@@ -377,6 +371,163 @@ TEST(SimJob, RepliesInPiecesAndLeftOversAreTakenAtTheFirstSend) {
         EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), blocks);
         const auto flash = sim.Flash();
         EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + 0xA000));
+    }
+}
+
+// 30000 random bytes without a run of 0xFF: on an LPC1768, the 4 KB sectors 10 to 15 (48 blocks)
+// and the 32 KB sector 16 (64 blocks).
+std::vector<uint8_t> FaultImage() {
+    std::minstd_rand random(24);
+    std::vector<uint8_t> image(30000);
+    for (auto& b : image) {
+        b = static_cast<uint8_t>(random() % 255);
+    }
+    return image;
+}
+
+struct VocabularyCase {
+    const char* Faults;
+    bool Written;  // a repeat can get past the fault: the job must succeed
+};
+
+// Every spoilt, late, lost or missing reply on every kind of request, through the identification
+// and the job on the virtual clock. A run ends in success only when the flash holds the image at
+// the LPC1768's 0xA000; a fault that a repeat gets past never fails the run.
+TEST(SimJob, FaultVocabularyOnEveryRequestKind) {
+    const VocabularyCase cases[] = {
+        // The part code: a guessed one would choose another map.
+        {"partid#1:short=14", true},
+        {"partid#1:short=15", true},
+        {"partid#1:short=17", true},
+        {"partid#1:stale", true},
+        {"partid#1:split=16@1000", true},
+        {"partid#1:split=7@1000", true},
+        {"partid#1:long=3", true},
+        {"partid#1:lostreply", true},
+        {"partid#1:noreply", true},
+        {"partid:short=17", false},
+        {"partid:long=1", false},
+        {"partid:stale", true},  // the left-over ahead is dropped every time
+        // The versions.
+        {"firmware#1:short=15", true},
+        {"firmware#1:split=15@1000", true},
+        {"firmware#1:long=40", true},
+        {"firmware#1:lostreply", true},
+        {"firmware#1:noreply", true},
+        {"loader#1:short=16", true},
+        {"loader#1:stale", true},
+        {"loader#1:split=20@1000", true},
+        {"loader#1:long=3", true},
+        {"loader#1:lostreply", true},
+        {"loader#1:noreply", true},
+        {"loader:short=20", false},
+        // The erase.
+        {"erase#2:short=13", true},
+        {"erase#2:short=7", true},
+        {"erase#2:stale", true},
+        {"erase#2:split=7@1000", true},
+        {"erase#2:long=3", true},
+        {"erase#2:lostreply", true},
+        {"erase#2:noreply", true},
+        {"erase:long=3", false},
+        // The blocks: a block whose reply was lost may have been written.
+        {"write#20:short=13", true},
+        {"write#20:stale", true},
+        {"write#50:split=7@1000", true},
+        {"write#20:split=13@1000", true},
+        {"write#37:long=40", true},
+        {"write#50:lostreply", true},
+        {"write#50:noreply", true},
+        {"write#8:lostreply", true},
+        {"write#9:lostreply", true},
+        {"write:long=3", false},
+        {"write:short=13", false},
+    };
+    const std::vector<uint8_t> image = FaultImage();
+    for (const VocabularyCase& c : cases) {
+        SCOPED_TRACE(c.Faults);
+        SimDeviceConfig config = Device(kPartLpc1768);
+        const auto script = ParseFaultScript(c.Faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        SimWrite sim(config);
+        bool written = false;
+        if (sim.deviceVersion.Number != 0) {
+            // What the window's write button would start: the identification left a device that
+            // can be written.
+            ASSERT_EQ(ChooseSectorMap(sim.loaderVersion).Map, &SectorMap30);
+            EXPECT_EQ(FormatVersion(sim.deviceVersion), "TAVI-2.18");
+            EXPECT_EQ(FormatVersion(sim.loaderVersion), "TAVI-1.7");
+            ASSERT_TRUE(sim.Write(image));
+            written = sim.outcome.Result == WriteResult::Written;
+        }
+        const auto flash = sim.Flash();
+        const bool holdsImage = std::equal(image.begin(), image.end(), flash.begin() + 0xA000);
+        if (written) {
+            EXPECT_TRUE(holdsImage);
+            EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+            EXPECT_EQ(sim.window.Progress.back(), 100);
+            EXPECT_EQ(sim.counters.DoneBlocks, sim.counters.TotalBlocks);
+        }
+        EXPECT_EQ(written, c.Written);
+        EXPECT_FALSE(sim.link.IsOpen());
+    }
+}
+
+struct RewriteCase {
+    const char* Faults;
+    const char* Message;
+    uint16_t Sector;   // the sector erased and written again
+    uint32_t Block;    // the block whose reply was lost, within the sector
+    uint32_t Retries;  // exchanges sent again in the whole job
+    int BlockSends;    // block requests sent in the whole job
+};
+
+// A block whose reply was lost, cut short, split past the wait or longer than stated may have been
+// written; its resend then meets 133. The sector is erased and written again from its first
+// block, once; a second such loss in the sector ends the job as a 133 does.
+TEST(SimJob, ABlockWrittenUnseenHasItsSectorErasedAndWrittenAgainOnce) {
+    const RewriteCase cases[] = {
+        // write#50 is block 1 of sector 16: its resend, the erase, blocks 0 and 1 again.
+        {"write#50:lostreply", "Прошивка завершена успешно", 16, 1, 1 + 1 + 2, 112 + 1 + 2},
+        {"write#50:split=7@1000", "Прошивка завершена успешно", 16, 1, 1 + 1 + 2, 112 + 1 + 2},
+        // write#20 is block 3 of sector 12.
+        {"write#20:short=13", "Прошивка завершена успешно", 12, 3, 1 + 1 + 4, 112 + 1 + 4},
+        {"write#37:long=40", "Прошивка завершена успешно", 14, 4, 1 + 1 + 5, 112 + 1 + 5},
+        {"write#1:lostreply", "Прошивка завершена успешно", 10, 0, 1 + 1 + 1, 112 + 1 + 1},
+        // The rewrite of sector 12 loses block 0's reply too (write#22): the job ends.
+        {"write#20:lostreply; write#22:lostreply", "Ошибка 133 при прошивке", 12, 3, 0, 0},
+    };
+    const std::vector<uint8_t> image = FaultImage();
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.Faults);
+        SimDeviceConfig config = Device(kPartLpc1768);
+        config.Faults = ParseFaultScript(c.Faults).Script;
+        SimWrite sim(config);
+        ASSERT_TRUE(sim.Write(image));
+        EXPECT_EQ(sim.outcome.Text, c.Message);
+        const std::string note = "Ответ на блок " + std::to_string(c.Block) + " сектора " +
+                                 std::to_string(c.Sector) +
+                                 " не получен, а блок уже записан: сектор стирается и "
+                                 "записывается заново";
+        const auto& lines = sim.window.Lines;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.substr(8) == note; }),
+                  1);
+        const auto flash = sim.Flash();
+        const bool holdsImage = std::equal(image.begin(), image.end(), flash.begin() + 0xA000);
+        if (sim.outcome.Result != WriteResult::Written) {
+            EXPECT_FALSE(holdsImage);
+            EXPECT_EQ(sim.counters.LastStatus, stNotErased);
+            continue;
+        }
+        EXPECT_TRUE(holdsImage);
+        EXPECT_EQ(sim.counters.Retries, c.Retries);
+        EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), c.BlockSends);
+        EXPECT_EQ(sim.port.Count(cmdEraseSectorEx), 7 + 1);
+        EXPECT_EQ(sim.counters.DoneBlocks, sim.counters.TotalBlocks);
+        // The bar never goes back.
+        EXPECT_TRUE(std::is_sorted(sim.window.Progress.begin(), sim.window.Progress.end()));
     }
 }
 

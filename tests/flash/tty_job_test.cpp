@@ -17,6 +17,7 @@
 #include "link/transport.h"
 #include "link/tty_bridge.h"
 #include "recording_window.h"
+#include "sim/fault_script.h"
 #include "sim_far_end.h"
 #include "tests/link/fake_ftdi_bench.h"
 
@@ -138,6 +139,38 @@ INSTANTIATE_TEST_SUITE_P(Replies, TtyJobThreads, ::testing::Values("", "exchange
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param[0] == '\0' ? "Whole" : "InTwoPieces");
                          });
+
+// A part code's reply that reaches the tty in two pieces a second apart, or cut short: the
+// identification does not take it, asks again and takes the whole reply, so the LPC1768's own map
+// is chosen. The tail still on its way when the identification ends is never waited for.
+TEST(TtyIdentificationThreads, ASpoiltPartCodeReplyIsAskedAgainAndTheMapIsRight) {
+    for (const char* faults :
+         {"partid#1:split=16@1000", "partid#1:short=15", "partid#1:short=17", "partid#1:long=2"}) {
+        SCOPED_TRACE(faults);
+        testing::FakeFtdiBench bench;
+        const testing::FakeTty tty = bench.AddFtdi(1, 0, "Velmorant", "00123");
+        SimDeviceConfig config;
+        config.Faults = ParseFaultScript(faults).Script;
+        config.PartId = kPartId;
+        config.Loader = "TAVI-1.07";
+        config.Latency = SimLatency::None;
+        SimFarEnd device(bench, tty, config);
+        device.Start();
+        TtyBridge bridge;
+        DeviceLink link{bridge, RealClock()};
+        SilentReport report;
+        TFirmwareVersion deviceVersion;
+        TFirmwareVersion loaderVersion;
+        QueryDeviceInfo(link, report, deviceVersion, loaderVersion);
+        EXPECT_TRUE(report.Errors.empty()) << report.Errors.front();
+        EXPECT_EQ(deviceVersion.Number, 218);
+        EXPECT_EQ(loaderVersion.PartId, kPartId);
+        const MapChoice choice = ChooseSectorMap(loaderVersion);
+        EXPECT_EQ(choice.Map, &SectorMap30);
+        EXPECT_EQ(FirstWritableAddress(choice), 0xA000u);
+        EXPECT_FALSE(link.IsOpen());
+    }
+}
 
 }  // namespace
 }  // namespace korvalin::test

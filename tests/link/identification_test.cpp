@@ -10,32 +10,13 @@
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
 #include "tests/link/recording_report.h"
+#include "tests/support/boot_loader_reply.h"
 
 namespace korvalin::test {
 namespace {
 
-// A boot-loader reply: header stating status and size, then the payload.
-Bytes Reply(uint16_t status, const Bytes& payload, int statedSize = -1) {
-    PacketHeader header;
-    header.Size = static_cast<uint16_t>(statedSize >= 0 ? static_cast<size_t>(statedSize)
-                                                        : kPacketHeaderSize + payload.size());
-    header.HeaderSize = kPacketHeaderSize;
-    header.Code = status;
-    header.Sector = kQuerySector;
-    Bytes reply(kPacketHeaderSize);
-    EncodeHeader(header, reply.data());
-    reply.insert(reply.end(), payload.begin(), payload.end());
-    return reply;
-}
-
-Bytes TextReply(const std::string& text) {
-    Bytes payload = TextBytes(text);
-    payload.push_back(0);
-    return Reply(stOk, payload);
-}
-
-const Bytes kFirmwareReply = TextReply("TAVI-2.18");
-const Bytes kLoaderReply = TextReply("BOOT-1.05lx");
+const Bytes kFirmwareReply = LabelReply("TAVI-2.18");
+const Bytes kLoaderReply = LabelReply("BOOT-1.05lx");
 const Bytes kPartIdReply = Reply(stOk, {0x37, 0x3F, 0x01, 0x26});
 const Bytes kFirmwareRequest = {0x0E, 0x00, 0x0E, 0x00, 0x04, 0x00, 0x0A,
                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x2A, 0x00};
@@ -54,7 +35,21 @@ struct DeviceAnswers {
     int silentFirmwareQueries = 0;  // the first this many firmware queries go unanswered
     int silentLoaderQueries = 0;    // likewise for the loader-version queries
     int silentPartIdQueries = 0;    // likewise for the part-number queries
+    // The answers to the first firmware and part-number queries, before the ones above.
+    std::vector<std::optional<Bytes>> earlierFirmware = {};
+    std::vector<std::optional<Bytes>> earlierPartId = {};
 };
+
+// The reply cut to its first count bytes; the header still states the whole.
+Bytes Cut(const Bytes& reply, size_t count) {
+    return Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// The reply with zero bytes behind it that its header does not state.
+Bytes Lengthened(Bytes reply, size_t extra) {
+    reply.resize(reply.size() + extra, 0);
+    return reply;
+}
 
 const std::string kNoVersionReply = "log Прибор не ответил на запрос версии прошивки.";
 const std::string kSendingStart = "log Отправляем команду запуска загрузчика.";
@@ -117,16 +112,26 @@ TEST_P(Identification, FillsTheRecordsReportsAndClosesTheLink) {
             return c.answers.start;
         }
         if (request == kFirmwareRequest) {
-            return ++firmwareQueries > c.answers.silentFirmwareQueries ? c.answers.firmware
-                                                                       : std::nullopt;
+            const auto earlier = c.answers.earlierFirmware.size();
+            if (static_cast<size_t>(firmwareQueries) < earlier) {
+                return c.answers.earlierFirmware[static_cast<size_t>(firmwareQueries++)];
+            }
+            return ++firmwareQueries - static_cast<int>(earlier) > c.answers.silentFirmwareQueries
+                       ? c.answers.firmware
+                       : std::nullopt;
         }
         if (request == kLoaderRequest) {
             return ++loaderQueries > c.answers.silentLoaderQueries ? c.answers.loader
                                                                    : std::nullopt;
         }
         if (request == kPartIdRequest) {
-            return ++partIdQueries > c.answers.silentPartIdQueries ? c.answers.partId
-                                                                   : std::nullopt;
+            const auto earlier = c.answers.earlierPartId.size();
+            if (static_cast<size_t>(partIdQueries) < earlier) {
+                return c.answers.earlierPartId[static_cast<size_t>(partIdQueries++)];
+            }
+            return ++partIdQueries - static_cast<int>(earlier) > c.answers.silentPartIdQueries
+                       ? c.answers.partId
+                       : std::nullopt;
         }
         ADD_FAILURE() << "unexpected request of " << request.size() << " bytes";
         return std::nullopt;
@@ -159,6 +164,10 @@ TEST_P(Identification, FillsTheRecordsReportsAndClosesTheLink) {
 }
 
 const std::vector<std::string> kSilentAttempt{kNoVersionReply, kSendingStart, kNoAnswer};
+const std::string kGarbledText =
+    "Ответы загрузчика искажены: прибор не опознан, карта секторов не выбрана. Переподключите "
+    "прибор.";
+const std::vector<std::string> kGarbled{"log " + kGarbledText, "error " + kGarbledText};
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Identification,
@@ -272,14 +281,22 @@ INSTANTIATE_TEST_SUITE_P(
                            "TAVI-2.18",
                            nullptr,
                            0},
+        // Replies that came but were spoilt: nothing is known for sure, so nothing is filled in.
         IdentificationCase{
             "loader_version_reply_invalid_three_times",
             {kFirmwareReply, Reply(stProtected, TextBytes("BOOT-1.05")), kPartIdReply, {}},
-            {},
+            kGarbled,
             {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest},
-            "TAVI-2.18",
+            nullptr,
             nullptr,
             0},
+        IdentificationCase{"loader_version_reply_short_three_times",
+                           {kFirmwareReply, Cut(kLoaderReply, 16), kPartIdReply, {}},
+                           kGarbled,
+                           {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest},
+                           nullptr,
+                           nullptr,
+                           0},
         IdentificationCase{
             "part_number_unanswered_after_three_attempts",
             {kFirmwareReply, kLoaderReply, {}, {}},
@@ -291,11 +308,74 @@ INSTANTIATE_TEST_SUITE_P(
         IdentificationCase{
             "part_number_reply_invalid_three_times",
             {kFirmwareReply, kLoaderReply, Reply(131, {0x37, 0x3F, 0x01, 0x26}), {}},
-            {},
+            kGarbled,
             {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            nullptr,
+            nullptr,
+            0},
+        IdentificationCase{
+            "part_number_reply_short_three_times",
+            {kFirmwareReply, kLoaderReply, Cut(kPartIdReply, 14), {}},
+            kGarbled,
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            nullptr,
+            nullptr,
+            0},
+        IdentificationCase{
+            "part_number_with_one_byte_of_part_code_three_times",
+            {kFirmwareReply, kLoaderReply, Reply(stOk, {0x37}), {}},
+            kGarbled,
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            nullptr,
+            nullptr,
+            0},
+        IdentificationCase{
+            "part_number_short_once_then_unanswered",
+            {kFirmwareReply, kLoaderReply, {}, {}, 0, 0, 0, {}, {Cut(kPartIdReply, 16)}},
+            kGarbled,
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
+            nullptr,
+            nullptr,
+            0},
+        // A spoilt reply is asked for again, as a lost one is, and the whole one is taken.
+        IdentificationCase{
+            "part_number_short_then_whole",
+            {kFirmwareReply, kLoaderReply, kPartIdReply, {}, 0, 0, 0, {}, {Cut(kPartIdReply, 15)}},
+            {},
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest},
             "TAVI-2.18",
             "BOOT-1.05lx",
-            0},
+            0x26013F37},
+        IdentificationCase{"part_number_longer_than_stated_then_whole",
+                           {kFirmwareReply,
+                            kLoaderReply,
+                            kPartIdReply,
+                            {},
+                            0,
+                            0,
+                            0,
+                            {},
+                            {Lengthened(Reply(stOk, {0x33, 0x3F, 0x01, 0x26}), 3)}},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0x26013F37},
+        IdentificationCase{
+            "short_firmware_reply_counts_as_none",
+            {kFirmwareReply,
+             kLoaderReply,
+             kPartIdReply,
+             {},
+             0,
+             0,
+             0,
+             {Cut(LabelReply("TAVI-2.18"), 15)}},
+            kSilentAttempt,
+            {kFirmwareRequest, kStartCommand, kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+            "TAVI-2.18",
+            "BOOT-1.05lx",
+            0x26013F37},
         // A lost reply is asked for again: a part number of 0 would choose the wrong map.
         IdentificationCase{"part_number_lost_once_then_answered",
                            {kFirmwareReply, kLoaderReply, kPartIdReply, {}, 0, 0, 1},

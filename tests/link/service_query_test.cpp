@@ -82,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ServiceCase{"header_size_wrong", ServiceReply(14, 12, stOk), "Fail"},
                     ServiceCase{"size_below_14", ServiceReply(13, 14, stOk), "Fail"},
                     ServiceCase{"short_reply", Bytes(13, 0x80), "Fail"},
+                    // Not whole: fewer or more bytes than the header states.
+                    ServiceCase{"payload_cut_short", ServiceReply(18, 14, stOk), "Fail"},
+                    ServiceCase{"bytes_beyond_its_size",
+                                [] {
+                                    Bytes reply = ServiceReply(14, 14, stOk);
+                                    reply.resize(17, 0);
+                                    return reply;
+                                }(),
+                                "Fail"},
                     ServiceCase{"no_reply", std::nullopt, "Fail"},
                     ServiceCase{"request_not_written", ServiceReply(14, 14, stOk), "Fail",
                                 BridgeStatus::Ok, BridgeStatus::IoError},

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "link/packet.h"
 #include "link/transport.h"
 #include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
@@ -69,6 +70,57 @@ TEST(TraceLink, RecordsOpenSendReceiveAndClose) {
               "12 close\n");
 }
 
+// Bytes that came but were not handed over as a reply are shown as they came, not as "none".
+TEST(TraceLink, ShowsBytesThatCameButWereNoReply) {
+    TraceFile file;
+    {
+        uint64_t now = 1;
+        TraceLog trace(file.path.string(), [&now] { return now++; });
+        VirtualClock clock;
+        FakeBridge bridge{clock};
+        bridge.Devices = {{"Velmorant", "00123"}};
+        DeviceLink link{bridge, clock, &trace};
+        ASSERT_TRUE(link.OpenDevice());
+        // A block's reply with three bytes behind it that its Size does not state: 17 bytes for a
+        // receive that takes 14.
+        Bytes reply(kPacketHeaderSize);
+        EncodeHeader({kPacketHeaderSize, kPacketHeaderSize, stOk, 10, 0xA000, 0}, reply.data());
+        reply.insert(reply.end(), {0xAA, 0xBB, 0xCC});
+        bridge.Responder = [&reply](const Bytes&) { return reply; };
+        const Bytes request = BuildRequest(cmdWriteBlock, 10, 0xA000, Bytes(kWriteBlockSize));
+        // After an earlier request too: then the receive reads what fits, to look for left-overs.
+        for (int exchange = 0; exchange < 2; ++exchange) {
+            ASSERT_TRUE(link.SendPacket(request.data(), static_cast<uint32_t>(request.size())));
+            uint8_t buffer[kPacketHeaderSize];
+            EXPECT_EQ(link.ReceivePacket(buffer, sizeof buffer, 100), -1);
+        }
+        link.CloseDevice();
+    }
+    const std::string refused = "<- refused 0e 00 0e 00 80 00 0a 00 00 a0 00 00 00 00 aa bb cc\n";
+    const std::string text = ReadAll(file.path);
+    EXPECT_EQ(text.find("none"), std::string::npos) << text;
+    const auto first = text.find(refused);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(refused, first + 1), std::string::npos) << text;
+}
+
+// A trace file that opens but takes no bytes: the loss is said once, not once per line.
+TEST(TraceLink, AFileThatRefusesWritesIsReportedOnce) {
+    testing::internal::CaptureStderr();
+    {
+        TraceLog trace("/dev/full");
+        ASSERT_TRUE(trace.IsOpen());
+        trace.Closed();
+        trace.Note("second line");
+        trace.Closed();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string warning = "cannot write the trace file /dev/full named in KORVALIN_TRACE";
+    const auto first = err.find(warning);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, first + 1), std::string::npos) << err;
+}
+
 TEST(TraceLink, AppendsToAnExistingFile) {
     TraceFile file;
     {
@@ -80,14 +132,14 @@ TEST(TraceLink, AppendsToAnExistingFile) {
 }
 
 TEST(TraceLink, UnopenableFileIsSkipped) {
-    ScratchDir dir;
-    TraceLog trace((dir.Path("no-such-dir") / "t.txt").string());
+    const ScratchDir scratch;
+    TraceLog trace(scratch.File("no-such-dir/t.txt"));
     EXPECT_FALSE(trace.IsOpen());
     trace.Closed();  // writes nothing, fails nothing
 }
 
 TEST(TraceLink, AFifoOrAFolderIsRefusedWithoutWaiting) {
-    ScratchDir scratch;
+    const ScratchDir scratch;
     const std::filesystem::path dir = scratch.Path();
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // no reader: a blocking open would hang
     for (const std::filesystem::path& path : {dir / "fifo", dir}) {

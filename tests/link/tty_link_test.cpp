@@ -53,7 +53,7 @@ TEST_F(TtyLinkTest, BlockWriteAndItsReplyCrossTheLinkUnchanged) {
     ASSERT_EQ(count, int32_t{kPacketHeaderSize});
     received.resize(kPacketHeaderSize);
     EXPECT_EQ(received, reply);
-    EXPECT_TRUE(IsValidWriteReply(received, kSector, kAddress));
+    EXPECT_TRUE(IsValidReply(cmdWriteBlock, received, kSector, kAddress));
     link.CloseDevice();
 }
 

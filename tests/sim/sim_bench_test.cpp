@@ -110,7 +110,7 @@ TEST_F(SimBenchTest, WaitingForASilentDeviceEndsAtTheTimeout) {
 TEST_F(SimBenchTest, WritesFlashThatCanBeReadBack) {
     const auto handle = Add(QuietDevice());
     const auto reply = Exchange(bench, handle, WriteRequest(10, 0xA200, 3));
-    EXPECT_TRUE(IsValidWriteReply(reply, 10, 0xA200));
+    EXPECT_TRUE(IsValidReply(cmdWriteBlock, reply, 10, 0xA200));
     EXPECT_EQ(ReplyCode(reply), stOk);
     const auto flash = bench.ReadFlash("00123");
     ASSERT_EQ(flash.size(), kFlashSize);
@@ -150,12 +150,12 @@ TEST_F(SimBenchTest, EveryFaultKindShowsThroughTheBridgeCalls) {
          [](const FaultOutcome& o) { EXPECT_EQ(o.Reply.size(), 10u); }},
         {"erase#1:sector=3", SimMode::Loader, EraseRequest(12),
          [](const FaultOutcome& o) {
-             EXPECT_FALSE(IsValidEraseReply(o.Reply, 12));
-             EXPECT_TRUE(IsValidEraseReply(o.Reply, 3));
+             EXPECT_FALSE(IsValidReply(cmdEraseSector, o.Reply, 12));
+             EXPECT_TRUE(IsValidReply(cmdEraseSector, o.Reply, 3));
          }},
         {"write#1:address=0xA200", SimMode::Loader, write,
          [](const FaultOutcome& o) {
-             EXPECT_FALSE(IsValidWriteReply(o.Reply, 10, 0xA000));
+             EXPECT_FALSE(IsValidReply(cmdWriteBlock, o.Reply, 10, 0xA000));
              EXPECT_EQ(DecodeHeader(o.Reply.data()).Address, 0xA200u);
              EXPECT_TRUE(o.FlashWritten);
          }},
@@ -313,7 +313,7 @@ TEST_F(SimBenchTest, UnplugMakesEveryCallOnTheHandleFailAndPlugBringsTheDeviceBa
     EXPECT_EQ(bench.Close(handle), BridgeStatus::Ok);
     BridgeHandle fresh = kNoBridgeHandle;
     ASSERT_EQ(bench.Open(0, &fresh), BridgeStatus::Ok);
-    EXPECT_TRUE(IsValidIdentificationReply(Exchange(bench, fresh, kFirmwareRequest)));
+    EXPECT_TRUE(IsValidReply(cmdGetFirmwareVersion, Exchange(bench, fresh, kFirmwareRequest)));
 }
 
 TEST_F(SimBenchTest, ScriptedUnplugMidSectorKeepsTheBlocksWrittenBeforeIt) {
@@ -322,8 +322,8 @@ TEST_F(SimBenchTest, ScriptedUnplugMidSectorKeepsTheBlocksWrittenBeforeIt) {
     const auto handle = Add(config);
     for (uint8_t block = 0; block < 3; ++block) {
         const uint32_t address = 0xA000u + block * uint32_t{kWriteBlockSize};
-        EXPECT_TRUE(IsValidWriteReply(Exchange(bench, handle, WriteRequest(10, address, block)), 10,
-                                      address));
+        EXPECT_TRUE(IsValidReply(
+            cmdWriteBlock, Exchange(bench, handle, WriteRequest(10, address, block)), 10, address));
     }
     EXPECT_EQ(changes, 1);
     uint32_t written = 0;

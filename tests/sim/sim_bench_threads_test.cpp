@@ -32,7 +32,7 @@ TEST(SimBenchThreads, ARealisticReplyArrivesOnTheRealClock) {
     const auto handle = OpenFirst(bench);
     const auto reply =
         simtest::ExchangeWhole(bench, handle, simtest::EraseRequest(12), kLongWaitMs);
-    EXPECT_TRUE(IsValidEraseReply(reply, 12));
+    EXPECT_TRUE(IsValidReply(cmdEraseSector, reply, 12));
 }
 
 // The presence check closes the link once the device has gone; the close ends the wait.
@@ -69,8 +69,8 @@ TEST(SimBenchThreads, AJobThreadWritesWhileTheMainThreadReadsFlashAndUnplugs) {
         for (uint32_t block = 0; block < 64; ++block) {
             const uint32_t address = 0x10000 + block * kWriteBlockSize;
             const auto request = simtest::WriteRequest(16, address, static_cast<uint8_t>(block));
-            if (!IsValidWriteReply(simtest::Exchange(bench, handle, request, kLongWaitMs), 16,
-                                   address)) {
+            if (!IsValidReply(cmdWriteBlock, simtest::Exchange(bench, handle, request, kLongWaitMs),
+                              16, address)) {
                 break;
             }
             ++acknowledged;

@@ -55,7 +55,7 @@ TEST(SimDevice, AnswersTheThreeIdentificationRequests) {
         SCOPED_TRACE(c.Code);
         EXPECT_EQ(c.Request, BuildRequest(c.Code, simtest::kIdSector, 0));
         const auto reply = Ask(device, c.Request);
-        ASSERT_TRUE(IsValidIdentificationReply(reply.Bytes));
+        ASSERT_TRUE(IsValidReply(cmdGetFirmwareVersion, reply.Bytes));
         EXPECT_EQ(DecodeHeader(reply.Bytes.data()).Size, reply.Bytes.size());
         if (c.Code == cmdGetPartId) {
             EXPECT_EQ(ReplyPartId(reply.Bytes), c.PartId);
@@ -70,7 +70,7 @@ TEST(SimDevice, AnswersTheThreeIdentificationRequests) {
 TEST(SimDevice, AnswersTheServiceTestWithOk) {
     SimDevice device(QuietDevice());
     const auto reply = Ask(device, BuildServiceTestRequest());
-    EXPECT_TRUE(IsValidServiceReply(reply.Bytes));
+    EXPECT_TRUE(IsValidReply(cmdServiceTest, reply.Bytes));
     EXPECT_EQ(reply.Bytes.size(), kPacketHeaderSize);
 }
 
@@ -81,13 +81,13 @@ TEST(SimDevice, WritesBlocksErasesSectorsAndKeepsTheBytes) {
         SimDevice device(QuietDevice());
         const uint32_t address = kFirstAppAddress + kWriteBlockSize;  // second block of the sector
         const auto write = Ask(device, BuildRequest(writeCode, kFirstAppSector, address, Block(7)));
-        ASSERT_TRUE(IsValidWriteReply(write.Bytes, kFirstAppSector, address));
+        ASSERT_TRUE(IsValidReply(cmdWriteBlock, write.Bytes, kFirstAppSector, address));
         EXPECT_EQ(ReplyCode(write.Bytes), stOk);
         EXPECT_EQ(FlashAt(device, address, kWriteBlockSize), Block(7));
         EXPECT_EQ(FlashAt(device, kFirstAppAddress, 1), std::vector<uint8_t>{kErasedByte});
 
         const auto erase = Ask(device, BuildRequest(eraseCode, kFirstAppSector, 0));
-        ASSERT_TRUE(IsValidEraseReply(erase.Bytes, kFirstAppSector));
+        ASSERT_TRUE(IsValidReply(cmdEraseSector, erase.Bytes, kFirstAppSector));
         EXPECT_EQ(ReplyCode(erase.Bytes), stOk);
         EXPECT_EQ(FlashAt(device, address, kWriteBlockSize),
                   std::vector<uint8_t>(kWriteBlockSize, kErasedByte));
@@ -254,7 +254,7 @@ TEST(SimDevice, ApplicationFirmwareStartsTheLoaderOnlyAfterPowerComesBack) {
 
     device.PowerUp();
     EXPECT_EQ(device.Mode(), SimMode::Loader);
-    EXPECT_TRUE(IsValidIdentificationReply(Ask(device, firmware).Bytes));
+    EXPECT_TRUE(IsValidReply(cmdGetFirmwareVersion, Ask(device, firmware).Bytes));
 }
 
 TEST(SimDevice, RealisticLatencyDelaysRepliesByWhatTheRequestDoes) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/service_query.h"
 #include "link/transport.h"
 #include "link/virtual_clock.h"
 #include "sim/bench_config.h"
@@ -45,7 +46,7 @@ class SimTransportTest : public ::testing::Test {
 TEST_F(SimTransportTest, IdentifiesTheDefaultDevice) {
     Start(DefaultBench().front());
     const auto firmware = Exchange(BuildRequest(cmdGetFirmwareVersion, 10, 0), 100);
-    ASSERT_TRUE(IsValidIdentificationReply(firmware));
+    ASSERT_TRUE(IsValidReply(cmdGetFirmwareVersion, firmware));
     EXPECT_EQ(ReplyText(firmware), "TAVI-2.18");
     const auto loader = Exchange(BuildRequest(cmdGetLoaderVersion, 10, 0), 200);
     EXPECT_EQ(ReplyText(loader), "TAVI-1.07");
@@ -57,7 +58,7 @@ TEST_F(SimTransportTest, ARealisticEraseIsAnsweredWithinTheEraseTimeout) {
     Start(DefaultBench().front());
     const uint32_t start = clock.TickMs();
     const auto reply = Exchange(simtest::EraseRequest(12), 1000);
-    EXPECT_TRUE(IsValidEraseReply(reply, 12));
+    EXPECT_TRUE(IsValidReply(cmdEraseSector, reply, 12));
     EXPECT_GE(clock.TickMs() - start, kEraseLatencyMs);
 }
 
@@ -66,13 +67,13 @@ TEST_F(SimTransportTest, ASplitReplyReachesTheToolWhole) {
     config.Faults = ParseFaultScript("write#1:split=6").Script;
     Start(config);
     const uint32_t start = clock.TickMs();
-    EXPECT_TRUE(
-        IsValidWriteReply(Exchange(simtest::WriteRequest(10, 0xA000, 1), 1000), 10, 0xA000));
+    EXPECT_TRUE(IsValidReply(cmdWriteBlock, Exchange(simtest::WriteRequest(10, 0xA000, 1), 1000),
+                             10, 0xA000));
     // It waited for the second part, not for the time-out (the send takes 8 ms of pauses).
     EXPECT_GE(clock.TickMs() - start, kDefaultSplitDelayMs);
     EXPECT_LT(clock.TickMs() - start, kDefaultSplitDelayMs + 10);
-    EXPECT_TRUE(
-        IsValidWriteReply(Exchange(simtest::WriteRequest(10, 0xA200, 1), 1000), 10, 0xA200));
+    EXPECT_TRUE(IsValidReply(cmdWriteBlock, Exchange(simtest::WriteRequest(10, 0xA200, 1), 1000),
+                             10, 0xA200));
 }
 
 struct AssemblyCase {
@@ -94,10 +95,12 @@ TEST(SimTransportAssembly, ReplyShapesAgainstTheReplyRules) {
         {"split behind the header, 10 ms apart", "firmware#1:split=16@10", true, 24, true, 40},
         {"previous reply left over ahead of the erase reply", "erase#2:stale", false, 14, true,
          130},
+        {"the part code's reply once more ahead of the firmware reply: its very bytes again",
+         "firmware#1:stale", true, 24, true, 60},
         {"erase reply 2 bytes longer than it states: more than the buffer", "erase#2:long=2", false,
          -1, false, 130},
-        {"firmware reply shorter than it states: handed over after a quiet spell",
-         "firmware#1:short=20", true, 20, true, 60},
+        {"firmware reply shorter than it states: handed over after a quiet spell, not whole",
+         "firmware#1:short=20", true, 20, false, 60},
         {"erase reply cut within the header: the whole time-out", "erase#2:short=13", false, 13,
          false, 1001 + 16},
     };
@@ -128,6 +131,43 @@ TEST(SimTransportAssembly, ReplyShapesAgainstTheReplyRules) {
         EXPECT_LE(clock.TickMs() - start, c.MaxElapsedMs);
         const std::span<const uint8_t> reply(buffer.data(), count < 0 ? 0 : size_t(count));
         EXPECT_EQ(IsValidReply(request[4], reply, 12), c.Valid);
+    }
+}
+
+// The service question has no second attempt: only a whole reply with status 128 is "OK". It
+// follows a firmware-version exchange, so that the left-over reply of "stale" is that one's.
+TEST(SimTransportService, OnlyAWholeReplyPassesTheServiceTest) {
+    struct Case {
+        const char* Faults;
+        const char* Caption;
+    };
+    const Case cases[] = {
+        {"", "OK"},
+        {"service#1:stale", "OK"},  // the firmware reply ahead is dropped
+        {"service#1:short=13", "Fail"},
+        {"service#1:split=7@1000", "Fail"},
+        {"service#1:long=3", "Fail"},
+        {"service#1:lostreply", "Fail"},
+        {"service#1:noreply", "Fail"},
+        {"service#1:status=131", "Fail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Faults);
+        VirtualClock clock(5000);
+        SimBench bench(clock);
+        auto config = DefaultBench().front();
+        const auto script = ParseFaultScript(c.Faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        ASSERT_TRUE(bench.AddDevice(config));
+        DeviceLink link(bench, clock);
+        ASSERT_TRUE(link.OpenDevice());
+        const auto firmware = BuildRequest(cmdGetFirmwareVersion, 10, 0);
+        std::vector<uint8_t> buffer(kBufferSize);
+        ASSERT_TRUE(link.SendPacket(firmware.data(), static_cast<uint32_t>(firmware.size())));
+        ASSERT_GT(link.ReceivePacket(buffer.data(), kBufferSize, 100), 0);
+        EXPECT_EQ(ServiceTest(link), std::optional<std::string>(c.Caption));
+        EXPECT_FALSE(link.IsOpen());
     }
 }
 

@@ -65,9 +65,6 @@ bool SimulatedBackend::FollowBenchFile(const std::string& path, std::string* err
     watch_.Stop();
     std::string watchError;
     const bool watched = watch_.Open(path, &watchError);
-    if (!watched && !watchError.empty()) {
-        Warn("the bench file's edits are not followed: " + watchError);
-    }
     const BenchFileText file = ReadBenchFileText(path);
     if (!file.Ok) {
         if (error != nullptr) {
@@ -84,6 +81,9 @@ bool SimulatedBackend::FollowBenchFile(const std::string& path, std::string* err
     }
     if (!bench_.Load(config.Devices, error)) {
         return false;
+    }
+    if (!watched && !watchError.empty()) {
+        Warn("the bench file's edits are not followed: " + watchError);
     }
     benchPath_ = path;
     lastText_ = file.Text;

@@ -1,11 +1,13 @@
 // korvalin-cli write --all --wait on a simulated bench whose file is edited while it runs: each
-// plug (the plugged key turned from no to yes) is written once, and a device whose firmware was
-// running comes up in its boot loader when replugged and is written then.
+// plug (the plugged key turned from no to yes) is written once, a device whose firmware was
+// running comes up in its boot loader when replugged and is written then, and a malformed edit is
+// warned about once and changes nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,15 +48,27 @@ std::vector<json> DoneFor(const std::string& out, const std::string& serial) {
     return done;
 }
 
-bool WaitForDone(RunningProgram& program, const std::string& serial, size_t count) {
+bool WaitUntil(const std::function<bool()>& happened) {
     const auto giveUp = std::chrono::steady_clock::now() + kGuard;
     while (std::chrono::steady_clock::now() < giveUp) {
-        if (DoneFor(program.OutSoFar(), serial).size() >= count) {
+        if (happened()) {
             return true;
         }
         std::this_thread::sleep_for(kPoll);
     }
     return false;
+}
+
+bool WaitForDone(RunningProgram& program, const std::string& serial, size_t count) {
+    return WaitUntil([&] { return DoneFor(program.OutSoFar(), serial).size() >= count; });
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 TEST(CliBenchFollow, EachPlugInTheBenchFileIsWrittenOnce) {
@@ -77,6 +91,12 @@ TEST(CliBenchFollow, EachPlugInTheBenchFileIsWrittenOnce) {
     ASSERT_TRUE(WaitForDone(program, rewritten, 1)) << program.OutSoFar();
     ASSERT_TRUE(program.WaitForOut("\"loader_started\":true", kGuard)) << program.OutSoFar();
 
+    // A malformed edit: warned about on stderr (the runner's file of it), the bench left alone.
+    const std::string warning = "plugged: plugged must be 'yes' or 'no'; the bench stays as it was";
+    dir.WriteText("bench.ini", Unplugged(all, {marker}) + "[added]\nserial = 1\nplugged = maybe\n");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return dir.ReadText("run/program.err").find(warning) != std::string::npos; }));
+
     // Both unplugged, the marker plugged: rewritten in place.
     dir.WriteText("bench.ini", Unplugged(all, {rewritten, started}));
     ASSERT_TRUE(WaitForDone(program, marker, 1)) << program.OutSoFar();
@@ -90,6 +110,7 @@ TEST(CliBenchFollow, EachPlugInTheBenchFileIsWrittenOnce) {
     program.Signal(SIGTERM);
     const ToolRun run = program.Finish(kGuard);
     EXPECT_EQ(run.ExitCode, 0) << run.Err << run.Out;
+    EXPECT_EQ(Occurrences(run.Err, warning), 1u) << run.Err;
     const std::vector<size_t> expected = {2, 1, 1};  // done events per device: one per plug
     for (size_t i = 0; i < devices.size(); ++i) {
         SCOPED_TRACE(devices[i].Serial);

@@ -111,7 +111,9 @@ TEST(CliBenchFollow, EachPlugInTheBenchFileIsWrittenOnce) {
     const ToolRun run = program.Finish(kGuard);
     EXPECT_EQ(run.ExitCode, 0) << run.Err << run.Out;
     EXPECT_EQ(Occurrences(run.Err, warning), 1u) << run.Err;
-    const std::vector<size_t> expected = {2, 1, 1};  // done events per device: one per plug
+    // Done events: the first device plugged twice, the started one written after its replug only,
+    // the marker plugged once.
+    const std::vector<size_t> expected = {2, 1, 1};
     for (size_t i = 0; i < devices.size(); ++i) {
         SCOPED_TRACE(devices[i].Serial);
         const std::vector<json> done = DoneFor(run.Out, devices[i].Serial);

@@ -51,7 +51,7 @@ class SimBench final : public IBridge {
     // next plug. Flash stays in memory across all of this; devices keep their places in the list,
     // new ones come last. Nothing changes when a new device's flash file cannot be loaded (false
     // with why). One device-change call per device plugged or unplugged.
-    bool Update(const std::vector<SimDeviceConfig>& devices, std::string* error);
+    bool Update(const std::vector<SimDeviceConfig>& devices, std::string* error = nullptr);
 
     // The device vanishes from the lists and every call on its open handle fails; false when no
     // plugged-in device has this serial.

@@ -131,12 +131,21 @@ std::string ReadFlash(std::string_view value, SimDeviceConfig& device) {
     return {};
 }
 
+std::string ReadPlugged(std::string_view value, SimDeviceConfig& device) {
+    const auto word = AsciiLower(value);
+    if (word != "yes" && word != "no") {
+        return "plugged must be 'yes' or 'no'";
+    }
+    device.Plugged = word == "yes";
+    return {};
+}
+
 struct KeyReader {
     std::string_view Key;
     ValueReader Read;
 };
 
-constexpr std::array<KeyReader, 12> kKeys{{
+constexpr std::array<KeyReader, 13> kKeys{{
     {"description", ReadDescription},
     {"serial", ReadSerial},
     {"mode", ReadMode},
@@ -149,6 +158,7 @@ constexpr std::array<KeyReader, 12> kKeys{{
     {"latency_timer", ReadLatencyTimer},
     {"faults", ReadFaults},
     {"flash", ReadFlash},
+    {"plugged", ReadPlugged},
 }};
 
 // One [section] while it is read: the device and where its keys stood.
@@ -297,16 +307,8 @@ BenchConfigResult ParseBenchConfig(std::string_view text) {
     return result;
 }
 
-BenchConfigResult ReadBenchConfig(const std::string& path) {
-    // Only a regular file of bounded size is read: a FIFO, /dev/zero or a folder named here would
-    // otherwise hang the start, fill the memory or pass for an empty bench.
-    const FileReadResult file = ReadRegularFile(path, kMaxBenchFileBytes);
-    if (file.Status != FileReadStatus::Read) {
-        BenchConfigResult result;
-        result.Error = path + ": cannot be read: " + file.Error;
-        return result;
-    }
-    auto result = ParseBenchConfig(file.Bytes);
+BenchConfigResult ParseBenchFile(const std::string& path, std::string_view text) {
+    auto result = ParseBenchConfig(text);
     if (!result.Ok) {
         result.Error = path + ": " + result.Error;
     }
@@ -318,6 +320,26 @@ BenchConfigResult ReadBenchConfig(const std::string& path) {
         }
     }
     return result;
+}
+
+BenchFileText ReadBenchFileText(const std::string& path) {
+    // Only a regular file of bounded size is read: a FIFO, /dev/zero or a folder named here would
+    // otherwise hang the start, fill the memory or pass for an empty bench.
+    const FileReadResult file = ReadRegularFile(path, kMaxBenchFileBytes);
+    if (file.Status != FileReadStatus::Read) {
+        return {false, {}, path + ": cannot be read: " + file.Error};
+    }
+    return {true, file.Bytes, {}};
+}
+
+BenchConfigResult ReadBenchConfig(const std::string& path) {
+    const BenchFileText file = ReadBenchFileText(path);
+    if (!file.Ok) {
+        BenchConfigResult result;
+        result.Error = file.Error;
+        return result;
+    }
+    return ParseBenchFile(path, file.Text);
 }
 
 BenchConfigResult BenchConfigFromEnvironment() {

@@ -23,6 +23,17 @@ std::vector<SimDeviceConfig> DefaultBench();
 
 // Reads the text of a bench file; every refusal names its line ("line 7: ...").
 BenchConfigResult ParseBenchConfig(std::string_view text);
+// The text of a bench file as it was read, or why it could not be (naming the file).
+struct BenchFileText {
+    bool Ok = false;
+    std::string Text;
+    std::string Error;
+};
+// Reads the file's text: a regular file of bounded size only.
+BenchFileText ReadBenchFileText(const std::string& path);
+// Reads the text of the file at path: errors start with the path, relative flash file names are
+// taken from the file's folder.
+BenchConfigResult ParseBenchFile(const std::string& path, std::string_view text);
 // Reads the file; errors start with its path. Relative flash file names are taken from the
 // file's folder.
 BenchConfigResult ReadBenchConfig(const std::string& path);

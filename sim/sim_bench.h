@@ -37,15 +37,27 @@ class SimBench final : public IBridge {
     SimBench(const SimBench&) = delete;
     SimBench& operator=(const SimBench&) = delete;
 
-    // Replaces every device by these, all plugged in, with their flash files loaded when present.
+    // Replaces every device by these, plugged in as their Plugged says, with their flash files
+    // loaded when present.
     bool Load(const std::vector<SimDeviceConfig>& devices, std::string* error);
-    // Adds a plugged-in device; false when its flash file cannot be loaded or its serial is taken.
+    // Adds a device, plugged in as its Plugged says; false when its flash file cannot be loaded or
+    // its serial is taken.
     bool AddDevice(const SimDeviceConfig& config, std::string* error = nullptr);
+
+    // Follows an edit of the bench file; devices are known by their serial. A device whose Plugged
+    // turned to false is unplugged, to true plugged (in its boot loader when it was told to start
+    // it, otherwise in the mode its keys name); a device new to the file is added, plugged as its
+    // key says; a device gone from the file is unplugged. A device's other keys take effect at its
+    // next plug. Flash stays in memory across all of this; devices keep their places in the list,
+    // new ones come last. Nothing changes when a new device's flash file cannot be loaded (false
+    // with why). One device-change call per device plugged or unplugged.
+    bool Update(const std::vector<SimDeviceConfig>& devices, std::string* error = nullptr);
 
     // The device vanishes from the lists and every call on its open handle fails; false when no
     // plugged-in device has this serial.
     bool Unplug(const std::string& serial);
-    // The device comes back, in its boot loader when it was told to start it.
+    // The device comes back, in its boot loader when it was told to start it, with the keys of the
+    // last Update.
     bool Plug(const std::string& serial);
     // Called after every plug and unplug (and after AddDevice and Load), on the thread that caused
     // it, with no lock held; its backend turns it into the device-change event.
@@ -90,10 +102,14 @@ class SimBench final : public IBridge {
   private:
     // A device on the bench, plugged in or not.
     struct Slot {
-        explicit Slot(const SimDeviceConfig& config) : Device(config) {}
+        explicit Slot(const SimDeviceConfig& config)
+            : Device(config), Attached(config.Plugged), FilePlugged(config.Plugged) {}
         SimDevice Device;
         bool Attached = true;
         BridgeHandle OpenHandle = kNoBridgeHandle;
+        bool InFile = true;                       // named by the bench file as last read
+        bool FilePlugged = true;                  // its plugged key as last read
+        std::optional<SimDeviceConfig> NextKeys;  // what the last Update said, for the next plug
     };
     // Reply bytes the device is about to write, from DueMs on.
     struct Arrival {
@@ -126,6 +142,9 @@ class SimBench final : public IBridge {
     // The tick at which the next bytes may become readable, if any are on their way.
     static std::optional<uint32_t> NextDueMs(const Link& link);
     void Disconnect(Slot& slot);
+    void PowerUp(Slot& slot, bool asConfigured);
+    // One device of an Update; true when it was plugged or unplugged.
+    bool Follow(Slot& slot, const SimDeviceConfig& keys);
     std::unique_ptr<Slot> MakeSlot(const SimDeviceConfig& config, std::string* error) const;
     void NotifyChange();
 

@@ -1,5 +1,6 @@
 // The bench's roster: devices added, loaded, plugged and unplugged, their flash read and saved to
-// their files, and the device-change listener told.
+// their files, and the device-change listener told. Following the bench file's edits is in
+// sim_bench_update.cpp.
 #include <algorithm>
 
 #include "sim/flash_file.h"
@@ -96,11 +97,23 @@ bool SimBench::Plug(const std::string& serial) {
         if (slot == nullptr || slot->Attached) {
             return false;
         }
-        slot->Attached = true;
-        slot->Device.PowerUp();
+        PowerUp(*slot, false);
     }
     NotifyChange();
     return true;
+}
+
+void SimBench::PowerUp(Slot& slot, bool asConfigured) {
+    if (slot.NextKeys) {
+        slot.Device.Reconfigure(std::move(*slot.NextKeys));
+        slot.NextKeys.reset();
+    }
+    slot.Attached = true;
+    if (asConfigured) {
+        slot.Device.PowerUpAsConfigured();
+    } else {
+        slot.Device.PowerUp();
+    }
 }
 
 void SimBench::SetLatencyTimerOnOpen(std::optional<uint8_t> ms) {

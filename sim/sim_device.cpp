@@ -98,6 +98,16 @@ void SimDevice::PowerUp() {
     }
 }
 
+void SimDevice::PowerUpAsConfigured() {
+    mode_ = config_.Mode;
+    PowerUp();
+}
+
+void SimDevice::Reconfigure(SimDeviceConfig config) {
+    config_ = std::move(config);
+    sectors_ = SectorsOf(config_);
+}
+
 std::vector<SimReply> SimDevice::Receive(std::span<const uint8_t> bytes) {
     input_.insert(input_.end(), bytes.begin(), bytes.end());
     std::vector<SimReply> replies;

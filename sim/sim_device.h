@@ -53,6 +53,7 @@ struct SimDeviceConfig {
     uint8_t LatencyTimerMs = kBridgeDefaultLatencyTimerMs;
     FaultScript Faults;
     std::string FlashPath;  // file the flash is loaded from and saved to; empty for none
+    bool Plugged = true;    // attached to the bridge when the bench is loaded
 };
 
 // The sector layout a device with this loader label and part has: the map the tool chooses for the
@@ -89,6 +90,12 @@ class SimDevice {
 
     // Power comes back after an unplug: a firmware told to start the boot loader does so now.
     void PowerUp();
+    // Power comes back after the bench file plugged the device: in its boot loader when it was
+    // told to start it, otherwise in the mode its configuration names.
+    void PowerUpAsConfigured();
+    // Takes new keys from the bench file while unplugged; the flash, the start command heard and
+    // the fault script's request counts (over the device's whole life) stay.
+    void Reconfigure(SimDeviceConfig config);
 
     // Bytes from the bridge. Returns the replies to every request these bytes complete; a request
     // may come in several pieces.

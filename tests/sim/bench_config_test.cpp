@@ -58,6 +58,7 @@ TEST(BenchConfig, ReadsEveryKeyOfEveryDevice) {
         "latency_timer = 2\r\n"
         "faults = write#5:status=133; erase#2:noreply\r\n"
         "flash = /tmp/first.bin\r\n"
+        "plugged = No\r\n"
         "\n"
         "# defaults but the serial\n"
         "[second]\n"
@@ -78,6 +79,7 @@ TEST(BenchConfig, ReadsEveryKeyOfEveryDevice) {
     EXPECT_EQ(first.LatencyTimerMs, 2);
     EXPECT_EQ(first.Faults.Rules.size(), 2u);
     EXPECT_EQ(first.FlashPath, "/tmp/first.bin");
+    EXPECT_FALSE(first.Plugged);
     const auto& second = result.Devices[1];
     EXPECT_EQ(second.Serial, "00789");
     EXPECT_EQ(second.PartId, 0x26013F37u);
@@ -85,6 +87,7 @@ TEST(BenchConfig, ReadsEveryKeyOfEveryDevice) {
     EXPECT_EQ(second.Latency, SimLatency::Realistic);
     EXPECT_EQ(second.LatencyTimerMs, kBridgeDefaultLatencyTimerMs);
     EXPECT_FALSE(second.Locked);
+    EXPECT_TRUE(second.Plugged);
 }
 
 TEST(BenchConfig, RefusesMalformedFilesNamingTheLine) {
@@ -111,6 +114,7 @@ TEST(BenchConfig, RefusesMalformedFilesNamingTheLine) {
         {"[a]\nlatency_timer = 256\n", "line 2: latency_timer:"},
         {"[a]\nfaults = write#0:noreply\n", "line 2: faults: fault 'write#0:noreply'"},
         {"[a]\nflash =\n", "line 2: flash:"},
+        {"[a]\nplugged = true\n", "line 2: plugged: plugged must be 'yes' or 'no'"},
         {"[a]\nserial = 7\n[b]\n\nserial = 7\n", "line 5: serial '7' of [b]"},
         {"[a]\n[b]\n", "line 2: serial '00123' of [b]"},
     };

@@ -1,5 +1,5 @@
 // The bench on the real clock with several threads: waits end on data, close and unplug, and a
-// writer, a reader of the flash and an unplug can meet.
+// writer, a reader of the flash and an unplug (by a call or by an edit of the bench file) can meet.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -88,6 +88,49 @@ TEST(SimBenchThreads, AJobThreadWritesWhileTheMainThreadReadsFlashAndUnplugs) {
     for (int block = 0; block < written; ++block) {
         EXPECT_EQ(flash[0x10000 + static_cast<size_t>(block) * kWriteBlockSize], block);
     }
+}
+
+// The file's watch thread unplugs and replugs by an edit while a job thread talks to the device:
+// the job's handle fails from the unplug on, also after the replug, and the flash stays.
+TEST(SimBenchThreads, AnEditOfTheBenchFileUnplugsUnderAJobAndPlugsAgain) {
+    SimBench bench(RealClock());
+    auto unplugged = QuietDevice();
+    unplugged.Plugged = false;
+    std::string error;
+    ASSERT_TRUE(bench.Load({QuietDevice()}, &error)) << error;
+    std::atomic<int> changes{0};
+    bench.SetDeviceChangeListener([&] { ++changes; });
+    const auto handle = OpenFirst(bench);
+    const auto block = simtest::WriteRequest(16, 0x10000, 5);
+    ASSERT_TRUE(
+        IsValidWriteReply(simtest::Exchange(bench, handle, block, kLongWaitMs), 16, 0x10000));
+    std::atomic<int> acknowledged{0};
+    std::thread job([&] {
+        // Erases until the device has gone: only the unplug ends this job.
+        while (IsValidEraseReply(
+            simtest::Exchange(bench, handle, simtest::EraseRequest(17), kLongWaitMs), 17)) {
+            ++acknowledged;
+        }
+    });
+    std::thread watch([&] {
+        while (acknowledged < 8) {
+            std::this_thread::yield();
+        }
+        std::string failure;
+        EXPECT_TRUE(bench.Update({unplugged}, &failure)) << failure;
+    });
+    watch.join();
+    job.join();
+    ASSERT_TRUE(bench.Update({QuietDevice()}, &error)) << error;
+
+    EXPECT_EQ(changes, 2);
+    uint32_t count = 0;
+    bench.ListCount(&count);
+    EXPECT_EQ(count, 1u);
+    uint32_t queued = 0;
+    EXPECT_EQ(bench.QueueStatus(handle, &queued), BridgeStatus::IoError);
+    bench.Close(handle);
+    EXPECT_EQ(bench.ReadFlash("00123")[0x10000], simtest::Block(5)[0]);
 }
 
 }  // namespace

@@ -215,6 +215,13 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "'%1' — не итог: укажите одно из %2")},
     Entry{TextId::CliNotACount,
           QT_TRANSLATE_NOOP("CoreText", "'%1' — не целое положительное число")},
+    Entry{TextId::CliEmptySerial,
+          QT_TRANSLATE_NOOP("CoreText", "пустой серийный номер не называет ни одного прибора")},
+    Entry{TextId::CliOptionAsValue, QT_TRANSLATE_NOOP("CoreText", "нужно значение, а '%1' — ключ")},
+    Entry{TextId::CliOutputFailed,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "стандартный вывод не записан (он закрыт или переполнен); начатые "
+                            "прошивки доведены до конца и записаны в историю прошивок")},
 };
 
 constexpr bool InIdOrder() {

@@ -131,6 +131,9 @@ enum class TextId {
     CliNotADate,
     CliNotAResult,
     CliNotACount,
+    CliEmptySerial,
+    CliOptionAsValue,
+    CliOutputFailed,
     Count  // not a text: the number of texts
 };
 

@@ -447,6 +447,18 @@
         <source>В библиотеке моста %1 нет функции %2: установите новый драйвер D2XX</source>
         <translation>the bridge vendor&apos;s library %1 has no %2; install the bridge&apos;s current D2XX driver</translation>
     </message>
+    <message>
+        <source>пустой серийный номер не называет ни одного прибора</source>
+        <translation>an empty serial number names no device</translation>
+    </message>
+    <message>
+        <source>нужно значение, а &apos;%1&apos; — ключ</source>
+        <translation>a value is needed, but &apos;%1&apos; is an option</translation>
+    </message>
+    <message>
+        <source>стандартный вывод не записан (он закрыт или переполнен); начатые прошивки доведены до конца и записаны в историю прошивок</source>
+        <translation>standard output could not be written (it is closed or full); the jobs begun ran to their end and are in the flash history</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -250,6 +250,48 @@ TEST(CliHistory, SignalsEndTheRowAsWrittenOrInterrupted) {
     }
 }
 
+// stdout full, its reader gone or not there at all: the job runs to its end and is recorded, and
+// the exit code says the output was lost.
+TEST(CliHistory, LostOutputNeverStopsAJob) {
+    struct Case {
+        const char* Name;
+        StdoutKind Stdout;
+        bool Json;
+    };
+    const Case cases[] = {
+        {"full", StdoutKind::Full, true},
+        {"full, for a person", StdoutKind::Full, false},
+        {"reader gone", StdoutKind::ClosedPipe, true},
+        {"reader gone, for a person", StdoutKind::ClosedPipe, false},
+        {"closed", StdoutKind::Closed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        std::vector<BenchDevice> devices = FourDevices();
+        devices.resize(1);
+        WriteBench(dir, devices);
+        WriteImage(dir, "image.eraw", kSmallImage);
+        const std::string history = dir.File("h.sqlite");
+        std::vector<std::string> args = {"write", dir.File("image.eraw")};
+        if (c.Json) {
+            args.push_back("--json");
+        }
+        ProgramSpec spec = WriteSpec(dir, history, args);
+        spec.Stdout = c.Stdout;
+
+        const ToolRun run = RunProgram(spec);
+
+        EXPECT_EQ(run.ExitCode, 7) << run.Err;
+        EXPECT_NE(run.Err.find("стандартный вывод не записан"), std::string::npos) << run.Err;
+        const std::vector<SqlRow> rows = SqlRows(history, kAllRows);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(Field(rows[0], "result"), "written");
+        EXPECT_NE(Field(rows[0], "finished_at"), "<NULL>");
+        EXPECT_TRUE(FlashHoldsImage(dir, devices[0], ImagePayload(kSmallImage)));
+    }
+}
+
 // Four programs at once, each writing its own four devices at once, five times over: every job has
 // its complete row.
 TEST(CliHistory, FourProgramsAtOnceLoseNoRow) {

@@ -269,6 +269,8 @@ TEST(HistoryCommand, BadInputsAreUsageErrors) {
         {{"--limit", "-3"}, "positive"},
         {{"--limit", "x"}, "positive"},
         {{"--json", "--csv"}, "--csv"},
+        {{"--serial", ""}, "empty serial"},  // not every row
+        {{"--serial", "--json"}, "'--json' is an option"},
     };
     ScratchDir dir;
     const std::string history = WriteKnownHistory(dir);
@@ -314,6 +316,56 @@ TEST(HistoryCommand, AFileThatIsMissingOrNotAHistoryIsLeftAsItIs) {
             EXPECT_EQ(dir.ReadText("h.sqlite"), *c.Content);
         }
     }
+}
+
+// Texts that came from a device or a file: escape sequences, a bell, a C1 control, and cells a
+// spreadsheet would run as formulas.
+TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
+    ScratchDir dir;
+    const std::string path = dir.File("h.sqlite");
+    HistoryOpen opened = HistoryDb::Open(path, "t");
+    ASSERT_NE(opened.Db, nullptr) << opened.Error;
+    KnownRow known{"2026-12-16T08:00:00.000Z", "=HYPERLINK(\"x\")", "failed",
+                   "\x1b]0;title\x07\x1b[2J\xc2\x9b"
+                   "31m\tend"};
+    JobStartRow start = StartOf(known);
+    start.ImageLabel = "-2+3";
+    start.Station = "@bench";
+    std::string error;
+    ASSERT_TRUE(opened.Db->Record(start, EndOf(known), &error)) << error;
+
+    const ToolRun table = History(dir, path, {});
+    ASSERT_EQ(table.ExitCode, 0) << table.Err;
+    for (char c : table.Out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || c == '\n') << "control byte " << int(byte) << " in the table";
+    }
+    EXPECT_NE(table.Out.find("\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end"), std::string::npos)
+        << table.Out;
+
+    const ToolRun csv = History(dir, path, {"--csv"});
+    ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+    const json records = ReadCsvWithPython(dir, csv.Out);
+    ASSERT_EQ(records.size(), 2U) << csv.Out;
+    const auto field = [&records](const std::string& name) {
+        for (size_t i = 0; i < records[0].size(); ++i) {
+            if (records[0][i] == name) {
+                return records[1][i].get<std::string>();
+            }
+        }
+        return std::string("<no column>");
+    };
+    EXPECT_EQ(field("serial"), "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(field("image_label"), "'-2+3");
+    EXPECT_EQ(field("station"), "'@bench");
+    EXPECT_EQ(field("message"), "\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end");
+    EXPECT_EQ(field("part_id"), "637615927");  // numbers as they are
+
+    // JSON escapes control characters itself and needs no formula guard.
+    const std::vector<json> lines = JsonLines(History(dir, path, {"--json"}).Out);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["message"], known.Message);
+    EXPECT_EQ(lines[0]["serial"], known.Serial);
 }
 
 TEST(HistoryCommand, NoMatchingRowGivesTheHeaderAlone) {

@@ -222,6 +222,25 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "стандартный вывод не записан (он закрыт или переполнен); начатые "
                             "прошивки доведены до конца и записаны в историю прошивок")},
+    Entry{TextId::HistoryIsFolder,
+          QT_TRANSLATE_NOOP("CoreText", "%1 — папка, а не файл истории прошивок")},
+    Entry{
+        TextId::HistoryIsFifo,
+        QT_TRANSLATE_NOOP("CoreText", "%1 — именованный канал (FIFO), а не файл истории прошивок")},
+    Entry{TextId::HistoryIsSpecialFile,
+          QT_TRANSLATE_NOOP("CoreText", "%1 — устройство или сокет, а не файл истории прошивок")},
+    Entry{TextId::HistoryForeignApplication,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 — база данных другой программы (application_id %2), она не "
+                            "изменена")},
+    Entry{TextId::HistoryForeignTables,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 — база данных другой программы (в ней нет таблицы jobs), она не "
+                            "изменена")},
+    Entry{TextId::HistoryForeignJobs,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 — база данных другой программы (в её таблице jobs нет столбца "
+                            "%2), она не изменена")},
 };
 
 constexpr bool InIdOrder() {

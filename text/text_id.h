@@ -134,6 +134,12 @@ enum class TextId {
     CliEmptySerial,
     CliOptionAsValue,
     CliOutputFailed,
+    HistoryIsFolder,
+    HistoryIsFifo,
+    HistoryIsSpecialFile,
+    HistoryForeignApplication,
+    HistoryForeignTables,
+    HistoryForeignJobs,
     Count  // not a text: the number of texts
 };
 

@@ -459,6 +459,30 @@
         <source>стандартный вывод не записан (он закрыт или переполнен); начатые прошивки доведены до конца и записаны в историю прошивок</source>
         <translation>standard output could not be written (it is closed or full); the jobs begun ran to their end and are in the flash history</translation>
     </message>
+    <message>
+        <source>%1 — папка, а не файл истории прошивок</source>
+        <translation>%1 is a folder, not a flash history file</translation>
+    </message>
+    <message>
+        <source>%1 — именованный канал (FIFO), а не файл истории прошивок</source>
+        <translation>%1 is a named pipe (FIFO), not a flash history file</translation>
+    </message>
+    <message>
+        <source>%1 — устройство или сокет, а не файл истории прошивок</source>
+        <translation>%1 is a device or a socket, not a flash history file</translation>
+    </message>
+    <message>
+        <source>%1 — база данных другой программы (application_id %2), она не изменена</source>
+        <translation>%1 is another program&apos;s database (application_id %2); it was left unchanged</translation>
+    </message>
+    <message>
+        <source>%1 — база данных другой программы (в ней нет таблицы jobs), она не изменена</source>
+        <translation>%1 is another program&apos;s database (it has no jobs table); it was left unchanged</translation>
+    </message>
+    <message>
+        <source>%1 — база данных другой программы (в её таблице jobs нет столбца %2), она не изменена</source>
+        <translation>%1 is another program&apos;s database (its jobs table has no column %2); it was left unchanged</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -3,6 +3,9 @@
 // bad inputs refused with the usage code, and a file that is missing or not a history left as it
 // is.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -366,6 +369,65 @@ TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0]["message"], known.Message);
     EXPECT_EQ(lines[0]["serial"], known.Serial);
+}
+
+// Reading a history this user may not write, in a folder anyone may write: the rows are listed
+// and no -wal or -shm file is left beside it. Root writes past permissions, so root reads as
+// "nobody" (setpriv); anyone else reads a file made read-only.
+TEST(HistoryCommand, ReadingLeavesNothingBesideAFileItMayNotWrite) {
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+    ASSERT_FALSE(std::filesystem::exists(history + "-wal"));
+    ASSERT_FALSE(std::filesystem::exists(history + "-shm"));
+    namespace fs = std::filesystem;
+    fs::permissions(history,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.Path(), fs::perms::all);
+    ProgramSpec spec{
+        KORVALIN_CLI, {"history", "--json"}, {"KORVALIN_HISTORY=" + history}, dir.Path("run")};
+    if (::geteuid() == 0) {
+        spec.Args.insert(spec.Args.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", KORVALIN_CLI});
+        spec.Program = "/usr/bin/setpriv";
+    }
+
+    const ToolRun run = RunProgram(spec);
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(JsonIds(run.Out), (std::vector<int64_t>{5, 4, 3, 2, 1})) << run.Out;
+    EXPECT_FALSE(fs::exists(history + "-wal"));
+    EXPECT_FALSE(fs::exists(history + "-shm"));
+}
+
+// A folder, a FIFO, another program's database: each named as what it is, exit code 2.
+TEST(HistoryCommand, WhatIsNoHistoryIsNamedAsWhatItIs) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path("folder"));
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string foreign = dir.File("other.db");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE jobs (id INTEGER PRIMARY KEY, name TEXT)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    struct Case {
+        std::string Path;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {dir.File("folder"), "is a folder"},
+        {fifo, "named pipe (FIFO)"},
+        {foreign, "another program's database (its jobs table has no column started_at)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const ToolRun run = History(dir, c.Path, {});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(c.Path), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
 }
 
 TEST(HistoryCommand, NoMatchingRowGivesTheHeaderAlone) {

@@ -369,10 +369,16 @@ HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
 }
 
 bool HistoryDb::Fail(std::string* error, const std::string& what) {
+    const int primary = sqlite3_errcode(db_.get()) & 0xFF;
+    lastFailureBusy_ = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     if (error != nullptr) {
         *error = what + ": " + SqliteError(db_.get());
     }
     return false;
+}
+
+void HistoryDb::SetBusyWait(std::chrono::milliseconds wait) {
+    sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
 }
 
 std::optional<int64_t> HistoryDb::Start(const JobStartRow& start, std::string* error) {

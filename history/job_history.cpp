@@ -36,9 +36,46 @@ JobHistory::JobHistory(std::string path, Warning warning)
     db_ = std::move(opened.Db);
     if (db_ == nullptr) {
         Fault(opened.Error);
-    } else if (!opened.MovedAside.empty()) {
+        return;
+    }
+    if (!opened.MovedAside.empty()) {
         Warn(OperatorText(TextId::HistoryRestarted, {opened.MovedAside}));
     }
+    // The later writer's own connection; without it a busy file's ends are lost, as a fault.
+    HistoryOpen later = HistoryDb::Open(path_, NowStamp());
+    if (later.Db != nullptr) {
+        deferred_ = std::make_unique<DeferredEnds>(std::move(later.Db));
+    }
+}
+
+// The ends still waiting are written now; nothing is reported, since the front end that would
+// show it is being taken down.
+JobHistory::~JobHistory() {
+    if (deferred_ != nullptr) {
+        deferred_->Drain(kHistoryExitWait);
+    }
+}
+
+// The first try does not wait for another process's write: a job's end must not hold up the
+// front end. A busy file leaves the end to the later writer; any other fault is reported.
+void JobHistory::WriteEnd(PendingEnd end) {
+    if (deferred_ != nullptr) {
+        for (const std::string& failure : deferred_->TakeFailures()) {
+            Fault(failure);
+        }
+    }
+    db_->SetBusyWait(std::chrono::milliseconds(0));
+    std::string error;
+    const bool written = korvalin::WriteEnd(*db_, end, &error);
+    db_->SetBusyWait(std::chrono::milliseconds(kHistoryBusyTimeoutMs));
+    if (written) {
+        return;
+    }
+    if (db_->LastFailureWasBusy() && deferred_ != nullptr) {
+        deferred_->Add(std::move(end));
+        return;
+    }
+    Fault(error);
 }
 
 void JobHistory::Fault(const std::string& text) {
@@ -83,10 +120,7 @@ void JobHistory::FinishJob(std::optional<int64_t> row, const WriteOutcome& outco
     if (db_ == nullptr || !row.has_value()) {
         return;
     }
-    std::string error;
-    if (!db_->Finish(*row, BuildEndRow(outcome, counters, TakeSeconds(*row), NowStamp()), &error)) {
-        Fault(error);
-    }
+    WriteEnd({row, std::nullopt, BuildEndRow(outcome, counters, TakeSeconds(*row), NowStamp())});
 }
 
 void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& message,
@@ -94,23 +128,16 @@ void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& mes
     if (db_ == nullptr || !row.has_value()) {
         return;
     }
-    std::string error;
-    if (!db_->Finish(*row, BuildInterruptedRow(message, TakeSeconds(*row), NowStamp(), counters),
-                     &error)) {
-        Fault(error);
-    }
+    WriteEnd(
+        {row, std::nullopt, BuildInterruptedRow(message, TakeSeconds(*row), NowStamp(), counters)});
 }
 
 void JobHistory::RecordRefusal(const JobFacts& facts, const std::string& message) {
     if (db_ == nullptr) {
         return;
     }
-    std::string error;
     const RowContext context = CurrentRowContext();
-    if (!db_->Record(BuildStartRow(facts, context), BuildRefusalRow(message, context.Now),
-                     &error)) {
-        Fault(error);
-    }
+    WriteEnd({std::nullopt, BuildStartRow(facts, context), BuildRefusalRow(message, context.Now)});
 }
 
 }  // namespace korvalin

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <thread>
 
 #include "image/container.h"
 #include "tests/cli/cli_fixtures.h"
@@ -215,6 +216,35 @@ TEST(CliHistory, AProcessKilledMidJobLeavesAnUnfinishedRow) {
     EXPECT_EQ(Field(rows[0], "payload_sha256"), Sha256Of(ImagePayload(0x10000)));
     EXPECT_EQ(Field(rows[0], "finished_at"), "<NULL>");
     EXPECT_EQ(Field(rows[0], "result"), "<NULL>");
+}
+
+// Another process holds the history when the job ends: the job is not held up (its done comes
+// while the file is still held) and its end is written once the file is free, while the station
+// runs on; no warning, no unfinished row.
+TEST(CliHistory, AJobsEndWaitsForABusyFileAndIsWrittenWhenItIsFree) {
+    LongJob job;
+    ASSERT_TRUE(job.WaitForProgress()) << job.Program->OutSoFar();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(job.History.c_str(), &holder), SQLITE_OK);
+    sqlite3_busy_timeout(holder, 5000);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(job.Program->WaitForOut("\"done\"", seconds(60))) << job.Program->OutSoFar();
+    EXPECT_EQ(Field(SqlRows(job.History, kAllRows).at(0), "finished_at"), "<NULL>");
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    const auto guard = std::chrono::steady_clock::now() + seconds(10);
+    while (Field(SqlRows(job.History, kAllRows).at(0), "result") != "written" &&
+           std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Field(SqlRows(job.History, kAllRows).at(0), "result"), "written");
+    job.Program->Signal(SIGTERM);
+    const ToolRun run = job.Program->Finish(seconds(30));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out.find(kHistoryWarning), std::string::npos) << run.Out;
+    EXPECT_EQ(Field(SqlRows(job.History, kAllRows).at(0), "message"),
+              Events(JsonLines(run.Out), "done").at(0)["message"]);
 }
 
 TEST(CliHistory, SignalsEndTheRowAsWrittenOrInterrupted) {

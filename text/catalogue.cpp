@@ -241,6 +241,14 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "%1 — база данных другой программы (в её таблице jobs нет столбца "
                             "%2), она не изменена")},
+    Entry{TextId::BridgeInUse,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 занят: его уже открыла другая программа; закройте её или "
+                            "дождитесь её конца")},
+    Entry{TextId::D2xxDeviceNotOpened,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его "
+                            "уже открыла другая программа")},
 };
 
 constexpr bool InIdOrder() {

@@ -140,6 +140,8 @@ enum class TextId {
     HistoryForeignApplication,
     HistoryForeignTables,
     HistoryForeignJobs,
+    BridgeInUse,
+    D2xxDeviceNotOpened,
     Count  // not a text: the number of texts
 };
 

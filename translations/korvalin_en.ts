@@ -483,6 +483,14 @@
         <source>%1 — база данных другой программы (в её таблице jobs нет столбца %2), она не изменена</source>
         <translation>%1 is another program&apos;s database (its jobs table has no column %2); it was left unchanged</translation>
     </message>
+    <message>
+        <source>%1 занят: его уже открыла другая программа; закройте её или дождитесь её конца</source>
+        <translation>%1 is busy: another program has it open; close that program or wait for it to end</translation>
+    </message>
+    <message>
+        <source>FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его уже открыла другая программа</source>
+        <translation>FT_Open: the device was not opened (FT_DEVICE_NOT_OPENED); most likely another program has it open</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -247,6 +247,45 @@ TEST(CliHistory, AJobsEndWaitsForABusyFileAndIsWrittenWhenItIsFree) {
               Events(JsonLines(run.Out), "done").at(0)["message"]);
 }
 
+// Two programs on one simulated device: the second is refused as a second opener of a real bridge
+// is, and says why; the first writes the whole image. Only the first has a row.
+TEST(CliHistory, OneDeviceHasOneWriterAcrossPrograms) {
+    LongJob job;
+    ASSERT_TRUE(job.WaitForProgress()) << job.Program->OutSoFar();
+
+    for (const char* command : {"write", "identify"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command};
+        if (std::string(command) == "write") {
+            args.push_back(job.Dir.File("image.eraw"));
+        }
+        args.push_back("--json");
+        ProgramSpec second = WriteSpec(job.Dir, job.History, args);
+        second.Scratch = job.Dir.Path(std::string("second-") + command);
+        const ToolRun refused = RunProgram(second);
+        EXPECT_EQ(refused.ExitCode, 4) << refused.Out << refused.Err;
+        const std::vector<json> done = Events(JsonLines(refused.Out), "done");
+        if (std::string(command) == "write") {
+            ASSERT_EQ(done.size(), 1U) << refused.Out;
+            EXPECT_EQ(done[0]["ok"], false);
+            EXPECT_NE(done[0]["message"].get<std::string>().find(
+                          "00101 занят: его уже открыла другая программа"),
+                      std::string::npos)
+                << done[0];
+        }
+    }
+
+    ASSERT_TRUE(job.Program->WaitForOut("\"done\"", seconds(60))) << job.Program->OutSoFar();
+    job.Program->Signal(SIGTERM);
+    const ToolRun run = job.Program->Finish(seconds(30));
+    EXPECT_EQ(Events(JsonLines(run.Out), "done").at(0)["ok"], true) << run.Out;
+    std::vector<BenchDevice> devices = FourDevices();
+    EXPECT_TRUE(FlashHoldsImage(job.Dir, devices[0], ImagePayload(0x10000)));
+    const std::vector<SqlRow> rows = SqlRows(job.History, kAllRows);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(Field(rows[0], "result"), "written");
+}
+
 TEST(CliHistory, SignalsEndTheRowAsWrittenOrInterrupted) {
     struct Case {
         int Signals;

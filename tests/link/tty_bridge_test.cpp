@@ -23,6 +23,7 @@
 #include "link/trace.h"
 #include "link/tty_bridge_port.h"
 #include "tests/link/fake_ftdi_bench.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -200,7 +201,10 @@ TEST_F(TtyBridgeTest, SecondOpenOfAnOpenDeviceFailsUntilItIsClosed) {
     TtyBridge other;
     BridgeHandle second = kNoBridgeHandle;
     EXPECT_EQ(other.Open(0, &second), BridgeStatus::DeviceNotOpened);
-    EXPECT_NE(other.LastError().find("in use"), std::string::npos) << other.LastError();
+    // The lock refuses it, or, where the kernel refuses a second open first, the open's "busy".
+    EXPECT_TRUE(other.LastError() == OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}) ||
+                other.LastError().find("in use") != std::string::npos)
+        << other.LastError();
     BridgeHandle again = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &again), BridgeStatus::DeviceNotOpened);
 
@@ -218,13 +222,13 @@ TEST_F(TtyBridgeTest, DeviceLockedByAnotherProgramIsNotOpened) {
 
     BridgeHandle handle = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::DeviceNotOpened);
-    EXPECT_EQ(bridge.LastError(), "/dev/ttyUSB0 is locked: it is in use by another program");
+    EXPECT_EQ(bridge.LastError(), OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}));
     close(other);
 
     // The reason of the failed open is handed out once; other failures are not open failures.
     std::string text;
     EXPECT_EQ(bridge.ListSerial(5, &text), BridgeStatus::DeviceNotFound);
-    EXPECT_EQ(bridge.TakeOpenError(), "/dev/ttyUSB0 is locked: it is in use by another program");
+    EXPECT_EQ(bridge.TakeOpenError(), OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}));
     EXPECT_EQ(bridge.TakeOpenError(), "");
 
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::Ok) << bridge.LastError();

@@ -452,9 +452,10 @@ void SimBench::LetGoOfDevice(Slot& slot) {
 bool SimBench::SaveChangedFlash(Slot& slot, std::string* error) {
     const std::string& path = slot.Device.Config().FlashPath;
     const std::span<const uint8_t> flash = slot.Device.Flash();
-    if (path.empty() ||
-        std::equal(slot.SavedFlash.begin(), slot.SavedFlash.end(), flash.begin(), flash.end())) {
-        return true;
+    const bool unchanged =
+        std::equal(slot.SavedFlash.begin(), slot.SavedFlash.end(), flash.begin(), flash.end());
+    if (path.empty() || (unchanged && FlashFileExists(path))) {
+        return true;  // a file another process wrote meanwhile is never overwritten by a copy
     }
     if (std::string failure = SaveFlashFile(path, flash); !failure.empty()) {
         *error = std::move(failure);

@@ -105,7 +105,9 @@ class SimBench final : public IBridge {
         // Held while a handle is open: the device's flash file is its memory, shared with every
         // other process on the same bench, and one process at a time may use it.
         std::unique_ptr<DeviceLock> Lock;
-        std::vector<uint8_t> SavedFlash;  // what the flash file holds as far as this bench knows
+        // The flash as last read from or written to its file: what differs is this bench's own
+        // change, to be saved; what does not is not saved over the file.
+        std::vector<uint8_t> SavedFlash;
     };
     // Reply bytes the device is about to write, from DueMs on.
     struct Arrival {

@@ -57,7 +57,7 @@ std::string OpenErrorText(int error, const std::string& node) {
         return text + ": install the udev rule for the bridge";
     }
     if (error == EBUSY) {
-        return text + ": it is in use by another program";
+        return OperatorText(TextId::BridgeInUse, {node});  // another program's TIOCEXCL
     }
     return text;
 }

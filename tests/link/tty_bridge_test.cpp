@@ -201,10 +201,8 @@ TEST_F(TtyBridgeTest, SecondOpenOfAnOpenDeviceFailsUntilItIsClosed) {
     TtyBridge other;
     BridgeHandle second = kNoBridgeHandle;
     EXPECT_EQ(other.Open(0, &second), BridgeStatus::DeviceNotOpened);
-    // The lock refuses it, or, where the kernel refuses a second open first, the open's "busy".
-    EXPECT_TRUE(other.LastError() == OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}) ||
-                other.LastError().find("in use") != std::string::npos)
-        << other.LastError();
+    // The lock refuses it, or the kernel's exclusive open does first: both read the same.
+    EXPECT_EQ(other.LastError(), OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}));
     BridgeHandle again = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &again), BridgeStatus::DeviceNotOpened);
 
@@ -462,8 +460,12 @@ TEST(TtyOpenErrorText, RefusedAccessToARootGroupNodeOnlyPointsToTheRule) {
 TEST(TtyOpenErrorText, OtherFailuresKeepTheSystemsWords) {
     EXPECT_EQ(OpenErrorText(ENOENT, "/dev/ttyUSB7"),
               "No such file or directory opening /dev/ttyUSB7");
+}
+
+// Another program's exclusive open (TIOCEXCL) reads as the lock's refusal does.
+TEST(TtyOpenErrorText, ABusyNodeIsInUseByAnotherProgram) {
     EXPECT_EQ(OpenErrorText(EBUSY, "/dev/ttyUSB7"),
-              "Device or resource busy opening /dev/ttyUSB7: it is in use by another program");
+              OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB7"}));
 }
 
 TEST_F(TtyBridgeTest, CallsOnAnUnknownHandleAreRefused) {

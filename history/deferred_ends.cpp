@@ -1,4 +1,4 @@
-// Ends of jobs written later, when the history file is free again.
+// Rows written later, when the history file is free again.
 #include "history/deferred_ends.h"
 
 #include <iterator>
@@ -6,11 +6,28 @@
 
 namespace korvalin {
 
-bool WriteEnd(HistoryDb& db, const PendingEnd& end, std::string* error) {
-    if (end.Start) {
-        return db.Record(*end.Start, end.End, error);
+bool DeferredEnds::WriteOne(const PendingWrite& write, std::string* error) {
+    if (write.Start && write.End) {
+        return db_->Record(*write.Start, *write.End, error);
     }
-    return end.Row.has_value() && db.Finish(*end.Row, end.End, error);
+    if (write.Start) {
+        const std::optional<int64_t> id = db_->Start(*write.Start, error);
+        if (id && write.Row) {
+            rowsOfStandIns_[*write.Row] = *id;
+        }
+        return id.has_value();
+    }
+    std::optional<int64_t> row = write.Row;
+    if (IsStandIn(row)) {
+        const auto written = rowsOfStandIns_.find(*row);
+        if (written == rowsOfStandIns_.end()) {
+            *error = "history row not finished: its start was not recorded";
+            return false;
+        }
+        row = written->second;
+        rowsOfStandIns_.erase(written);
+    }
+    return row.has_value() && write.End && db_->Finish(*row, *write.End, error);
 }
 
 DeferredEnds::DeferredEnds(std::unique_ptr<HistoryDb> db)
@@ -27,10 +44,10 @@ DeferredEnds::~DeferredEnds() {
     }
 }
 
-void DeferredEnds::Add(PendingEnd end) {
+void DeferredEnds::Add(PendingWrite write) {
     {
         std::lock_guard lock(mutex_);
-        waiting_.push_back(std::move(end));
+        waiting_.push_back(std::move(write));
     }
     wake_.notify_all();
 }
@@ -53,7 +70,7 @@ void DeferredEnds::Retry() {
             continue;
         }
         lock.unlock();
-        WriteWaiting(nullptr);
+        WriteWaiting(false, nullptr);
         lock.lock();
         if (!waiting_.empty()) {
             wake_.wait_for(lock, kRetryPeriod, [this] { return stopping_; });
@@ -61,30 +78,29 @@ void DeferredEnds::Retry() {
     }
 }
 
-void DeferredEnds::WriteWaiting(std::vector<std::string>* errors) {
-    std::vector<PendingEnd> batch;
+void DeferredEnds::WriteWaiting(bool finally, std::vector<std::string>* errors) {
+    std::vector<PendingWrite> batch;
     {
         std::lock_guard lock(mutex_);
         batch.swap(waiting_);
     }
-    std::vector<PendingEnd> kept;
     std::vector<std::string> failed;
-    for (PendingEnd& end : batch) {
+    auto next = batch.begin();
+    for (; next != batch.end(); ++next) {
         std::string error;
-        if (WriteEnd(*db_, end, &error)) {
+        if (WriteOne(*next, &error)) {
             continue;
         }
-        if (db_->LastFailureWasBusy() && errors == nullptr) {
-            kept.push_back(std::move(end));  // the holder still has the file: later
-        } else {
-            failed.push_back(error);
+        if (db_->LastFailureWasBusy() && !finally) {
+            break;  // the holder still has the file: this and what follows, later, in order
         }
+        failed.push_back(error);
     }
     std::lock_guard lock(mutex_);
+    waiting_.insert(waiting_.begin(), std::make_move_iterator(next),
+                    std::make_move_iterator(batch.end()));
     std::vector<std::string>& report = errors != nullptr ? *errors : failures_;
     report.insert(report.end(), failed.begin(), failed.end());
-    waiting_.insert(waiting_.begin(), std::make_move_iterator(kept.begin()),
-                    std::make_move_iterator(kept.end()));
 }
 
 std::vector<std::string> DeferredEnds::Drain(std::chrono::milliseconds wait) {
@@ -98,7 +114,7 @@ std::vector<std::string> DeferredEnds::Drain(std::chrono::milliseconds wait) {
     }
     db_->SetBusyWait(wait);
     std::vector<std::string> errors;
-    WriteWaiting(&errors);
+    WriteWaiting(true, &errors);
     return errors;
 }
 

@@ -56,17 +56,27 @@ JobHistory::~JobHistory() {
     }
 }
 
-// The first try does not wait for another process's write: a job's end must not hold up the
-// front end. A busy file leaves the end to the later writer; any other fault is reported.
-void JobHistory::WriteEnd(PendingEnd end) {
+void JobHistory::ReportLaterFaults() {
     if (deferred_ != nullptr) {
         for (const std::string& failure : deferred_->TakeFailures()) {
             Fault(failure);
         }
     }
+}
+
+// The first try does not wait for another process's write: a job's end must not hold up the
+// front end. A busy file leaves the end to the later writer; any other fault is reported. The end
+// of a job whose start is still kept goes after that start.
+void JobHistory::WriteEnd(PendingWrite end) {
+    ReportLaterFaults();
+    if (IsStandIn(end.Row) && deferred_ != nullptr) {
+        deferred_->Add(std::move(end));
+        return;
+    }
     db_->SetBusyWait(std::chrono::milliseconds(0));
     std::string error;
-    const bool written = korvalin::WriteEnd(*db_, end, &error);
+    const bool written = end.Start ? db_->Record(*end.Start, *end.End, &error)
+                                   : db_->Finish(*end.Row, *end.End, &error);
     db_->SetBusyWait(std::chrono::milliseconds(kHistoryBusyTimeoutMs));
     if (written) {
         return;
@@ -104,9 +114,17 @@ std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
     if (db_ == nullptr) {
         return std::nullopt;
     }
+    ReportLaterFaults();
+    JobStartRow start = BuildStartRow(facts, CurrentRowContext());
+    db_->SetBusyWait(kHistoryStartWait);
     std::string error;
-    const std::optional<int64_t> row =
-        db_->Start(BuildStartRow(facts, CurrentRowContext()), &error);
+    std::optional<int64_t> row = db_->Start(start, &error);
+    db_->SetBusyWait(std::chrono::milliseconds(kHistoryBusyTimeoutMs));
+    if (!row.has_value() && db_->LastFailureWasBusy() && deferred_ != nullptr) {
+        // Kept, and inserted by the later writer as soon as the file is free; its end follows.
+        row = nextStandIn_--;
+        deferred_->Add({row, std::move(start), std::nullopt});
+    }
     if (!row.has_value()) {
         Fault(error);
         return row;

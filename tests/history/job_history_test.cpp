@@ -212,5 +212,41 @@ TEST(JobHistoryTest, AnEndThatFindsTheFileBusyIsWrittenWhenItIsFree) {
     }
 }
 
+// A job that starts while another process holds the file: its start is kept too, inserted once
+// the file is free, and its end follows it; the job is not left out of the history.
+TEST(JobHistoryTest, AJobStartedWhileTheFileIsHeldIsRecordedOnceItIsFree) {
+    test::ScratchFolder folder;
+    const std::string path = folder.File("h.sqlite");
+    Warnings warnings;
+    const CurrentImage image = test::SampleImage();
+    JobHistory history(path, warnings.Sink());
+    WriteOutcome written;
+    written.Result = WriteResult::Written;
+
+    FileHolder holder(path);
+    ASSERT_TRUE(holder.Held());
+    const auto kept = history.StartJob(test::SampleFacts(image));
+    ASSERT_TRUE(kept.has_value());
+    const auto alsoKept = history.StartJob(test::SampleFacts(image));
+    history.FinishJob(kept, written, {});
+    EXPECT_TRUE(Results(path).empty());
+    holder.Release();
+
+    // Written by the history's own thread: looked for until a guard against a hang.
+    const auto awaited = [&path](const std::vector<std::string>& expected) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Results(path) != expected && std::chrono::steady_clock::now() < guard) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return Results(path);
+    };
+    EXPECT_EQ(awaited({"written", "unfinished"}),
+              (std::vector<std::string>{"written", "unfinished"}));
+    history.InterruptJob(alsoKept, "прервано");
+    EXPECT_EQ(awaited({"written", "interrupted"}),
+              (std::vector<std::string>{"written", "interrupted"}));
+    EXPECT_TRUE(warnings.Lines.empty()) << warnings.Lines.front();
+}
+
 }  // namespace
 }  // namespace korvalin

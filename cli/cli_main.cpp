@@ -15,6 +15,7 @@
 #include "cli/json_output.h"
 #include "cli/signal_watch.h"
 #include "link/discovery.h"
+#include "text/render.h"
 
 namespace korvalin::cli {
 
@@ -52,10 +53,19 @@ ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOpt
     return run.Run();
 }
 
-}  // namespace
+// Lost output never stops a run: its jobs end and are recorded, and then the exit code says that
+// stdout failed, unless the second signal's 130 says more.
+int OutputChecked(int code, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (!out.fail() || code == ToInt(ExitCode::Interrupted)) {
+        return code;
+    }
+    err << "korvalin-cli: " << OperatorText(TextId::CliOutputFailed) << '\n' << std::flush;
+    return ToInt(ExitCode::OutputFailed);
+}
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           bool terminal) {
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               bool terminal) {
     SignalWatch::BlockInThisThread();  // before any thread exists, so that all inherit it
     const ParsedCommandLine parsed = ParseCommandLine(args, out, err);
     if (!parsed.Options) {
@@ -103,6 +113,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         output->Error(afterError);
     }
     return ToInt(code);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool terminal) {
+    return OutputChecked(RunCommand(args, out, err, terminal), out, err);
 }
 
 }  // namespace korvalin::cli

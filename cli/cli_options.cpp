@@ -14,10 +14,34 @@ namespace korvalin::cli {
 
 namespace {
 
+// CLI11 gives an option its value even when the next argument is another option
+// ("--serial --simulate"); such a value is refused. "-5" is a number, not an option: the option's
+// own check judges it.
+CLI::Validator NotAnOption() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const bool option =
+                text.size() >= 2 && text[0] == '-' && !(text[1] >= '0' && text[1] <= '9');
+            return option ? OperatorText(TextId::CliOptionAsValue, {text}) : std::string();
+        },
+        "");
+}
+
+// An empty serial would match no device in a run and every row in the history.
+CLI::Validator NotEmptySerial() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? OperatorText(TextId::CliEmptySerial) : std::string();
+        },
+        "");
+}
+
 // The switches every subcommand takes; --serial and --all exclude each other.
 void AddDeviceChoice(CLI::App& command, CliOptions& options, bool withAll) {
     CLI::Option* serial =
-        command.add_option("--serial", options.Serial, OperatorText(TextId::CliHelpSerial));
+        command.add_option("--serial", options.Serial, OperatorText(TextId::CliHelpSerial))
+            ->check(NotAnOption())
+            ->check(NotEmptySerial());
     if (withAll) {
         command.add_flag("--all", options.All, OperatorText(TextId::CliHelpAll))->excludes(serial);
     }
@@ -66,14 +90,18 @@ CLI::App* AddHistory(CLI::App& app, CliOptions& options) {
     CLI::App* history = app.add_subcommand("history", OperatorText(TextId::CliHelpHistory));
     AddDeviceChoice(*history, options, false);
     history->add_option("--since", options.Since, OperatorText(TextId::CliHelpSince))
+        ->check(NotAnOption())
         ->check(TimeBoundCheck());
     history->add_option("--until", options.Until, OperatorText(TextId::CliHelpUntil))
+        ->check(NotAnOption())
         ->check(TimeBoundCheck());
     history
         ->add_option("--result", options.Result,
                      OperatorText(TextId::CliHelpResult, {HistoryResultList()}))
+        ->check(NotAnOption())
         ->check(ResultCheck());
     history->add_option("--limit", options.Limit, OperatorText(TextId::CliHelpLimit))
+        ->check(NotAnOption())
         ->check(PositiveCountCheck());
     CLI::Option* json =
         history->add_flag("--json", options.Json, OperatorText(TextId::CliHelpHistoryJson));

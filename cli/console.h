@@ -5,8 +5,8 @@
 namespace korvalin::cli {
 
 // On Windows: switches the console's output code page to UTF-8 and turns on its handling of
-// escape sequences (pipes and files get the same bytes either way). Nothing to do on Linux, whose
-// terminals do both.
+// escape sequences (pipes and files get the same bytes either way). On Linux, whose terminals do
+// both: a write to a closed pipe fails instead of raising SIGPIPE.
 void PrepareConsole();
 
 }  // namespace korvalin::cli

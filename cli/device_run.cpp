@@ -46,6 +46,7 @@ struct DeviceRun::Turn {
     SteadyTime::time_point JobStart;
     std::optional<int64_t> HistoryRow;  // the job's row in the history, when it has one
     bool CutShort = false;              // the second interrupt ended the job
+    bool Unplugged = false;             // the device went during the job; the warning was given
 };
 
 DeviceRun::DeviceRun(const Setup& setup)
@@ -161,12 +162,30 @@ void DeviceRun::Search() {
 
 void DeviceRun::CheckPresence() {
     for (auto& [serial, turn] : turns_) {
-        if (turn->Job != nullptr && !DevicePresent(turn->Link, kDeviceDescription)) {
+        if (turn->Job != nullptr && !turn->Unplugged &&
+            !DevicePresent(turn->Link, kDeviceDescription)) {
+            turn->Unplugged = true;
             setup_.Output.Warning(serial, OperatorText(TextId::DeviceGone));
             turn->Job->Terminate();
             turn->Link.CloseDevice();
         }
     }
+}
+
+// A job usually fails on its unplugged device before the device change has settled into a
+// search: the warning the search would give is given here, once.
+void DeviceRun::NoteUnplug(Turn& turn) {
+    if (turn.Unplugged) {
+        return;
+    }
+    IBridge& bridge = setup_.Backend.Bridge();
+    for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
+        if (found.SerialText == turn.Device.Serial) {
+            return;
+        }
+    }
+    turn.Unplugged = true;
+    setup_.Output.Warning(turn.Device.Serial, OperatorText(TextId::DeviceGone));
 }
 
 void DeviceRun::StartTurn(const ListedDevice& device) {
@@ -258,11 +277,18 @@ void DeviceRun::RecordEnd(Turn& turn, const WriteOutcome& outcome, const JobCoun
 }
 
 // The job's completion, on the main thread: the outcome, the link closed, the bench's flash kept.
-void DeviceRun::JobEnded(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters,
+void DeviceRun::JobEnded(Turn& turn, const WriteOutcome& finished, const JobCounters& counters,
                          int32_t status) {
     // Only a whole image counts: protected sectors passed over are a failure that names them.
-    const bool ok = outcome.Result == WriteResult::Written;
+    const bool ok = finished.Result == WriteResult::Written;
     turn.Link.CloseDevice();
+    WriteOutcome outcome = finished;
+    if (!ok) {
+        NoteUnplug(turn);
+    }
+    if (turn.Unplugged && !ok) {
+        outcome.Text = OperatorText(TextId::DeviceGone);  // the cause, not the failed exchange
+    }
     RecordEnd(turn, outcome, counters);
     std::string error;
     if (!setup_.Backend.AfterJob(&error)) {

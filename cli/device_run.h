@@ -66,6 +66,7 @@ class DeviceRun {
     void FailBeforeJob(Turn& turn, const std::string& message);
     void EndTurn(Turn& turn, std::optional<DeviceResult> result, const std::string& message);
     void CheckPresence();
+    void NoteUnplug(Turn& turn);
     void DeviceChanged();
     void StopNow();
     bool Finished() const;

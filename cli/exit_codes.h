@@ -11,6 +11,7 @@ enum class ExitCode : int {
     DeviceFailed = 4,       // at least one device failed
     BadImage = 5,           // the image file is not a valid image or cannot be read
     BridgeUnavailable = 6,  // the bridge cannot be used: the vendor's library cannot be loaded
+    OutputFailed = 7,       // stdout could not be written (closed or full); the jobs still ran
     Interrupted = 130,      // a second SIGINT or SIGTERM ended the jobs that were still running
 };
 

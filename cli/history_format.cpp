@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include "text/render.h"
 
@@ -123,6 +124,35 @@ const std::vector<std::string>& HistoryColumns() {
     return columns;
 }
 
+std::string VisibleText(const std::string& text, const std::string& kept) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        char escaped[8];
+        if (c1) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          static_cast<unsigned char>(text[++i]));
+            shown += escaped;
+        } else if ((byte < 0x20 || byte == 0x7F) && kept.find(text[i]) == std::string::npos) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
+std::string SpreadsheetSafe(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos
+               ? "'" + text
+               : text;
+}
+
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         return text;
@@ -145,7 +175,7 @@ void PrintHistoryTable(std::ostream& out, const std::vector<HistoryRow>& rows) {
     for (const HistoryRow& row : rows) {
         std::vector<std::string> cells;
         for (const TableColumn& column : kTableColumns) {
-            cells.push_back(column.Value(row));
+            cells.push_back(VisibleText(column.Value(row)));
         }
         lines.push_back(std::move(cells));
     }
@@ -172,7 +202,10 @@ void PrintHistoryCsv(std::ostream& out, const std::vector<HistoryRow>& rows) {
     for (const HistoryRow& row : rows) {
         std::vector<std::string> fields;
         for (const auto& [name, value] : Fields(row)) {
-            fields.push_back(PlainText(value));
+            // CR and LF stay: the quoting carries them. Only texts can be formulas; a number
+            // such as a negative one is left as it is.
+            const std::string text = VisibleText(PlainText(value), "\r\n");
+            fields.push_back(value.is_string() ? SpreadsheetSafe(text) : text);
         }
         printLine(fields);
     }

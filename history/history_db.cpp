@@ -2,12 +2,15 @@
 #include "history/history_db.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
+#include "history/history_file_check.h"
 #include "history/history_schema.h"
 
 namespace korvalin {
@@ -37,6 +40,21 @@ bool IsCorruptFile(int code) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// path as the path part of a file: URI: '%', '?' and '#' written as %XX.
+std::string EscapedForUri(const std::string& path) {
+    std::string escaped;
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            escaped += hex;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 // A name beside path that no file holds yet.
 std::string AsideName(const std::string& path, const std::string& nowStamp) {
     const std::string base = path + ".corrupt-" + nowStamp;
@@ -48,38 +66,62 @@ std::string AsideName(const std::string& path, const std::string& nowStamp) {
     return name;
 }
 
-// Brings the schema to this program's version inside one write transaction, so that two
-// processes opening a new file at once migrate it once.
-int Migrate(sqlite3* db) {
+// A code of our own beside SQLite's: the file is another program's database.
+constexpr int kForeignFile = -1;
+
+struct Migration {
+    Migration(int code = SQLITE_OK, std::string foreign = {})
+        : Code(code), Foreign(std::move(foreign)) {}
+    int Code;
+    std::string Foreign;  // why the file is not ours, with kForeignFile
+};
+
+// Brings the schema to this program's version and marks the file as ours, inside one write
+// transaction, so that two processes opening a new file at once migrate it once; the file is
+// looked at again inside it, so that a foreign one is never changed.
+Migration Migrate(sqlite3* db, const std::string& path) {
     int code = ExecuteSql(db, "BEGIN IMMEDIATE");
     if (code != SQLITE_OK) {
-        return code;
+        return {code};
+    }
+    const HistoryFileCheck check = CheckHistoryFile(db, path);
+    if (check.Kind == HistoryFileKind::Foreign || check.Kind == HistoryFileKind::Unreadable) {
+        ExecuteSql(db, "ROLLBACK");
+        return check.Kind == HistoryFileKind::Foreign ? Migration{kForeignFile, check.Reason}
+                                                      : Migration{check.Code};
+    }
+    if (!check.Marked) {
+        code = ExecuteSql(db, "PRAGMA application_id = " + std::to_string(kHistoryApplicationId));
+        if (code != SQLITE_OK) {
+            ExecuteSql(db, "ROLLBACK");
+            return {code};
+        }
     }
     SqliteStatement version(db, "PRAGMA user_version");
     code = version.Step();
     if (code != SQLITE_ROW) {
         ExecuteSql(db, "ROLLBACK");
-        return code;
+        return {code};
     }
     const auto from = static_cast<int>(version.Integer(0));
     const auto steps = HistoryMigrations();
     if (from > static_cast<int>(steps.size())) {
         ExecuteSql(db, "ROLLBACK");
-        return SQLITE_MISMATCH;  // made by a newer program: left as it is
+        return {SQLITE_MISMATCH};  // made by a newer program: left as it is
     }
     for (size_t step = static_cast<size_t>(from); step < steps.size(); ++step) {
         code = ExecuteSql(db, std::string(steps[step]));
         if (code != SQLITE_OK) {
             ExecuteSql(db, "ROLLBACK");
-            return code;
+            return {code};
         }
     }
     code = ExecuteSql(db, "PRAGMA user_version = " + std::to_string(steps.size()));
     if (code != SQLITE_OK) {
         ExecuteSql(db, "ROLLBACK");
-        return code;
+        return {code};
     }
-    return ExecuteSql(db, "COMMIT");
+    return {ExecuteSql(db, "COMMIT")};
 }
 
 // SQLite answers "busy" at once, without its busy handler, where waiting could deadlock: when two
@@ -107,6 +149,11 @@ struct Attempt {
     std::string Error;
 };
 
+// A failure's text, kept while it still describes the failure.
+std::string FailureText(const std::string& path, sqlite3* db, int code) {
+    return path + ": " + (db != nullptr ? SqliteError(db, code) : "cannot open");
+}
+
 // WAL lets the window and several CLI processes write at once; FULL makes a job's first row
 // survive a power loss, so that the job shows as unfinished rather than not at all.
 Attempt OpenOnce(const std::string& path) {
@@ -115,24 +162,61 @@ Attempt OpenOnce(const std::string& path) {
     attempt.Code =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     attempt.Db.reset(raw);
+    // Another program's database is refused before anything (the switch to WAL among them)
+    // changes it; a file that is not a database at all is reported as corrupt.
     if (attempt.Code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
+        const HistoryFileCheck check = CheckHistoryFile(raw, path);
+        if (check.Kind == HistoryFileKind::Foreign) {
+            attempt.Code = kForeignFile;
+            attempt.Error = check.Reason;
+            return attempt;
+        }
+        attempt.Code = check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
+    }
+    if (attempt.Code == SQLITE_OK) {
         attempt.Code =
             RetryWhileBusy([raw] { return ExecuteSql(raw, "PRAGMA journal_mode = WAL"); });
     }
     if (attempt.Code == SQLITE_OK) {
         attempt.Code = ExecuteSql(raw, "PRAGMA synchronous = FULL");
     }
+    Migration migration;
     if (attempt.Code == SQLITE_OK) {
-        attempt.Code = RetryWhileBusy([raw] { return Migrate(raw); });
+        attempt.Code = RetryWhileBusy([raw, &path, &migration] {
+            migration = Migrate(raw, path);
+            return migration.Code;
+        });
     }
-    if (attempt.Code == SQLITE_MISMATCH) {
+    if (attempt.Code == kForeignFile) {
+        attempt.Error = migration.Foreign;
+    } else if (attempt.Code == SQLITE_MISMATCH) {
         attempt.Error = path + ": made by a newer program (schema version above " +
                         std::to_string(HistorySchemaVersion()) + ")";
     } else if (attempt.Code != SQLITE_OK) {
-        attempt.Error = path + ": " + (raw != nullptr ? SqliteError(raw) : "cannot open");
+        attempt.Error = FailureText(path, raw, attempt.Code);
     }
     return attempt;
+}
+
+// The name a reader opens path by. A file this process may not write (or whose folder it may
+// not write) is opened immutable while no write-ahead log holds rows beside it: its rows are all
+// in the file, and SQLite then makes no -wal or -shm file beside it. Otherwise a plain read-only
+// open, which shares the writers' log and index.
+std::string ReadingName(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const bool mayWrite = ::access(path.c_str(), W_OK) == 0 &&
+                          ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+    std::error_code error;
+    const bool logHoldsRows = std::filesystem::exists(path + "-wal", error) &&
+                              std::filesystem::file_size(path + "-wal", error) > 0 && !error;
+    if (mayWrite || logHoldsRows) {
+        return path;
+    }
+    char* uri = sqlite3_mprintf("file:%s?immutable=1", EscapedForUri(path).c_str());
+    std::string name = uri != nullptr ? uri : path;
+    sqlite3_free(uri);
+    return name;
 }
 
 // Renames the file and the write-ahead log that belongs to it; the shared-memory index is
@@ -221,6 +305,10 @@ void BindOptional(SqliteStatement& statement, int index, const std::string& valu
 
 HistoryOpen HistoryDb::Open(const std::string& path, const std::string& nowStamp) {
     HistoryOpen result;
+    if (const std::optional<std::string> problem = HistoryPathProblem(path)) {
+        result.Error = *problem;  // never opened: a FIFO would block the job that opens it
+        return result;
+    }
     std::error_code ignored;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) {
@@ -246,26 +334,34 @@ HistoryOpen HistoryDb::Open(const std::string& path, const std::string& nowStamp
 
 HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
     HistoryOpen result;
+    if (const std::optional<std::string> problem = HistoryPathProblem(path)) {
+        result.Error = *problem;
+        return result;
+    }
     std::error_code missing;
-    if (!std::filesystem::is_regular_file(path, missing)) {
+    if (!std::filesystem::exists(path, missing)) {
         result.Error = path + ": no such file (no job has been recorded there)";
         return result;
     }
     sqlite3* raw = nullptr;
-    int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    int code = sqlite3_open_v2(ReadingName(path).c_str(), &raw,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     SqliteHandle db(raw);
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
-        SqliteStatement version(raw, "PRAGMA user_version");
-        code = version.Step();
-        if (code == SQLITE_ROW && version.Integer(0) < 1) {
+        const HistoryFileCheck check = CheckHistoryFile(raw, path);
+        if (check.Kind == HistoryFileKind::Foreign) {
+            result.Error = check.Reason;
+            return result;
+        }
+        if (check.Kind == HistoryFileKind::Empty) {
             result.Error = path + ": not a history file (it has no jobs table)";
             return result;
         }
-        code = code == SQLITE_ROW ? SQLITE_OK : code;
+        code = check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
     }
     if (code != SQLITE_OK) {
-        result.Error = path + ": " + (raw != nullptr ? SqliteError(raw) : "cannot open");
+        result.Error = FailureText(path, raw, code);
         return result;
     }
     result.Db.reset(new HistoryDb(std::move(db)));
@@ -273,10 +369,16 @@ HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
 }
 
 bool HistoryDb::Fail(std::string* error, const std::string& what) {
+    const int primary = sqlite3_errcode(db_.get()) & 0xFF;
+    lastFailureBusy_ = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     if (error != nullptr) {
         *error = what + ": " + SqliteError(db_.get());
     }
     return false;
+}
+
+void HistoryDb::SetBusyWait(std::chrono::milliseconds wait) {
+    sqlite3_busy_timeout(db_.get(), static_cast<int>(wait.count()));
 }
 
 std::optional<int64_t> HistoryDb::Start(const JobStartRow& start, std::string* error) {

@@ -2,6 +2,7 @@
 // steps, and reading rows back. Errors are results; nothing here throws for a database fault.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,11 +56,19 @@ class HistoryDb {
     // Rows matching filter, newest first; nothing (error set) when the query failed.
     std::optional<std::vector<HistoryRow>> Query(const HistoryFilter& filter, std::string* error);
 
+    // How long a write waits for another process's write to end (kHistoryBusyTimeoutMs when
+    // opened).
+    void SetBusyWait(std::chrono::milliseconds wait);
+    // The last failed write failed only because another process held the file: it may succeed
+    // later.
+    bool LastFailureWasBusy() const { return lastFailureBusy_; }
+
   private:
     explicit HistoryDb(SqliteHandle db) : db_(std::move(db)) {}
     bool Fail(std::string* error, const std::string& what);
 
     SqliteHandle db_;
+    bool lastFailureBusy_ = false;
 };
 
 }  // namespace korvalin

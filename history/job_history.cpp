@@ -36,9 +36,56 @@ JobHistory::JobHistory(std::string path, Warning warning)
     db_ = std::move(opened.Db);
     if (db_ == nullptr) {
         Fault(opened.Error);
-    } else if (!opened.MovedAside.empty()) {
+        return;
+    }
+    if (!opened.MovedAside.empty()) {
         Warn(OperatorText(TextId::HistoryRestarted, {opened.MovedAside}));
     }
+    // The later writer's own connection; without it a busy file's ends are lost, as a fault.
+    HistoryOpen later = HistoryDb::Open(path_, NowStamp());
+    if (later.Db != nullptr) {
+        deferred_ = std::make_unique<DeferredEnds>(std::move(later.Db));
+    }
+}
+
+// The ends still waiting are written now; nothing is reported, since the front end that would
+// show it is being taken down.
+JobHistory::~JobHistory() {
+    if (deferred_ != nullptr) {
+        deferred_->Drain(kHistoryExitWait);
+    }
+}
+
+void JobHistory::ReportLaterFaults() {
+    if (deferred_ != nullptr) {
+        for (const std::string& failure : deferred_->TakeFailures()) {
+            Fault(failure);
+        }
+    }
+}
+
+// The first try does not wait for another process's write: a job's end must not hold up the
+// front end. A busy file leaves the end to the later writer; any other fault is reported. The end
+// of a job whose start is still kept goes after that start.
+void JobHistory::WriteEnd(PendingWrite end) {
+    ReportLaterFaults();
+    if (IsStandIn(end.Row) && deferred_ != nullptr) {
+        deferred_->Add(std::move(end));
+        return;
+    }
+    db_->SetBusyWait(std::chrono::milliseconds(0));
+    std::string error;
+    const bool written = end.Start ? db_->Record(*end.Start, *end.End, &error)
+                                   : db_->Finish(*end.Row, *end.End, &error);
+    db_->SetBusyWait(std::chrono::milliseconds(kHistoryBusyTimeoutMs));
+    if (written) {
+        return;
+    }
+    if (db_->LastFailureWasBusy() && deferred_ != nullptr) {
+        deferred_->Add(std::move(end));
+        return;
+    }
+    Fault(error);
 }
 
 void JobHistory::Fault(const std::string& text) {
@@ -67,9 +114,17 @@ std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
     if (db_ == nullptr) {
         return std::nullopt;
     }
+    ReportLaterFaults();
+    JobStartRow start = BuildStartRow(facts, CurrentRowContext());
+    db_->SetBusyWait(kHistoryStartWait);
     std::string error;
-    const std::optional<int64_t> row =
-        db_->Start(BuildStartRow(facts, CurrentRowContext()), &error);
+    std::optional<int64_t> row = db_->Start(start, &error);
+    db_->SetBusyWait(std::chrono::milliseconds(kHistoryBusyTimeoutMs));
+    if (!row.has_value() && db_->LastFailureWasBusy() && deferred_ != nullptr) {
+        // Kept, and inserted by the later writer as soon as the file is free; its end follows.
+        row = nextStandIn_--;
+        deferred_->Add({row, std::move(start), std::nullopt});
+    }
     if (!row.has_value()) {
         Fault(error);
         return row;
@@ -83,10 +138,7 @@ void JobHistory::FinishJob(std::optional<int64_t> row, const WriteOutcome& outco
     if (db_ == nullptr || !row.has_value()) {
         return;
     }
-    std::string error;
-    if (!db_->Finish(*row, BuildEndRow(outcome, counters, TakeSeconds(*row), NowStamp()), &error)) {
-        Fault(error);
-    }
+    WriteEnd({row, std::nullopt, BuildEndRow(outcome, counters, TakeSeconds(*row), NowStamp())});
 }
 
 void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& message,
@@ -94,23 +146,16 @@ void JobHistory::InterruptJob(std::optional<int64_t> row, const std::string& mes
     if (db_ == nullptr || !row.has_value()) {
         return;
     }
-    std::string error;
-    if (!db_->Finish(*row, BuildInterruptedRow(message, TakeSeconds(*row), NowStamp(), counters),
-                     &error)) {
-        Fault(error);
-    }
+    WriteEnd(
+        {row, std::nullopt, BuildInterruptedRow(message, TakeSeconds(*row), NowStamp(), counters)});
 }
 
 void JobHistory::RecordRefusal(const JobFacts& facts, const std::string& message) {
     if (db_ == nullptr) {
         return;
     }
-    std::string error;
     const RowContext context = CurrentRowContext();
-    if (!db_->Record(BuildStartRow(facts, context), BuildRefusalRow(message, context.Now),
-                     &error)) {
-        Fault(error);
-    }
+    WriteEnd({std::nullopt, BuildStartRow(facts, context), BuildRefusalRow(message, context.Now)});
 }
 
 }  // namespace korvalin

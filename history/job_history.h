@@ -1,8 +1,10 @@
 // The history as a front end uses it around its jobs: rows written at a job's start and end and
 // for a refusal, with the clock and the station filled in. A history that cannot be used never
 // stops a job: its first fault is reported once through the warning, and it stays quiet after.
-// Several jobs may run at once (korvalin-cli --all): each row keeps its own start time. One
-// thread at a time.
+// Several jobs may run at once (korvalin-cli --all): each row keeps its own start time. A job's
+// start or end that finds the file held by another process is kept and written as soon as the
+// file is free, by a thread of its own (DeferredEnds), and at exit at the latest. One thread at a
+// time.
 #pragma once
 
 #include <chrono>
@@ -13,11 +15,18 @@
 #include <optional>
 #include <string>
 
+#include "history/deferred_ends.h"
 #include "history/history_db.h"
 #include "history/history_row.h"
 #include "history/job_record.h"
 
 namespace korvalin {
+
+// At exit, how long the rows still waiting may wait for another process to let the file go.
+inline constexpr std::chrono::seconds kHistoryExitWait{30};
+// How long a job's first row waits for another process's write: a start is one short insert, so
+// a file held longer is held by something slow, and the start is kept for the later writer.
+inline constexpr std::chrono::milliseconds kHistoryStartWait{200};
 
 class JobHistory final : public IJobRecord {
   public:
@@ -25,6 +34,10 @@ class JobHistory final : public IJobRecord {
 
     // Opens the file at path now; a fault, or a corrupt file moved aside, is warned about here.
     JobHistory(std::string path, Warning warning);
+    // Writes the ends that still wait for the file, waiting for it up to kHistoryExitWait.
+    ~JobHistory() override;
+    JobHistory(const JobHistory&) = delete;
+    JobHistory& operator=(const JobHistory&) = delete;
 
     const std::string& Path() const { return path_; }
 
@@ -40,6 +53,10 @@ class JobHistory final : public IJobRecord {
     void RecordRefusal(const JobFacts& facts, const std::string& message) override;
 
   private:
+    // Writes an end at once if the file is free, else leaves it to deferred_.
+    void WriteEnd(PendingWrite end);
+    // What the later writer could not write, as this thread's warning.
+    void ReportLaterFaults();
     void Fault(const std::string& text);
     void Warn(const std::string& line);
     // The seconds since the row's job started; the row's start is forgotten.
@@ -48,8 +65,10 @@ class JobHistory final : public IJobRecord {
     std::string path_;
     Warning warning_;
     std::unique_ptr<HistoryDb> db_;
+    std::unique_ptr<DeferredEnds> deferred_;  // null when the file is not in use
     bool warned_ = false;
     std::map<int64_t, std::chrono::steady_clock::time_point> jobStarts_;  // by row id
+    int64_t nextStandIn_ = -1;  // for the next start kept for the later writer
 };
 
 // This machine's host name, the program's version and the current UTC time.

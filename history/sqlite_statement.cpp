@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace korvalin {
 
 void SqliteCloser::operator()(sqlite3* db) const {
@@ -64,6 +66,19 @@ int ExecuteSql(sqlite3* db, const std::string& sql) {
 
 std::string SqliteError(sqlite3* db) {
     return sqlite3_errmsg(db);
+}
+
+std::string SqliteError(sqlite3* db, int code) {
+    const bool current = db != nullptr && sqlite3_extended_errcode(db) == code;
+    std::string text = current ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const int primary = code & 0xFF;
+    const bool fromSystem =
+        primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL;
+    const int system = db != nullptr && fromSystem ? sqlite3_system_errno(db) : 0;
+    if (system != 0) {
+        text += std::string(" (") + std::strerror(system) + ")";
+    }
+    return text;
 }
 
 }  // namespace korvalin

@@ -44,5 +44,10 @@ class SqliteStatement {
 int ExecuteSql(sqlite3* db, const std::string& sql);
 // The connection's last error text.
 std::string SqliteError(sqlite3* db);
+// The text of a failure with code: the connection's message while it still describes the failure
+// (a ROLLBACK after it resets the message to "not an error"), else SQLite's text for the code;
+// followed by the system's reason when a system call failed ("database or disk is full (No space
+// left on device)").
+std::string SqliteError(sqlite3* db, int code);
 
 }  // namespace korvalin

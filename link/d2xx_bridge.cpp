@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "text/render.h"
+
 namespace korvalin {
 
 namespace {
@@ -17,8 +19,8 @@ std::string OpenFailureText(d2xx::Status status) {
     switch (status) {
         case 2:
             return "FT_Open: no such device (unplugged?)";
-        case 3:
-            return "FT_Open: the device could not be opened (another program may be using it)";
+        case 3:  // what the driver answers a second opener, among other refusals
+            return OperatorText(TextId::D2xxDeviceNotOpened);
         default:
             return "FT_Open failed with status " + std::to_string(status);
     }

@@ -1,5 +1,6 @@
 // Opening an ftdi_sio tty for the bridge: exclusive use, raw mode, and a poll that Close can end.
 #include "link/tty_bridge_port.h"
+#include "text/render.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -56,7 +57,7 @@ std::string OpenErrorText(int error, const std::string& node) {
         return text + ": install the udev rule for the bridge";
     }
     if (error == EBUSY) {
-        return text + ": it is in use by another program";
+        return OperatorText(TextId::BridgeInUse, {node});  // another program's TIOCEXCL
     }
     return text;
 }
@@ -137,7 +138,7 @@ OpenTtyResult OpenTty::Open(const TtyPort& port) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
             return Failure(BridgeStatus::DeviceNotOpened,
-                           port.DevNode + " is locked: it is in use by another program");
+                           OperatorText(TextId::BridgeInUse, {port.DevNode}));
         }
         return Failure(BridgeStatus::DeviceNotOpened,
                        SystemText(error) + " locking " + port.DevNode);

@@ -34,7 +34,7 @@ class UniqueFd {
 class OpenTty;
 
 // The log text for a failed open of node: the system's words, and for a refused access the group
-// that would grant it.
+// that would grant it; a node another program holds exclusively is named as in use.
 std::string OpenErrorText(int error, const std::string& node);
 
 struct OpenTtyResult {

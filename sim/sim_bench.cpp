@@ -2,6 +2,12 @@
 // schedule and the bridge model. The roster and the flash files are in sim_bench_roster.cpp.
 #include "sim/sim_bench.h"
 
+#include <filesystem>
+#include <utility>
+
+#include "sim/flash_file.h"
+#include "text/render.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -73,6 +79,9 @@ BridgeStatus SimBench::Open(uint32_t index, BridgeHandle* handle) {
     if (slot->OpenHandle != kNoBridgeHandle) {
         return BridgeStatus::DeviceNotOpened;  // one handle per device, as the bridge library
     }
+    if (!TakeDevice(*slot)) {
+        return BridgeStatus::DeviceNotOpened;  // and one process, as the bridge's driver
+    }
     slot->OpenHandle = nextHandle_++;
     slot->Device.DiscardInput();
     auto& link = links_.emplace(slot->OpenHandle, Link(slot, clock_.TickMs())).first->second;
@@ -129,6 +138,7 @@ BridgeStatus SimBench::Close(BridgeHandle handle) {
             } else {
                 link->Owner->OpenHandle = kNoBridgeHandle;
                 link->Owner->Device.DiscardInput();
+                LetGoOfDevice(*link->Owner);
             }
         }
         links_.erase(handle);
@@ -394,7 +404,70 @@ void SimBench::Disconnect(Slot& slot) {
         link->Received.clear();
     }
     slot.OpenHandle = kNoBridgeHandle;
+    LetGoOfDevice(slot);
     changed_.notify_all();
+}
+
+bool SimBench::TakeDevice(Slot& slot) {
+    const std::string& path = slot.Device.Config().FlashPath;
+    if (path.empty()) {
+        return true;  // its memory lives in this process only
+    }
+    std::string error;
+    bool held = false;
+    slot.Lock = DeviceLock::Take(path, &error, &held);
+    if (slot.Lock == nullptr) {
+        openError_ =
+            held ? OperatorText(TextId::BridgeInUse, {slot.Device.Config().Serial}) : error;
+        return false;
+    }
+    const bool unsaved = !std::equal(slot.SavedFlash.begin(), slot.SavedFlash.end(),
+                                     slot.Device.Flash().begin(), slot.Device.Flash().end());
+    if (!unsaved && FlashFileExists(path)) {
+        std::vector<uint8_t> flash(slot.Device.Flash().begin(), slot.Device.Flash().end());
+        if (LoadFlashFile(path, flash).empty()) {
+            slot.Device.LoadFlash(flash);
+            slot.SavedFlash = FlashAsSaved(path, slot.Device.Flash());
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> FlashAsSaved(const std::string& path, std::span<const uint8_t> flash) {
+    std::error_code error;
+    const uintmax_t size = path.empty() ? flash.size() : std::filesystem::file_size(path, error);
+    const size_t kept =
+        error ? flash.size() : static_cast<size_t>(std::min<uintmax_t>(size, flash.size()));
+    return {flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(kept)};
+}
+
+void SimBench::LetGoOfDevice(Slot& slot) {
+    if (slot.Lock != nullptr) {
+        std::string ignored;  // a failed save leaves the flash changed: SaveFlash reports it
+        SaveChangedFlash(slot, &ignored);
+        slot.Lock.reset();
+    }
+}
+
+bool SimBench::SaveChangedFlash(Slot& slot, std::string* error) {
+    const std::string& path = slot.Device.Config().FlashPath;
+    const std::span<const uint8_t> flash = slot.Device.Flash();
+    const bool unchanged =
+        std::equal(slot.SavedFlash.begin(), slot.SavedFlash.end(), flash.begin(), flash.end());
+    if (path.empty() || (unchanged && FlashFileExists(path))) {
+        return true;  // a file another process wrote meanwhile is never overwritten by a copy
+    }
+    if (std::string failure = SaveFlashFile(path, flash); !failure.empty()) {
+        *error = std::move(failure);
+        return false;
+    }
+    slot.SavedFlash.assign(flash.begin(), flash.end());
+    return true;
+}
+
+std::string SimBench::TakeOpenError() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(openError_, std::string());
 }
 
 }  // namespace korvalin

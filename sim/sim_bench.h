@@ -12,12 +12,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "link/bridge.h"
 #include "link/clock.h"
 #include "sim/bridge_model.h"
+#include "sim/device_lock.h"
 #include "sim/sim_device.h"
 
 namespace korvalin {
@@ -27,6 +29,10 @@ namespace korvalin {
 // time the next reply is due, so long waits cost nothing. On the handle of an unplugged device
 // every call fails at once except WaitForData, which waits out its time-out (or the close) and then
 // fails: nothing can arrive, and returning at once would make a polling receive loop spin.
+// The flash as its file holds it after a load or a save: as many bytes as the file has (a shorter
+// file leaves the rest of the flash as it was), all of them when there is no file.
+std::vector<uint8_t> FlashAsSaved(const std::string& path, std::span<const uint8_t> flash);
+
 class SimBench final : public IBridge {
   public:
     // What the tool asks for on open: 1 ms, what the tty backend's low-latency flag gives.
@@ -98,6 +104,8 @@ class SimBench final : public IBridge {
     BridgeStatus WaitForData(BridgeHandle handle, uint32_t timeoutMs) override;
     BridgeStatus DeviceInfo(BridgeHandle handle, std::string* serial,
                             std::string* description) override;
+    // Why the last open failed: the device is open in another program.
+    std::string TakeOpenError() override;
 
   private:
     // A device on the bench, plugged in or not.
@@ -110,6 +118,12 @@ class SimBench final : public IBridge {
         bool InFile = true;                       // named by the bench file as last read
         bool FilePlugged = true;                  // its plugged key as last read
         std::optional<SimDeviceConfig> NextKeys;  // what the last Update said, for the next plug
+        // Held while a handle is open: the device's flash file is its memory, shared with every
+        // other process on the same bench, and one process at a time may use it.
+        std::unique_ptr<DeviceLock> Lock;
+        // The flash as last read from or written to its file: what differs is this bench's own
+        // change, to be saved; what does not is not saved over the file.
+        std::vector<uint8_t> SavedFlash;
     };
     // Reply bytes the device is about to write, from DueMs on.
     struct Arrival {
@@ -145,6 +159,13 @@ class SimBench final : public IBridge {
     void PowerUp(Slot& slot, bool asConfigured);
     // One device of an Update; true when it was plugged or unplugged.
     bool Follow(Slot& slot, const SimDeviceConfig& keys);
+    // Takes the device's lock and adopts its flash file's content, which another process may
+    // have written since; false (openError_ set) when another process has the device open.
+    bool TakeDevice(Slot& slot);
+    // Saves the flash to its file when it changed since the file was last read or written, and
+    // lets go of the device's lock.
+    void LetGoOfDevice(Slot& slot);
+    static bool SaveChangedFlash(Slot& slot, std::string* error);
     std::unique_ptr<Slot> MakeSlot(const SimDeviceConfig& config, std::string* error) const;
     void NotifyChange();
 
@@ -158,6 +179,7 @@ class SimBench final : public IBridge {
     std::function<void()> onDeviceChange_;
     std::atomic<uint64_t> modelledDelayMs_{0};
     std::optional<uint8_t> latencyTimerOnOpenMs_{kLatencyTimerOnOpenMs};
+    std::string openError_;
 };
 
 }  // namespace korvalin

@@ -28,6 +28,7 @@ std::unique_ptr<SimBench::Slot> SimBench::MakeSlot(const SimDeviceConfig& config
         }
         slot->Device.LoadFlash(flash);
     }
+    slot->SavedFlash = FlashAsSaved(config.FlashPath, slot->Device.Flash());
     return slot;
 }
 
@@ -147,12 +148,10 @@ std::vector<uint8_t> SimBench::ReadFlash(const std::string& serial) {
 
 bool SimBench::SaveFlash(std::string* error) {
     std::lock_guard lock(mutex_);
+    // Only what this bench changed: a device another process wrote meanwhile keeps its file.
     for (const auto& slot : slots_) {
-        const auto& path = slot->Device.Config().FlashPath;
-        if (path.empty()) {
-            continue;
-        }
-        if (auto failure = SaveFlashFile(path, slot->Device.Flash()); !failure.empty()) {
+        std::string failure;
+        if (!SaveChangedFlash(*slot, &failure)) {
             SetError(error, failure);
             return false;
         }

@@ -231,6 +231,40 @@ constexpr std::array kEntries = {
     Entry{TextId::CliNoImage,
           QT_TRANSLATE_NOOP("CoreText",
                             "Не указан файл прошивки, а в программе нет привязанного образа")},
+    Entry{TextId::CliEmptySerial,
+          QT_TRANSLATE_NOOP("CoreText", "пустой серийный номер не называет ни одного прибора")},
+    Entry{TextId::CliOptionAsValue, QT_TRANSLATE_NOOP("CoreText", "нужно значение, а '%1' — ключ")},
+    Entry{TextId::CliOutputFailed,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "стандартный вывод не записан (он закрыт или переполнен); начатые "
+                            "прошивки доведены до конца и записаны в историю прошивок")},
+    Entry{TextId::HistoryIsFolder,
+          QT_TRANSLATE_NOOP("CoreText", "%1 — папка, а не файл истории прошивок")},
+    Entry{
+        TextId::HistoryIsFifo,
+        QT_TRANSLATE_NOOP("CoreText", "%1 — именованный канал (FIFO), а не файл истории прошивок")},
+    Entry{TextId::HistoryIsSpecialFile,
+          QT_TRANSLATE_NOOP("CoreText", "%1 — устройство или сокет, а не файл истории прошивок")},
+    Entry{TextId::HistoryForeignApplication,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 — база данных другой программы (application_id %2), она не "
+                            "изменена")},
+    Entry{TextId::HistoryForeignTables,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 — база данных другой программы (в ней нет таблицы jobs), она не "
+                            "изменена")},
+    Entry{TextId::HistoryForeignJobs,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 — база данных другой программы (в её таблице jobs нет столбца "
+                            "%2), она не изменена")},
+    Entry{TextId::BridgeInUse,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "%1 занят: его уже открыла другая программа; закройте её или "
+                            "дождитесь её конца")},
+    Entry{TextId::D2xxDeviceNotOpened,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его "
+                            "уже открыла другая программа")},
 };
 
 constexpr bool InIdOrder() {

@@ -136,6 +136,17 @@ enum class TextId {
     // The image bound into the program: ignored when damaged; korvalin-cli write without one.
     BoundImageIgnored,
     CliNoImage,
+    CliEmptySerial,
+    CliOptionAsValue,
+    CliOutputFailed,
+    HistoryIsFolder,
+    HistoryIsFifo,
+    HistoryIsSpecialFile,
+    HistoryForeignApplication,
+    HistoryForeignTables,
+    HistoryForeignJobs,
+    BridgeInUse,
+    D2xxDeviceNotOpened,
     Count  // not a text: the number of texts
 };
 

@@ -463,6 +463,50 @@
         <source>Ответы загрузчика искажены: прибор не опознан, карта секторов не выбрана. Переподключите прибор.</source>
         <translation>The boot loader&apos;s replies are garbled: the device is not identified and no sector map is chosen. Reconnect the device.</translation>
     </message>
+    <message>
+        <source>пустой серийный номер не называет ни одного прибора</source>
+        <translation>an empty serial number names no device</translation>
+    </message>
+    <message>
+        <source>нужно значение, а &apos;%1&apos; — ключ</source>
+        <translation>a value is needed, but &apos;%1&apos; is an option</translation>
+    </message>
+    <message>
+        <source>стандартный вывод не записан (он закрыт или переполнен); начатые прошивки доведены до конца и записаны в историю прошивок</source>
+        <translation>standard output could not be written (it is closed or full); the jobs begun ran to their end and are in the flash history</translation>
+    </message>
+    <message>
+        <source>%1 — папка, а не файл истории прошивок</source>
+        <translation>%1 is a folder, not a flash history file</translation>
+    </message>
+    <message>
+        <source>%1 — именованный канал (FIFO), а не файл истории прошивок</source>
+        <translation>%1 is a named pipe (FIFO), not a flash history file</translation>
+    </message>
+    <message>
+        <source>%1 — устройство или сокет, а не файл истории прошивок</source>
+        <translation>%1 is a device or a socket, not a flash history file</translation>
+    </message>
+    <message>
+        <source>%1 — база данных другой программы (application_id %2), она не изменена</source>
+        <translation>%1 is another program&apos;s database (application_id %2); it was left unchanged</translation>
+    </message>
+    <message>
+        <source>%1 — база данных другой программы (в ней нет таблицы jobs), она не изменена</source>
+        <translation>%1 is another program&apos;s database (it has no jobs table); it was left unchanged</translation>
+    </message>
+    <message>
+        <source>%1 — база данных другой программы (в её таблице jobs нет столбца %2), она не изменена</source>
+        <translation>%1 is another program&apos;s database (its jobs table has no column %2); it was left unchanged</translation>
+    </message>
+    <message>
+        <source>%1 занят: его уже открыла другая программа; закройте её или дождитесь её конца</source>
+        <translation>%1 is busy: another program has it open; close that program or wait for it to end</translation>
+    </message>
+    <message>
+        <source>FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его уже открыла другая программа</source>
+        <translation>FT_Open: the device was not opened (FT_DEVICE_NOT_OPENED); most likely another program has it open</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -13,6 +13,7 @@
 #include "link/identification.h"
 #include "tests/link/recording_report.h"
 #include "text/language.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -129,6 +130,10 @@ TEST(D2xxBackend, TheOpenDeviceDescribesItselfAndAFailedOpenSaysWhy) {
     EXPECT_EQ(bridge.QueueStatus(handle, &queued), BridgeStatus::Ok);
     EXPECT_EQ(queued, 0u);
     EXPECT_EQ(bridge.TakeOpenError(), "");
+    // A second opener is refused as the driver refuses it, and told the likely reason.
+    BridgeHandle second = kNoBridgeHandle;
+    EXPECT_EQ(bridge.Open(1, &second), BridgeStatus::DeviceNotOpened);
+    EXPECT_EQ(bridge.TakeOpenError(), OperatorText(TextId::D2xxDeviceNotOpened));
     EXPECT_EQ(bridge.Close(handle), BridgeStatus::Ok);
 
     BridgeHandle none = kNoBridgeHandle;

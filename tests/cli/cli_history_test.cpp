@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <thread>
 
 #include "image/container.h"
 #include "tests/cli/cli_fixtures.h"
@@ -217,6 +218,74 @@ TEST(CliHistory, AProcessKilledMidJobLeavesAnUnfinishedRow) {
     EXPECT_EQ(Field(rows[0], "result"), "<NULL>");
 }
 
+// Another process holds the history when the job ends: the job is not held up (its done comes
+// while the file is still held) and its end is written once the file is free, while the station
+// runs on; no warning, no unfinished row.
+TEST(CliHistory, AJobsEndWaitsForABusyFileAndIsWrittenWhenItIsFree) {
+    LongJob job;
+    ASSERT_TRUE(job.WaitForProgress()) << job.Program->OutSoFar();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(job.History.c_str(), &holder), SQLITE_OK);
+    sqlite3_busy_timeout(holder, 5000);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(job.Program->WaitForOut("\"done\"", seconds(60))) << job.Program->OutSoFar();
+    EXPECT_EQ(Field(SqlRows(job.History, kAllRows).at(0), "finished_at"), "<NULL>");
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    const auto guard = std::chrono::steady_clock::now() + seconds(10);
+    while (Field(SqlRows(job.History, kAllRows).at(0), "result") != "written" &&
+           std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(Field(SqlRows(job.History, kAllRows).at(0), "result"), "written");
+    job.Program->Signal(SIGTERM);
+    const ToolRun run = job.Program->Finish(seconds(30));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Out.find(kHistoryWarning), std::string::npos) << run.Out;
+    EXPECT_EQ(Field(SqlRows(job.History, kAllRows).at(0), "message"),
+              Events(JsonLines(run.Out), "done").at(0)["message"]);
+}
+
+// Two programs on one simulated device: the second is refused as a second opener of a real bridge
+// is, and says why; the first writes the whole image. Only the first has a row.
+TEST(CliHistory, OneDeviceHasOneWriterAcrossPrograms) {
+    LongJob job;
+    ASSERT_TRUE(job.WaitForProgress()) << job.Program->OutSoFar();
+
+    for (const char* command : {"write", "identify"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command};
+        if (std::string(command) == "write") {
+            args.push_back(job.Dir.File("image.eraw"));
+        }
+        args.push_back("--json");
+        ProgramSpec second = WriteSpec(job.Dir, job.History, args);
+        second.Scratch = job.Dir.Path(std::string("second-") + command);
+        const ToolRun refused = RunProgram(second);
+        EXPECT_EQ(refused.ExitCode, 4) << refused.Out << refused.Err;
+        const std::vector<json> done = Events(JsonLines(refused.Out), "done");
+        if (std::string(command) == "write") {
+            ASSERT_EQ(done.size(), 1U) << refused.Out;
+            EXPECT_EQ(done[0]["ok"], false);
+            EXPECT_NE(done[0]["message"].get<std::string>().find(
+                          "00101 занят: его уже открыла другая программа"),
+                      std::string::npos)
+                << done[0];
+        }
+    }
+
+    ASSERT_TRUE(job.Program->WaitForOut("\"done\"", seconds(60))) << job.Program->OutSoFar();
+    job.Program->Signal(SIGTERM);
+    const ToolRun run = job.Program->Finish(seconds(30));
+    EXPECT_EQ(Events(JsonLines(run.Out), "done").at(0)["ok"], true) << run.Out;
+    std::vector<BenchDevice> devices = FourDevices();
+    EXPECT_TRUE(FlashHoldsImage(job.Dir, devices[0], ImagePayload(0x10000)));
+    const std::vector<SqlRow> rows = SqlRows(job.History, kAllRows);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(Field(rows[0], "result"), "written");
+}
+
 TEST(CliHistory, SignalsEndTheRowAsWrittenOrInterrupted) {
     struct Case {
         int Signals;
@@ -247,6 +316,48 @@ TEST(CliHistory, SignalsEndTheRowAsWrittenOrInterrupted) {
         } else {
             EXPECT_LT(blocks, wholeJobBlocks);
         }
+    }
+}
+
+// stdout full, its reader gone or not there at all: the job runs to its end and is recorded, and
+// the exit code says the output was lost.
+TEST(CliHistory, LostOutputNeverStopsAJob) {
+    struct Case {
+        const char* Name;
+        StdoutKind Stdout;
+        bool Json;
+    };
+    const Case cases[] = {
+        {"full", StdoutKind::Full, true},
+        {"full, for a person", StdoutKind::Full, false},
+        {"reader gone", StdoutKind::ClosedPipe, true},
+        {"reader gone, for a person", StdoutKind::ClosedPipe, false},
+        {"closed", StdoutKind::Closed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        std::vector<BenchDevice> devices = FourDevices();
+        devices.resize(1);
+        WriteBench(dir, devices);
+        WriteImage(dir, "image.eraw", kSmallImage);
+        const std::string history = dir.File("h.sqlite");
+        std::vector<std::string> args = {"write", dir.File("image.eraw")};
+        if (c.Json) {
+            args.push_back("--json");
+        }
+        ProgramSpec spec = WriteSpec(dir, history, args);
+        spec.Stdout = c.Stdout;
+
+        const ToolRun run = RunProgram(spec);
+
+        EXPECT_EQ(run.ExitCode, 7) << run.Err;
+        EXPECT_NE(run.Err.find("стандартный вывод не записан"), std::string::npos) << run.Err;
+        const std::vector<SqlRow> rows = SqlRows(history, kAllRows);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(Field(rows[0], "result"), "written");
+        EXPECT_NE(Field(rows[0], "finished_at"), "<NULL>");
+        EXPECT_TRUE(FlashHoldsImage(dir, devices[0], ImagePayload(kSmallImage)));
     }
 }
 

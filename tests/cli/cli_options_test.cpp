@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "text/render.h"
+
 namespace korvalin::cli {
 namespace {
 
@@ -97,6 +99,44 @@ TEST(CliOptions, WriteMayNameNoImage) {
     ASSERT_TRUE(parsed.Result.Options) << parsed.Err;
     EXPECT_EQ(parsed.Result.Options->Action, Command::Write);
     EXPECT_EQ(parsed.Result.Options->ImagePath, "");
+}
+
+// An empty serial names no device, in every command; an option's value is never the option that
+// follows it.
+TEST(CliOptions, AValueIsNeverEmptyForASerialNorTheNextOption) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Says;  // in the refusal
+    };
+    const std::string empty = OperatorText(TextId::CliEmptySerial);
+    const Case cases[] = {
+        {{"identify", "--serial", ""}, empty},
+        {{"write", "a.eraw", "--serial", ""}, empty},
+        {{"write", "a.eraw", "--serial="}, "--serial"},  // CLI11 finds no value at all
+        {{"history", "--serial", ""}, empty},
+        {{"identify", "--serial", "--simulate"}, "--simulate"},
+        {{"write", "a.eraw", "--serial", "--json"}, "--json"},
+        {{"history", "--serial", "--csv"}, "--csv"},
+        {{"history", "--since", "--json"}, "--json"},
+        {{"history", "--until", "--json"}, "--json"},
+        {{"history", "--result", "--csv"}, "--csv"},
+        {{"history", "--limit", "--json"}, "--json"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.Args) {
+            joined += "'" + arg + "' ";
+        }
+        SCOPED_TRACE(joined);
+        const Parsed parsed = Parse(c.Args);
+        EXPECT_FALSE(parsed.Result.Options);
+        EXPECT_EQ(parsed.Result.ExitCode, 2);
+        EXPECT_NE(parsed.Err.find(c.Says), std::string::npos) << parsed.Err;
+    }
+    // A value that only looks like a number with a sign is the option's own check's to judge.
+    EXPECT_NE(
+        Parse({"history", "--limit", "-3"}).Err.find(OperatorText(TextId::CliNotACount, {"-3"})),
+        std::string::npos);
 }
 
 }  // namespace

@@ -82,10 +82,14 @@ TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
         std::string Protected;
         std::string Message;
         int Status;
+        bool Unplugged = false;  // a warning event says so, once
     };
     const Case cases[] = {
         {"refused block", "write#3:status=133", "loader", "", "Ошибка 133 при прошивке", 133},
-        {"unplugged mid-job", "write#5:unplug", "loader", "", "Ошибка при прошивке", 128},
+        // The done event names the cause, not the exchange that failed for want of a device.
+        {"unplugged mid-job", "write#5:unplug", "loader", "", "Устройство отключено", 128, true},
+        {"unplugged at its first erase", "erase#1:noreply,unplug", "loader", "",
+         "Устройство отключено", 128, true},
         // Identified only after a replug: no job runs.
         {"firmware running", "", "application", "", "Отключите прибор и подключите заново.", 0},
         // The walk ends, but the image is not whole.
@@ -105,6 +109,12 @@ TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
         const ToolRun run = RunProgram(CliSpec(dir, bench, {"write", image, "--all", "--json"}));
 
         EXPECT_EQ(run.ExitCode, 4) << run.Err << run.Out;
+        const std::vector<json> warnings = Events(JsonLines(run.Out), "warning");
+        ASSERT_EQ(warnings.size(), c.Unplugged ? 1U : 0U) << run.Out;
+        if (c.Unplugged) {
+            EXPECT_EQ(warnings[0]["serial"], devices[1].Serial);
+            EXPECT_EQ(warnings[0]["message"], "Устройство отключено");
+        }
         const std::map<std::string, json> done = DoneBySerial(JsonLines(run.Out));
         ASSERT_EQ(done.size(), devices.size()) << run.Out;
         for (const BenchDevice& device : devices) {

@@ -3,6 +3,9 @@
 // bad inputs refused with the usage code, and a file that is missing or not a history left as it
 // is.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -269,6 +272,8 @@ TEST(HistoryCommand, BadInputsAreUsageErrors) {
         {{"--limit", "-3"}, "positive"},
         {{"--limit", "x"}, "positive"},
         {{"--json", "--csv"}, "--csv"},
+        {{"--serial", ""}, "empty serial"},  // not every row
+        {{"--serial", "--json"}, "'--json' is an option"},
     };
     ScratchDir dir;
     const std::string history = WriteKnownHistory(dir);
@@ -313,6 +318,115 @@ TEST(HistoryCommand, AFileThatIsMissingOrNotAHistoryIsLeftAsItIs) {
         if (c.Content) {
             EXPECT_EQ(dir.ReadText("h.sqlite"), *c.Content);
         }
+    }
+}
+
+// Texts that came from a device or a file: escape sequences, a bell, a C1 control, and cells a
+// spreadsheet would run as formulas.
+TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
+    ScratchDir dir;
+    const std::string path = dir.File("h.sqlite");
+    HistoryOpen opened = HistoryDb::Open(path, "t");
+    ASSERT_NE(opened.Db, nullptr) << opened.Error;
+    KnownRow known{"2026-12-16T08:00:00.000Z", "=HYPERLINK(\"x\")", "failed",
+                   "\x1b]0;title\x07\x1b[2J\xc2\x9b"
+                   "31m\tend"};
+    JobStartRow start = StartOf(known);
+    start.ImageLabel = "-2+3";
+    start.Station = "@bench";
+    std::string error;
+    ASSERT_TRUE(opened.Db->Record(start, EndOf(known), &error)) << error;
+
+    const ToolRun table = History(dir, path, {});
+    ASSERT_EQ(table.ExitCode, 0) << table.Err;
+    for (char c : table.Out) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte >= 0x20 || c == '\n') << "control byte " << int(byte) << " in the table";
+    }
+    EXPECT_NE(table.Out.find("\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end"), std::string::npos)
+        << table.Out;
+
+    const ToolRun csv = History(dir, path, {"--csv"});
+    ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+    const json records = ReadCsvWithPython(dir, csv.Out);
+    ASSERT_EQ(records.size(), 2U) << csv.Out;
+    const auto field = [&records](const std::string& name) {
+        for (size_t i = 0; i < records[0].size(); ++i) {
+            if (records[0][i] == name) {
+                return records[1][i].get<std::string>();
+            }
+        }
+        return std::string("<no column>");
+    };
+    EXPECT_EQ(field("serial"), "'=HYPERLINK(\"x\")");
+    EXPECT_EQ(field("image_label"), "'-2+3");
+    EXPECT_EQ(field("station"), "'@bench");
+    EXPECT_EQ(field("message"), "\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end");
+    EXPECT_EQ(field("part_id"), "637615927");  // numbers as they are
+
+    // JSON escapes control characters itself and needs no formula guard.
+    const std::vector<json> lines = JsonLines(History(dir, path, {"--json"}).Out);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["message"], known.Message);
+    EXPECT_EQ(lines[0]["serial"], known.Serial);
+}
+
+// Reading a history this user may not write, in a folder anyone may write: the rows are listed
+// and no -wal or -shm file is left beside it. Root writes past permissions, so root reads as
+// "nobody" (setpriv); anyone else reads a file made read-only.
+TEST(HistoryCommand, ReadingLeavesNothingBesideAFileItMayNotWrite) {
+    ScratchDir dir;
+    const std::string history = WriteKnownHistory(dir);
+    ASSERT_FALSE(std::filesystem::exists(history + "-wal"));
+    ASSERT_FALSE(std::filesystem::exists(history + "-shm"));
+    namespace fs = std::filesystem;
+    fs::permissions(history,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.Path(), fs::perms::all);
+    ProgramSpec spec{
+        KORVALIN_CLI, {"history", "--json"}, {"KORVALIN_HISTORY=" + history}, dir.Path("run")};
+    if (::geteuid() == 0) {
+        spec.Args.insert(spec.Args.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", KORVALIN_CLI});
+        spec.Program = "/usr/bin/setpriv";
+    }
+
+    const ToolRun run = RunProgram(spec);
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(JsonIds(run.Out), (std::vector<int64_t>{5, 4, 3, 2, 1})) << run.Out;
+    EXPECT_FALSE(fs::exists(history + "-wal"));
+    EXPECT_FALSE(fs::exists(history + "-shm"));
+}
+
+// A folder, a FIFO, another program's database: each named as what it is, exit code 2.
+TEST(HistoryCommand, WhatIsNoHistoryIsNamedAsWhatItIs) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path("folder"));
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string foreign = dir.File("other.db");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(foreign.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE jobs (id INTEGER PRIMARY KEY, name TEXT)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    struct Case {
+        std::string Path;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {dir.File("folder"), "is a folder"},
+        {fifo, "named pipe (FIFO)"},
+        {foreign, "another program's database (its jobs table has no column started_at)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const ToolRun run = History(dir, c.Path, {});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(c.Path), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
     }
 }
 

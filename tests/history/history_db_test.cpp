@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <fstream>
 #include <sstream>
 
+#include "history/history_file_check.h"
 #include "history/history_schema.h"
 #include "tests/history/history_fixture.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -155,18 +164,23 @@ TEST(HistoryDbTest, QueryFiltersAndListsNewestFirst) {
 TEST(HistoryDbTest, MigratesAnEmptyFileAndTheFirstVersion) {
     struct Case {
         const char* Name;
-        int StepsAlreadyRun;  // 0: an empty file; 1: a file the first schema version made
+        int StepsAlreadyRun;  // 0: an empty file; else a file those schema versions made
     };
-    for (const Case c : {Case{"empty", 0}, Case{"first version", 1}}) {
+    // Files of ours from before the application id: each opens, and is marked by its migration.
+    for (const Case c : {Case{"empty", 0}, Case{"first version", 1}, Case{"current version", 2}}) {
         test::ScratchFolder folder;
         const std::string path = folder.File("h.sqlite");
         std::ofstream(path, std::ios::binary).flush();  // exists, zero bytes
         if (c.StepsAlreadyRun > 0) {
             sqlite3* raw = nullptr;
             ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(raw, std::string(HistoryMigrations()[0]).c_str(), nullptr,
-                                   nullptr, nullptr),
-                      SQLITE_OK);
+            for (int step = 0; step < c.StepsAlreadyRun; ++step) {
+                ASSERT_EQ(
+                    sqlite3_exec(
+                        raw, std::string(HistoryMigrations()[static_cast<size_t>(step)]).c_str(),
+                        nullptr, nullptr, nullptr),
+                    SQLITE_OK);
+            }
             ASSERT_EQ(
                 sqlite3_exec(raw,
                              "INSERT INTO jobs (started_at, station, program_version, source, "
@@ -174,7 +188,12 @@ TEST(HistoryDbTest, MigratesAnEmptyFileAndTheFirstVersion) {
                              "image_label, image_date, image_length, image_checksum, "
                              "payload_sha256) VALUES ('2025-01-01T00:00:00.000Z', 'old', "
                              "'0.0.9', 'window', '00100', 'TAVI-2.1', 'TAVI-1.7', 0, 'm', "
-                             "'TAVI-2.2', '', 10, 7, 'ab'); PRAGMA user_version = 1;",
+                             "'TAVI-2.2', '', 10, 7, 'ab');",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            ASSERT_EQ(
+                sqlite3_exec(raw,
+                             ("PRAGMA user_version = " + std::to_string(c.StepsAlreadyRun)).c_str(),
                              nullptr, nullptr, nullptr),
                 SQLITE_OK);
             sqlite3_close(raw);
@@ -189,12 +208,13 @@ TEST(HistoryDbTest, MigratesAnEmptyFileAndTheFirstVersion) {
             << c.Name;
         EXPECT_EQ(Pragma(path, "SELECT journal_mode = 'wal' FROM pragma_journal_mode"), 1)
             << c.Name;
+        EXPECT_EQ(Pragma(path, "PRAGMA application_id"), kHistoryApplicationId) << c.Name;
         std::string error;
         ASSERT_TRUE(db->Start(StartAt("2026-12-16T06:00:00.000Z", "00123"), &error).has_value())
             << error;
         const auto rows = db->Query({}, &error);
         ASSERT_TRUE(rows.has_value()) << error;
-        EXPECT_EQ(rows->size(), static_cast<size_t>(1 + c.StepsAlreadyRun)) << c.Name;
+        EXPECT_EQ(rows->size(), c.StepsAlreadyRun > 0 ? 2U : 1U) << c.Name;  // the old row kept
     }
 }
 
@@ -229,6 +249,103 @@ TEST(HistoryDbTest, CorruptFileIsMovedAsideNeverOverAnotherAndAFreshOneStarted) 
     std::string error;
     EXPECT_TRUE(opened.Db->Start(StartAt("2026-12-16T06:00:00.000Z", "00123"), &error).has_value())
         << error;
+}
+
+// Another program's SQLite file at the history's path: refused by name, by the writer and the
+// reader alike, and not changed by a byte (no switch to WAL, no mark, no table).
+TEST(HistoryDbTest, AnotherProgramsDatabaseIsRefusedAndLeftUnchanged) {
+    struct Case {
+        const char* Name;
+        const char* Sql;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {"its own application id", "PRAGMA application_id = 123; CREATE TABLE t (x)",
+         "application_id 0x0000007B"},
+        {"no jobs table", "CREATE TABLE orders (id INTEGER PRIMARY KEY)", "jobs"},
+        {"a jobs table of its own",
+         "CREATE TABLE jobs (id INTEGER PRIMARY KEY, name TEXT); PRAGMA user_version = 2",
+         "started_at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::ScratchFolder folder;
+        const std::string path = folder.File("other.db");
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, c.Sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        const std::string before = ReadBytes(path);
+
+        const HistoryOpen written = HistoryDb::Open(path, kNow);
+        const HistoryOpen read = HistoryDb::OpenForReading(path);
+
+        for (const HistoryOpen* opened : {&written, &read}) {
+            EXPECT_EQ(opened->Db, nullptr);
+            EXPECT_NE(opened->Error.find(path), std::string::npos) << opened->Error;
+            EXPECT_NE(opened->Error.find(c.Says), std::string::npos) << opened->Error;
+            EXPECT_TRUE(opened->MovedAside.empty());
+        }
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    }
+}
+
+// A folder, a FIFO or a device at the history's path is named as what it is and never opened:
+// SQLite reading a FIFO would wait for a writer for ever.
+TEST(HistoryDbTest, APathThatIsNoFileIsNamedAsWhatItIs) {
+    test::ScratchFolder folder;
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder.File("dir"));
+    struct Case {
+        std::string Path;
+        TextId Says;
+    };
+    const Case cases[] = {
+        {folder.File("dir"), TextId::HistoryIsFolder},
+        {fifo, TextId::HistoryIsFifo},
+        {"/dev/null", TextId::HistoryIsSpecialFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(HistoryDb::Open(c.Path, kNow).Error, OperatorText(c.Says, {c.Path}));
+        EXPECT_EQ(HistoryDb::OpenForReading(c.Path).Error, OperatorText(c.Says, {c.Path}));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.File("dir")));
+}
+
+// A write the system refuses (here: past the process's file size limit, as a full disk refuses
+// it) is reported with the system's reason, not with the "not an error" a rollback leaves.
+TEST(HistoryDbTest, AWriteTheSystemRefusesIsNamedWithItsReason) {
+    test::ScratchFolder folder;
+    const std::string path = folder.File("h.sqlite");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        ::close(ends[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string error = HistoryDb::Open(path, kNow).Error;
+        const ssize_t wrote = ::write(ends[1], error.data(), error.size());
+        ::_exit(wrote == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    ::close(ends[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        error.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(error.find("not an error"), std::string::npos) << error;
 }
 
 TEST(HistoryDbTest, ReadOnlyFolderIsAnErrorNotAMove) {

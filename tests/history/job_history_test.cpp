@@ -3,9 +3,11 @@
 #include "history/job_history.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,6 +121,131 @@ TEST(JobHistoryTest, UnusableHistoryWarnsOnceAndJobsGoOn) {
             EXPECT_EQ(rows->size(), 6u);
         }
     }
+}
+
+// Another process's write transaction on the file, held until Release.
+class FileHolder {
+  public:
+    explicit FileHolder(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FileHolder() {
+        Release();
+        sqlite3_close(db_);
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    bool Held() const { return held_; }
+    void Release() {
+        if (held_) {
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            held_ = false;
+        }
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
+// Each row's result, or "unfinished", oldest first; read while a writer may hold the file.
+std::vector<std::string> Results(const std::string& path) {
+    std::vector<std::string> results;
+    auto db = HistoryDb::OpenForReading(path).Db;
+    if (db == nullptr) {
+        return results;
+    }
+    std::string error;
+    const auto rows = db->Query({}, &error);
+    if (!rows) {
+        return results;
+    }
+    for (auto row = rows->rbegin(); row != rows->rend(); ++row) {
+        results.push_back(row->End ? row->End->Result : "unfinished");
+    }
+    return results;
+}
+
+// A job's end that finds the file held by another process is not lost and holds nothing up: it
+// is written once the file is free, by the history's own thread while the front end runs on, or
+// at its exit at the latest.
+TEST(JobHistoryTest, AnEndThatFindsTheFileBusyIsWrittenWhenItIsFree) {
+    const std::vector<std::string> expected = {"written", "interrupted", "refused"};
+    for (const bool atExit : {false, true}) {
+        SCOPED_TRACE(atExit ? "at exit" : "while running");
+        test::ScratchFolder folder;
+        const std::string path = folder.File("h.sqlite");
+        Warnings warnings;
+        const CurrentImage image = test::SampleImage();
+        auto history = std::make_unique<JobHistory>(path, warnings.Sink());
+        const auto first = history->StartJob(test::SampleFacts(image));
+        const auto second = history->StartJob(test::SampleFacts(image));
+        ASSERT_TRUE(first && second);
+        WriteOutcome written;
+        written.Result = WriteResult::Written;
+
+        FileHolder holder(path);
+        ASSERT_TRUE(holder.Held());
+        history->FinishJob(first, written, {});
+        history->InterruptJob(second, "прервано");
+        history->RecordRefusal(test::SampleFacts(image), "Прошивка больше памяти прибора");
+        EXPECT_EQ(Results(path), (std::vector<std::string>{"unfinished", "unfinished"}));
+
+        if (atExit) {
+            std::thread release([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                holder.Release();
+            });
+            history.reset();  // waits for the file
+            release.join();
+            EXPECT_EQ(Results(path), expected);
+        } else {
+            holder.Release();
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Results(path) != expected && std::chrono::steady_clock::now() < guard) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_EQ(Results(path), expected);
+        }
+        EXPECT_TRUE(warnings.Lines.empty()) << warnings.Lines.front();
+    }
+}
+
+// A job that starts while another process holds the file: its start is kept too, inserted once
+// the file is free, and its end follows it; the job is not left out of the history.
+TEST(JobHistoryTest, AJobStartedWhileTheFileIsHeldIsRecordedOnceItIsFree) {
+    test::ScratchFolder folder;
+    const std::string path = folder.File("h.sqlite");
+    Warnings warnings;
+    const CurrentImage image = test::SampleImage();
+    JobHistory history(path, warnings.Sink());
+    WriteOutcome written;
+    written.Result = WriteResult::Written;
+
+    FileHolder holder(path);
+    ASSERT_TRUE(holder.Held());
+    const auto kept = history.StartJob(test::SampleFacts(image));
+    ASSERT_TRUE(kept.has_value());
+    const auto alsoKept = history.StartJob(test::SampleFacts(image));
+    history.FinishJob(kept, written, {});
+    EXPECT_TRUE(Results(path).empty());
+    holder.Release();
+
+    // Written by the history's own thread: looked for until a guard against a hang.
+    const auto awaited = [&path](const std::vector<std::string>& expected) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Results(path) != expected && std::chrono::steady_clock::now() < guard) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return Results(path);
+    };
+    EXPECT_EQ(awaited({"written", "unfinished"}),
+              (std::vector<std::string>{"written", "unfinished"}));
+    history.InterruptJob(alsoKept, "прервано");
+    EXPECT_EQ(awaited({"written", "interrupted"}),
+              (std::vector<std::string>{"written", "interrupted"}));
+    EXPECT_TRUE(warnings.Lines.empty()) << warnings.Lines.front();
 }
 
 }  // namespace

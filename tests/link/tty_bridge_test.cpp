@@ -24,6 +24,7 @@
 #include "link/tty_bridge_port.h"
 #include "tests/link/fake_ftdi_bench.h"
 #include "tests/support/scratch_dir.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -201,7 +202,8 @@ TEST_F(TtyBridgeTest, SecondOpenOfAnOpenDeviceFailsUntilItIsClosed) {
     TtyBridge other;
     BridgeHandle second = kNoBridgeHandle;
     EXPECT_EQ(other.Open(0, &second), BridgeStatus::DeviceNotOpened);
-    EXPECT_NE(other.LastError().find("in use"), std::string::npos) << other.LastError();
+    // The lock refuses it, or the kernel's exclusive open does first: both read the same.
+    EXPECT_EQ(other.LastError(), OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}));
     BridgeHandle again = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &again), BridgeStatus::DeviceNotOpened);
 
@@ -219,13 +221,13 @@ TEST_F(TtyBridgeTest, DeviceLockedByAnotherProgramIsNotOpened) {
 
     BridgeHandle handle = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::DeviceNotOpened);
-    EXPECT_EQ(bridge.LastError(), "/dev/ttyUSB0 is locked: it is in use by another program");
+    EXPECT_EQ(bridge.LastError(), OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}));
     close(other);
 
     // The reason of the failed open is handed out once; other failures are not open failures.
     std::string text;
     EXPECT_EQ(bridge.ListSerial(5, &text), BridgeStatus::DeviceNotFound);
-    EXPECT_EQ(bridge.TakeOpenError(), "/dev/ttyUSB0 is locked: it is in use by another program");
+    EXPECT_EQ(bridge.TakeOpenError(), OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB0"}));
     EXPECT_EQ(bridge.TakeOpenError(), "");
 
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::Ok) << bridge.LastError();
@@ -458,8 +460,12 @@ TEST(TtyOpenErrorText, RefusedAccessToARootGroupNodeOnlyPointsToTheRule) {
 TEST(TtyOpenErrorText, OtherFailuresKeepTheSystemsWords) {
     EXPECT_EQ(OpenErrorText(ENOENT, "/dev/ttyUSB7"),
               "No such file or directory opening /dev/ttyUSB7");
+}
+
+// Another program's exclusive open (TIOCEXCL) reads as the lock's refusal does.
+TEST(TtyOpenErrorText, ABusyNodeIsInUseByAnotherProgram) {
     EXPECT_EQ(OpenErrorText(EBUSY, "/dev/ttyUSB7"),
-              "Device or resource busy opening /dev/ttyUSB7: it is in use by another program");
+              OperatorText(TextId::BridgeInUse, {"/dev/ttyUSB7"}));
 }
 
 TEST_F(TtyBridgeTest, CallsOnAnUnknownHandleAreRefused) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -77,8 +78,26 @@ RunningProgram::RunningProgram(const ProgramSpec& spec)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    int pipeEnds[2] = {-1, -1};
+    switch (spec.Stdout) {
+        case StdoutKind::Captured:
+            posix_spawn_file_actions_addopen(&actions, 1, outPath_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            break;
+        case StdoutKind::Full:
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+            break;
+        case StdoutKind::ClosedPipe:
+            // The reader is closed before the program starts, so that its first write fails.
+            if (pipe2(pipeEnds, O_CLOEXEC) == 0) {
+                close(pipeEnds[0]);
+                posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+            }
+            break;
+        case StdoutKind::Closed:
+            posix_spawn_file_actions_addclose(&actions, 1);
+            break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = 0;
@@ -86,6 +105,9 @@ RunningProgram::RunningProgram(const ProgramSpec& spec)
         pid_ = pid;
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] != -1) {
+        close(pipeEnds[1]);
+    }
 }
 
 RunningProgram::~RunningProgram() {

@@ -16,12 +16,21 @@ struct ToolRun {
     std::string Err;
 };
 
+// Where a program's stdout goes: the capture file, or an output that cannot be written.
+enum class StdoutKind {
+    Captured,    // a file read back as ToolRun::Out
+    Full,        // /dev/full: every write fails with "no space"
+    ClosedPipe,  // a pipe whose reader is gone before the program starts: EPIPE and SIGPIPE
+    Closed,      // no descriptor 1 at all
+};
+
 struct ProgramSpec {
     std::string Program;
     std::vector<std::string> Args;
     // NAME=value over this process's environment; KORVALIN_LANG=ru unless named here
     std::vector<std::string> Environment;
     std::filesystem::path Scratch;  // stdout and stderr go to files here
+    StdoutKind Stdout = StdoutKind::Captured;
 };
 
 // A started program. Its stdout and stderr can be read while it runs.

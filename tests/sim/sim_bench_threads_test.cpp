@@ -102,12 +102,13 @@ TEST(SimBenchThreads, AnEditOfTheBenchFileUnplugsUnderAJobAndPlugsAgain) {
     bench.SetDeviceChangeListener([&] { ++changes; });
     const auto handle = OpenFirst(bench);
     const auto block = simtest::WriteRequest(16, 0x10000, 5);
-    ASSERT_TRUE(
-        IsValidWriteReply(simtest::Exchange(bench, handle, block, kLongWaitMs), 16, 0x10000));
+    ASSERT_TRUE(IsValidReply(cmdWriteBlock, simtest::Exchange(bench, handle, block, kLongWaitMs),
+                             16, 0x10000));
     std::atomic<int> acknowledged{0};
     std::thread job([&] {
         // Erases until the device has gone: only the unplug ends this job.
-        while (IsValidEraseReply(
+        while (IsValidReply(
+            cmdEraseSector,
             simtest::Exchange(bench, handle, simtest::EraseRequest(17), kLongWaitMs), 17)) {
             ++acknowledged;
         }

@@ -125,13 +125,16 @@ Migration Migrate(sqlite3* db, const std::string& path) {
 }
 
 // SQLite answers "busy" at once, without its busy handler, where waiting could deadlock: when two
-// processes switch a new file to WAL or migrate it at the same moment. Those steps are retried
-// here for as long as a write would wait, so that a program starting beside another one keeps its
-// history.
+// processes switch a new file to WAL or migrate it at the same moment, and when one reads a file
+// another is just making. The steps of opening are retried here, longer than a write waits: they
+// run once, as a program starts, and several programs started together on a busy machine must
+// all keep their history.
+inline constexpr int kHistoryOpenRetryMs = 5000;
+
 template <typename Step>
 int RetryWhileBusy(Step step) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHistoryBusyTimeoutMs);
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHistoryOpenRetryMs);
     for (;;) {
         const int code = step();
         const int primary = code & 0xFF;
@@ -166,7 +169,11 @@ Attempt OpenOnce(const std::string& path) {
     // changes it; a file that is not a database at all is reported as corrupt.
     if (attempt.Code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
-        const HistoryFileCheck check = CheckHistoryFile(raw, path);
+        HistoryFileCheck check;
+        RetryWhileBusy([raw, &path, &check] {
+            check = CheckHistoryFile(raw, path);
+            return check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
+        });
         if (check.Kind == HistoryFileKind::Foreign) {
             attempt.Code = kForeignFile;
             attempt.Error = check.Reason;
@@ -349,7 +356,11 @@ HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
     SqliteHandle db(raw);
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
-        const HistoryFileCheck check = CheckHistoryFile(raw, path);
+        HistoryFileCheck check;
+        RetryWhileBusy([raw, &path, &check] {
+            check = CheckHistoryFile(raw, path);
+            return check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
+        });
         if (check.Kind == HistoryFileKind::Foreign) {
             result.Error = check.Reason;
             return result;

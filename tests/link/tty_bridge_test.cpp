@@ -314,20 +314,30 @@ TEST_F(TtyBridgeTest, ReceiveWaitEndsAtItsTimeOutWhenNothingArrives) {
 
 TEST_F(TtyBridgeThreads, CloseWakesAThreadWaitingForData) {
     bench.AddFtdi(1, 0, "Velmorant", "00123");
-    const BridgeHandle handle = OpenOrFail();
-
-    // Without the wake-up this wait would last a minute; with it the join follows the close.
-    auto waiter = std::async(std::launch::async, [&] { return bridge.WaitForData(handle, 60000); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Close waits for calls in progress to leave, so it too would hang without the wake-up.
-    auto closer = std::async(std::launch::async, [&] { return bridge.Close(handle); });
-    ASSERT_EQ(closer.wait_for(kWakePatience), std::future_status::ready);
-    ASSERT_EQ(waiter.wait_for(kWakePatience), std::future_status::ready);
-    EXPECT_EQ(closer.get(), BridgeStatus::Ok);
-    EXPECT_EQ(waiter.get(), BridgeStatus::Ok);
-
-    uint32_t queued = 0;
-    EXPECT_EQ(bridge.QueueStatus(handle, &queued), BridgeStatus::InvalidHandle);
+    // On a busy machine the close may come before the waiter has begun to wait; that waiter finds
+    // the handle closed. The case is tried again, with a longer head start, until a wait was
+    // really woken.
+    bool woken = false;
+    for (int attempt = 1; attempt <= 10 && !woken; ++attempt) {
+        const BridgeHandle handle = OpenOrFail();
+        // Without the wake-up this wait would last a minute; with it the join follows the close.
+        auto waiter =
+            std::async(std::launch::async, [&] { return bridge.WaitForData(handle, 60000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        // Close waits for calls in progress to leave, so it too would hang without the wake-up.
+        auto closer = std::async(std::launch::async, [&] { return bridge.Close(handle); });
+        ASSERT_EQ(closer.wait_for(kWakePatience), std::future_status::ready);
+        ASSERT_EQ(waiter.wait_for(kWakePatience), std::future_status::ready);
+        EXPECT_EQ(closer.get(), BridgeStatus::Ok);
+        const BridgeStatus waited = waiter.get();
+        woken = waited == BridgeStatus::Ok;
+        if (!woken) {
+            EXPECT_EQ(waited, BridgeStatus::InvalidHandle) << "the close came first";
+        }
+        uint32_t queued = 0;
+        EXPECT_EQ(bridge.QueueStatus(handle, &queued), BridgeStatus::InvalidHandle);
+    }
+    EXPECT_TRUE(woken) << "no wait was under way when its handle was closed";
 }
 
 TEST_F(TtyBridgeTest, WriteGivesUpAtTheWriteTimeOutWhenNothingDrains) {

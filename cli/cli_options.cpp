@@ -125,6 +125,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                                    std::ostream& err) {
     CliOptions options;
     CLI::App app(OperatorText(TextId::CliAbout), "korvalin-cli");
+    // Options are --name on every system: on Windows, CLI11 would otherwise read an absolute path
+    // such as /home/x/fw.eraw (which Wine passes as it is) as an option named "home".
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
 
     CLI::App* list = app.add_subcommand("list", OperatorText(TextId::CliHelpList));

@@ -64,7 +64,8 @@ latency = none
 flash   = flash-00456.bin
 INI
 status=0
-(cd "$WORK" && KORVALIN_SIM=bench.ini wine_run ./korvalin-cli.exe write demo.eraw --all --json \
+# The image by its absolute path: a path that begins with / is an argument, never an option.
+(cd "$WORK" && KORVALIN_SIM=bench.ini wine_run ./korvalin-cli.exe write "$WORK/demo.eraw" --all --json \
     >write.jsonl 2>write.err) || status=$?
 [ "$status" -eq 0 ] || { cat "$WORK/write.err" >&2; fail "write --all exited with $status, not 0"; }
 # The default device's part (LPC1768, SectorMap30) is written from sector 10, at 0xA000; the

@@ -58,6 +58,9 @@ int Refuse(std::ostream& err, const std::string& why) {
 
 int RunImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CLI::App app("Inspects and builds Korvalin firmware image containers", "korvalin-image");
+    // Options are --name on every system: on Windows, CLI11 would otherwise read an absolute path
+    // such as /home/x/fw.eraw (which Wine passes as it is) as an option named "home".
+    app.allow_windows_style_options(false);
     app.formatter(std::make_shared<UsageTexts>());
     app.require_subcommand(1);
     app.fallthrough(false);

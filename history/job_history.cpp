@@ -4,14 +4,21 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <exception>
 
+#include "history/job_id.h"
 #include "text/render.h"
 
 namespace korvalin {
 namespace {
 
-std::string HostName() {
+// KORVALIN_STATION names the station where one machine runs several, else the host name does.
+std::string StationName() {
+    const char* station = std::getenv(kStationVariable);
+    if (station != nullptr && *station != '\0') {
+        return station;
+    }
     std::array<char, 256> name{};
     if (gethostname(name.data(), name.size() - 1) != 0) {
         return {};
@@ -27,7 +34,7 @@ std::string NowStamp() {
 }
 
 RowContext CurrentRowContext() {
-    return {NowStamp(), HostName(), KORVALIN_VERSION_TEXT};
+    return {NowStamp(), StationName(), KORVALIN_VERSION_TEXT, NewJobId(), {}, {}};
 }
 
 JobHistory::JobHistory(std::string path, Warning warning)
@@ -39,6 +46,18 @@ JobHistory::JobHistory(std::string path, Warning warning)
     } else if (!opened.MovedAside.empty()) {
         Warn(OperatorText(TextId::HistoryRestarted, {opened.MovedAside}));
     }
+}
+
+void JobHistory::SetOperatorAndLot(std::string operatorName, std::string lot) {
+    operator_ = std::move(operatorName);
+    lot_ = std::move(lot);
+}
+
+RowContext JobHistory::Context() const {
+    RowContext context = CurrentRowContext();
+    context.Operator = operator_;
+    context.Lot = lot_;
+    return context;
 }
 
 void JobHistory::Fault(const std::string& text) {
@@ -68,8 +87,7 @@ std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
         return std::nullopt;
     }
     std::string error;
-    const std::optional<int64_t> row =
-        db_->Start(BuildStartRow(facts, CurrentRowContext()), &error);
+    const std::optional<int64_t> row = db_->Start(BuildStartRow(facts, Context()), &error);
     if (!row.has_value()) {
         Fault(error);
         return row;
@@ -106,7 +124,7 @@ void JobHistory::RecordRefusal(const JobFacts& facts, const std::string& message
         return;
     }
     std::string error;
-    const RowContext context = CurrentRowContext();
+    const RowContext context = Context();
     if (!db_->Record(BuildStartRow(facts, context), BuildRefusalRow(message, context.Now),
                      &error)) {
         Fault(error);

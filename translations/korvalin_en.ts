@@ -477,7 +477,7 @@
     </message>
     <message>
         <source>таблицы центральной базы сделаны новой программой (версия схемы %1)</source>
-        <translation>the central database's tables were made by a newer program (schema version %1)</translation>
+        <translation>the central database&apos;s tables were made by a newer program (schema version %1)</translation>
     </message>
     <message>
         <source>отправлено записей: %1, ждут отправки: %2</source>
@@ -493,11 +493,11 @@
     </message>
     <message>
         <source>только прошивки этой станции (с --central)</source>
-        <translation>only this station's jobs (with --central)</translation>
+        <translation>only this station&apos;s jobs (with --central)</translation>
     </message>
     <message>
         <source>только прошивки этого гнезда (с --central)</source>
-        <translation>only this slot's jobs (with --central)</translation>
+        <translation>only this slot&apos;s jobs (with --central)</translation>
     </message>
     <message>
         <source>отправить ждущие записи в центральную базу сейчас</source>
@@ -509,7 +509,7 @@
     </message>
     <message>
         <source>оператор станции, записывается в историю</source>
-        <translation>the station's operator, recorded in the history</translation>
+        <translation>the station&apos;s operator, recorded in the history</translation>
     </message>
     <message>
         <source>партия, записывается в историю</source>

@@ -1,8 +1,6 @@
 // The uploader started beside korvalin-cli's job record.
 #include "cli/history_central_upload.h"
 
-#include "history/central_config.h"
-
 namespace korvalin::cli {
 
 UploadingJobRecord::UploadingJobRecord(std::unique_ptr<JobHistory> history,
@@ -38,23 +36,6 @@ void UploadingJobRecord::InterruptJob(std::optional<int64_t> row, const std::str
 void UploadingJobRecord::RecordRefusal(const JobFacts& facts, const std::string& message) {
     history_->RecordRefusal(facts, message);
     Wake();
-}
-
-std::unique_ptr<CentralUploader> StartCentralUploader(const std::string& historyPath,
-                                                      const std::string& appDirectory,
-                                                      const CentralUploader::Notice& tell) {
-    const std::optional<std::string> connection = CentralSettingFor(appDirectory);
-    if (!connection.has_value()) {
-        return nullptr;
-    }
-    if (const std::string refusal = CheckCentralConnection(*connection); !refusal.empty()) {
-        tell(refusal);
-        return nullptr;
-    }
-    auto uploader = std::make_unique<CentralUploader>(
-        CentralUploader::Setup{historyPath, *connection, tell, UploadTiming{}});
-    uploader->Start();
-    return uploader;
 }
 
 }  // namespace korvalin::cli

@@ -32,10 +32,4 @@ class UploadingJobRecord final : public IJobRecord {
     std::unique_ptr<CentralUploader> uploader_;
 };
 
-// The uploader for the history file at path when a central database is configured and its
-// connection string is accepted; a refused one is told once through tell and none is made.
-std::unique_ptr<CentralUploader> StartCentralUploader(const std::string& historyPath,
-                                                      const std::string& appDirectory,
-                                                      const CentralUploader::Notice& tell);
-
 }  // namespace korvalin::cli

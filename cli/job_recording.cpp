@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/history_central_upload.h"
+#include "history/central_startup.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
 

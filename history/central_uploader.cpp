@@ -3,11 +3,30 @@
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "history/history_db.h"
 #include "history/job_history.h"
 #include "text/render.h"
 
 namespace korvalin {
+namespace {
+
+// Below the jobs' threads, yet not idle-only: on a busy station the backlog still moves.
+constexpr int kUploaderNice = 10;
+
+}  // namespace
+
+void YieldToJobs() {
+#ifdef __linux__
+    // On Linux a priority set for the thread id applies to that thread only.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kUploaderNice);
+#endif
+}
 
 std::chrono::milliseconds NextBackoff(std::chrono::milliseconds previous,
                                       const UploadTiming& timing) {
@@ -106,6 +125,7 @@ void CentralUploader::Report(const UploadReport& report) {
 }
 
 void CentralUploader::Loop() {
+    YieldToJobs();
     std::chrono::milliseconds backoff{0};
     for (;;) {
         const UploadReport report = Pass();

@@ -30,6 +30,10 @@ struct UploadTiming {
     int BatchRows = kUploadBatchRows;
 };
 
+// Lowers the calling thread's scheduling priority (on Linux a nice value of 10 for this thread
+// alone), so that a job's threads keep the processor while an upload runs beside them.
+void YieldToJobs();
+
 // The wait after a fault, given the previous one (zero after a success).
 std::chrono::milliseconds NextBackoff(std::chrono::milliseconds previous,
                                       const UploadTiming& timing);

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -64,7 +65,7 @@ bool Chown(const std::string& path, const ServerUser& user) {
 
 }  // namespace
 
-PostgresServer::PostgresServer() {
+PostgresServer::PostgresServer(bool idlePriority) : idlePriority_(idlePriority) {
     const ServerUser user = FindServerUser();
     if (geteuid() == 0 && !user.Switch) {
         error_ = "running as root and no postgres user to run the server as";

@@ -19,7 +19,9 @@ inline constexpr const char* kPostgresAdmin = "korvalin_admin";
 
 class PostgresServer {
   public:
-    PostgresServer();  // made and started; Error() says why not
+    // Made and started; Error() says why not. An idle-priority server runs only on a processor
+    // nothing else wants (a benchmark's stand-in for a server on another machine).
+    explicit PostgresServer(bool idlePriority = false);
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -59,6 +61,7 @@ class PostgresServer {
     int port_ = 0;
     pid_t pid_ = -1;
     int databases_ = 0;
+    bool idlePriority_ = false;
 };
 
 }  // namespace korvalin::test

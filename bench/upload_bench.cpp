@@ -3,9 +3,9 @@
 // up, and upload_job_ratio, a flashing job's wall time on the simulated device while an upload
 // runs over the time without one (goal: at most 1.02; the job never waits for the upload).
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -33,6 +33,8 @@ namespace {
 constexpr int kBacklogRows = 10000;
 constexpr uint32_t kJobImageBytes = 0x10000;  // a 64 KB image: a job of about a second
 constexpr int kJobPairs = 4;                  // jobs without and with an upload, alternating
+// More than the uploader sends in a job's time here, so that it works throughout the job.
+constexpr int kBesideJobRows = 60000;
 
 class QuietWindow final : public IJobWindow {
   public:
@@ -51,7 +53,7 @@ class SilentReport final : public IOperatorReport {
 };
 
 // The backlog written straight into a migrated file, in one transaction.
-bool FillBacklog(const std::string& path) {
+bool FillBacklog(const std::string& path, int rows) {
     if (HistoryDb::Open(path, NowStamp()).Db == nullptr) {
         return false;
     }
@@ -71,7 +73,7 @@ bool FillBacklog(const std::string& path) {
                        -1, &insert, nullptr);
     const std::string digest(64, 'a');
     bool ok = true;
-    for (int i = 0; i < kBacklogRows && ok; ++i) {
+    for (int i = 0; i < rows && ok; ++i) {
         const std::string jobId = NewJobId();
         const std::string serial = std::to_string(10000 + i % 500);
         sqlite3_bind_text(insert, 1, jobId.c_str(), -1, SQLITE_TRANSIENT);
@@ -82,16 +84,24 @@ bool FillBacklog(const std::string& path) {
     }
     sqlite3_finalize(insert);
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // Written through to the disk now, so that the writing does not fall into a measured job.
+    ok = ok && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK;
     sqlite3_close(db);
+    ::sync();
     return ok;
 }
 
-void MarkAllUnreported(const std::string& path) {
+int64_t ReportedRows(const std::string& path) {
     sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "UPDATE jobs SET reported = 0", nullptr, nullptr, nullptr);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM jobs WHERE reported = 1", -1, &count, nullptr);
+    const int64_t rows = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
     sqlite3_close(db);
+    return rows;
 }
 
 // One job on a simulated device with the realistic latency model; its wall time in seconds, or
@@ -161,7 +171,7 @@ int Run() {
     }
     test::ScratchDir dir;
     const std::string path = dir.File("history.sqlite");
-    if (!FillBacklog(path)) {
+    if (!FillBacklog(path, kBacklogRows)) {
         std::fprintf(stderr, "korvalin-upload-bench: the backlog was not written\n");
         return 1;
     }
@@ -179,27 +189,43 @@ int Run() {
     std::printf("upload_rows %d\nupload_s %.3f\nupload_rows_per_s %.0f\n", kBacklogRows, seconds,
                 kBacklogRows / seconds);
 
-    // The upload runs without pause beside the jobs: the backlog sent again and again (the
-    // server keeps its first copies, so each pass is the whole INSERT work and the local marks).
+    // The same backlog through the uploader's thread, paced as on a station (no job beside it).
+    const std::string paced = dir.File("paced.sqlite");
+    if (!FillBacklog(paced, kBacklogRows)) {
+        return 1;
+    }
+    const auto pacedStart = std::chrono::steady_clock::now();
+    {
+        CentralUploader uploader({paced, connection, nullptr, UploadTiming{}});
+        uploader.Start();
+        while (ReportedRows(paced) < kBacklogRows) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    const double pacedSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pacedStart).count();
+    std::printf("uploader_paced_s %.3f\nuploader_paced_rows_per_s %.0f\n", pacedSeconds,
+                kBacklogRows / pacedSeconds);
+
+    // The product's uploader on its own thread, sending a fresh backlog (rows the server does not
+    // hold yet) for the whole of the job; the job alone alternates with it.
     std::vector<double> without;
     std::vector<double> with;
     for (int pair = 0; pair < kJobPairs; ++pair) {
         without.push_back(JobSeconds());
-        std::atomic<bool> stop{false};
-        std::atomic<int> passes{0};
-        std::thread upload([&] {
-            YieldToJobs();  // as the uploader's own thread does
-            while (!stop) {
-                MarkAllUnreported(path);
-                UploadBacklog(*opened.Db, *central);
-                ++passes;
-            }
-        });
+        const std::string backlog = dir.File("backlog-" + std::to_string(pair) + ".sqlite");
+        if (!FillBacklog(backlog, kBesideJobRows)) {
+            return 1;
+        }
+        CentralUploader uploader({backlog, connection, nullptr, UploadTiming{}});
+        uploader.Start();
         with.push_back(JobSeconds());
-        stop = true;
-        upload.join();
-        std::fprintf(stderr, "korvalin-upload-bench: job %.3f s alone, %.3f s beside %d passes\n",
-                     without.back(), with.back(), passes.load());
+        const int64_t sent = ReportedRows(backlog);
+        uploader.Stop();
+        std::fprintf(stderr,
+                     "korvalin-upload-bench: job %.3f s alone, %.3f s beside an upload (%lld of "
+                     "%d rows sent during it)\n",
+                     without.back(), with.back(), static_cast<long long>(sent), kBesideJobRows);
     }
     if (*std::min_element(without.begin(), without.end()) < 0 ||
         *std::min_element(with.begin(), with.end()) < 0) {

@@ -74,7 +74,7 @@ bool CentralUploader::Pause(std::chrono::milliseconds time, bool wakeable) {
     return !stopping_;
 }
 
-UploadReport CentralUploader::Pass() {
+UploadReport CentralUploader::Pass(bool paced) {
     UploadReport report;
     if (history_ == nullptr) {
         HistoryOpen opened = HistoryDb::Open(setup_.HistoryPath, NowStamp());
@@ -90,7 +90,13 @@ UploadReport CentralUploader::Pass() {
             return report;
         }
     }
-    report = UploadBacklog(*history_, *central_, setup_.Timing.BatchRows);
+    const BetweenBatches pause = [this](std::chrono::nanoseconds batchCpu) {
+        return Pause(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         batchCpu * setup_.Timing.PauseFactor),
+                     false);
+    };
+    report = UploadBacklog(*history_, *central_, setup_.Timing.BatchRows,
+                           paced ? pause : BetweenBatches());
     if (report.Fault) {
         central_.reset();  // a fresh connection at the next try
     }
@@ -128,7 +134,7 @@ void CentralUploader::Loop() {
     YieldToJobs();
     std::chrono::milliseconds backoff{0};
     for (;;) {
-        const UploadReport report = Pass();
+        const UploadReport report = Pass(true);
         Report(report);
         if (report.Ok()) {
             backoff = std::chrono::milliseconds(0);
@@ -142,7 +148,7 @@ void CentralUploader::Loop() {
             }
         }
     }
-    Report(Pass());  // the last rows of the run, while the server answers
+    Report(Pass(false));  // the last rows of the run, at full speed, while the server answers
 }
 
 }  // namespace korvalin

@@ -27,7 +27,12 @@ struct UploadTiming {
     std::chrono::milliseconds MaxBackoff{60000};
     // Without a wake, how often the file is looked at for rows another program wrote.
     std::chrono::milliseconds IdlePoll{5000};
-    int BatchRows = kUploadBatchRows;
+    // Small batches with a pause after each, PauseFactor times the processor time the batch
+    // took: the upload takes about 1 / (1 + PauseFactor) of a processor, so that jobs beside it
+    // keep theirs (a process's threads share its slice of the processor, whatever their
+    // priority). Still hundreds of rows a second, where a station makes a few jobs a minute.
+    int BatchRows = 100;
+    int PauseFactor = 19;
 };
 
 // Lowers the calling thread's scheduling priority (on Linux a nice value of 10 for this thread
@@ -65,7 +70,8 @@ class CentralUploader {
 
   private:
     void Loop();
-    UploadReport Pass();
+    // One pass; paced, it pauses between batches (and ends early on a stop).
+    UploadReport Pass(bool paced);
     void Report(const UploadReport& report);
     // Waits for the time or a stop (and a wake, when wakeable); false once stopping.
     bool Pause(std::chrono::milliseconds time, bool wakeable);

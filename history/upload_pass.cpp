@@ -1,6 +1,8 @@
 // Batches of unreported rows sent to the central table, then marked in the history file.
 #include "history/upload_pass.h"
 
+#include <time.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,13 @@ void KillHereWhenTesting() {
     if (hook != nullptr && std::strcmp(hook, "1") == 0) {
         std::raise(SIGKILL);
     }
+}
+
+// This thread's processor time so far.
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 }  // namespace
@@ -39,9 +48,11 @@ std::string UploadStatement(size_t count) {
     return sql + " ON CONFLICT (job_id) DO NOTHING";
 }
 
-UploadReport UploadBacklog(HistoryDb& history, CentralConnection& central, int batchRows) {
+UploadReport UploadBacklog(HistoryDb& history, CentralConnection& central, int batchRows,
+                           const BetweenBatches& between) {
     UploadReport report;
     for (;;) {
+        const auto batchStart = ThreadCpuTime();
         std::optional<UnreportedRows> batch = history.Unreported(batchRows, &report.LocalError);
         if (!batch.has_value()) {
             return report;
@@ -67,6 +78,9 @@ UploadReport UploadBacklog(HistoryDb& history, CentralConnection& central, int b
         }
         report.Uploaded += static_cast<int64_t>(ids.size());
         report.Waiting -= static_cast<int64_t>(ids.size());
+        if (report.Waiting > 0 && between && !between(ThreadCpuTime() - batchStart)) {
+            return report;
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 // lost to a crash) is kept once by the server.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,13 @@ struct UploadReport {
 // The INSERT for count rows, the values bound: ON CONFLICT (job_id) DO NOTHING.
 std::string UploadStatement(size_t count);
 
+// Called after each batch with the processor time the batch took on this thread (waits for the
+// server and the disk not counted); false ends the pass (the uploader stopping). The uploader
+// pauses here, so that it takes a bounded share of the processor.
+using BetweenBatches = std::function<bool(std::chrono::nanoseconds batchCpu)>;
+
 // Sends what waits until nothing does or a fault ends the pass.
 UploadReport UploadBacklog(HistoryDb& history, CentralConnection& central,
-                           int batchRows = kUploadBatchRows);
+                           int batchRows = kUploadBatchRows, const BetweenBatches& between = {});
 
 }  // namespace korvalin

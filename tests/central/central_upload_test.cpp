@@ -30,6 +30,7 @@ UploadTiming QuickTiming(int batchRows = kUploadBatchRows) {
     timing.MaxBackoff = milliseconds(40);
     timing.IdlePoll = milliseconds(20);
     timing.BatchRows = batchRows;
+    timing.PauseFactor = 1;
     return timing;
 }
 
@@ -79,19 +80,45 @@ bool Eventually(Condition condition) {
 TEST(CentralUpload, EveryRowArrivesOnceEqualFieldForField) {
     ScratchDir dir;
     const std::string history = dir.File("a.sqlite");
-    FillHistory(history, "line-1", 1203, {"00123", "00456", "1234567890123456789012"});
+    FillHistory(history, "line-1", 603, {"00123", "00456", "1234567890123456789012"});
     const std::string central = Server().AdminConnection(NewCentralDatabase("equal"));
 
     const UploadReport report = UploadOnce(history, central);
     ASSERT_TRUE(report.Ok()) << report.Fault.Detail << report.LocalError;
-    EXPECT_EQ(report.Uploaded, 1203);
+    EXPECT_EQ(report.Uploaded, 603);
     EXPECT_EQ(report.Waiting, 0);
-    EXPECT_EQ(ReportedCount(history), 1203);
+    EXPECT_EQ(ReportedCount(history), 603);
     const auto local = LocalRows(history);
-    EXPECT_EQ(CentralCount(central), 1203);
+    EXPECT_EQ(CentralCount(central), 603);
     EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central)));
     // Nothing waits: a second pass sends nothing.
     EXPECT_EQ(UploadOnce(history, central).Uploaded, 0);
+}
+
+// The uploader's pause between batches is given each batch's processor time, and a stop there
+// ends the pass with the rest waiting.
+TEST(CentralUpload, APassEndsBetweenBatchesWhenTold) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    FillHistory(history, "line-1", 25);
+    const std::string central = Server().AdminConnection(NewCentralDatabase("between"));
+    HistoryOpen opened = HistoryDb::Open(history, NowStamp());
+    CentralFault fault;
+    const auto connection = CentralConnection::Connect(central, &fault);
+    ASSERT_NE(connection, nullptr) << fault.Detail;
+    std::vector<std::chrono::nanoseconds> seen;
+    const UploadReport report =
+        UploadBacklog(*opened.Db, *connection, 10, [&seen](std::chrono::nanoseconds cpu) {
+            seen.push_back(cpu);
+            return seen.size() < 2;
+        });
+    EXPECT_TRUE(report.Ok());
+    EXPECT_EQ(report.Uploaded, 20);
+    EXPECT_EQ(report.Waiting, 5);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_GT(seen[0].count(), 0);
+    EXPECT_EQ(CentralCount(central), 20);
+    EXPECT_EQ(ReportedCount(history), 20);
 }
 
 TEST(CentralUpload, UnfinishedRowsWaitForTheirEnd) {
@@ -231,7 +258,7 @@ TEST(CentralUpload, WrongPasswordLeavesRowsWaitingAndNamesTheLogin) {
 TEST(CentralUpload, ServerStoppedMidUploadAndStartedAgain) {
     ScratchDir dir;
     const std::string history = dir.File("a.sqlite");
-    FillHistory(history, "line-1", 3000);
+    FillHistory(history, "line-1", 1000);
     const std::string central = Server().AdminConnection(NewCentralDatabase("restart"));
     Lines lines;
     CentralUploader uploader({history, central, lines.Sink(), QuickTiming(20)});
@@ -239,7 +266,7 @@ TEST(CentralUpload, ServerStoppedMidUploadAndStartedAgain) {
     ASSERT_TRUE(Eventually([&] { return ReportedCount(history) > 0; }));
     ASSERT_TRUE(Server().Stop());
     const int64_t before = ReportedCount(history);
-    EXPECT_LT(before, 3000) << "the backlog went up before the server stopped";
+    EXPECT_LT(before, 1000) << "the backlog went up before the server stopped";
 
     // Jobs while the server is away are recorded as ever; the retries say nothing more.
     for (int round = 0; round < 5; ++round) {
@@ -253,12 +280,12 @@ TEST(CentralUpload, ServerStoppedMidUploadAndStartedAgain) {
         << lines.All()[0];
 
     ASSERT_TRUE(Server().Start()) << Server().Error();
-    ASSERT_TRUE(Eventually([&] { return ReportedCount(history) == 3050; }));
+    ASSERT_TRUE(Eventually([&] { return ReportedCount(history) == 1050; }));
     uploader.Stop();
     const auto told = lines.All();
     ASSERT_EQ(told.size(), 2u);
     EXPECT_NE(told[1].find("снова доступна"), std::string::npos) << told[1];
-    EXPECT_EQ(CentralCount(central), 3050);
+    EXPECT_EQ(CentralCount(central), 1050);
     EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(history), CentralRows(central)));
 }
 

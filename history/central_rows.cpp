@@ -9,13 +9,15 @@ namespace korvalin {
 namespace {
 
 // Times go up as the station wrote them and come back in the same shape, in UTC.
-#define KORVALIN_UTC_TEXT(column) \
-    "to_char(" column " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"
+constexpr const char* kStartedAtText =
+    "to_char(started_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+constexpr const char* kFinishedAtText =
+    "to_char(finished_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
 
 const std::vector<CentralColumn> kColumns = {
     {"job_id", "uuid", "job_id"},
     {"local_id", "bigint", "local_id"},
-    {"started_at", "timestamptz", KORVALIN_UTC_TEXT("started_at")},
+    {"started_at", "timestamptz", kStartedAtText},
     {"station", "text", "station"},
     {"program_version", "text", "program_version"},
     {"source", "text", "source"},
@@ -31,7 +33,7 @@ const std::vector<CentralColumn> kColumns = {
     {"payload_sha256", "text", "payload_sha256"},
     {"operator", "text", "operator"},
     {"lot", "text", "lot"},
-    {"finished_at", "timestamptz", KORVALIN_UTC_TEXT("finished_at")},
+    {"finished_at", "timestamptz", kFinishedAtText},
     {"result", "text", "result"},
     {"last_status", "integer", "last_status"},
     {"message", "text", "message"},
@@ -39,8 +41,6 @@ const std::vector<CentralColumn> kColumns = {
     {"retries", "bigint", "retries"},
     {"seconds", "double precision", "seconds"},
 };
-
-#undef KORVALIN_UTC_TEXT
 
 constexpr size_t kFirstEndColumn = 18;  // finished_at
 

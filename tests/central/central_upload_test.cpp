@@ -252,6 +252,18 @@ TEST(CentralUpload, WrongPasswordLeavesRowsWaitingAndNamesTheLogin) {
     EXPECT_EQ(CentralCount(Server().AdminConnection(database)), 0);
 }
 
+// TLS settings reach libpq as written: the test server has no TLS, so requiring it fails there.
+TEST(CentralUpload, TlsSettingsPassThrough) {
+    const std::string database = NewCentralDatabase("tls");
+    const std::string passFile = Server().WriteFile("none.pgpass", "", 0600);
+    CentralFault fault;
+    const auto refused = CentralConnection::Connect(
+        Server().TcpConnection(database, kPostgresAdmin, passFile) + " sslmode=require", &fault);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_EQ(fault.Kind, CentralFaultKind::Unreachable);
+    EXPECT_NE(fault.Detail.find("SSL"), std::string::npos) << fault.Detail;
+}
+
 // The server goes away in the middle of a backlog and comes back: jobs go on being recorded
 // meanwhile, one line says the server is gone however many retries there are, and afterwards
 // every job is on the server once.

@@ -49,12 +49,14 @@ void PgResultClear::operator()(pg_result* result) const {
 
 std::unique_ptr<CentralConnection> CentralConnection::Connect(const std::string& connection,
                                                               CentralFault* fault) {
-    // Later entries win, and the expanded connection string comes last: its own settings
-    // (connect_timeout, application_name) stay as they are.
-    const std::array<const char*, 4> keywords = {"connect_timeout", "application_name", "dbname",
-                                                 nullptr};
-    const std::array<const char*, 4> values = {kCentralConnectSeconds, "korvalin",
-                                               connection.c_str(), nullptr};
+    // Later entries win, and the expanded connection string comes last: its own settings stay as
+    // they are. A server that stops answering in the middle of a statement (a cable pulled) is
+    // given up within about a minute instead of the system's two hours of TCP keep-alive.
+    const std::array<const char*, 8> keywords = {
+        "connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+    const std::array<const char*, 8> values = {
+        kCentralConnectSeconds, "korvalin", "30", "10", "3", "60000", connection.c_str(), nullptr};
     PGconn* raw = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (raw == nullptr || PQstatus(raw) != CONNECTION_OK) {
         *fault = {CentralFaultKind::Unreachable,

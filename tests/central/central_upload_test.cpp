@@ -264,6 +264,23 @@ TEST(CentralUpload, TlsSettingsPassThrough) {
     EXPECT_NE(fault.Detail.find("SSL"), std::string::npos) << fault.Detail;
 }
 
+// The connection string's own settings win over the defaults the uploader adds.
+TEST(CentralUpload, TheStringsSettingsWinOverTheDefaults) {
+    const std::string database = NewCentralDatabase("settings");
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(
+        Server().AdminConnection(database) + " application_name=station-7", &fault);
+    ASSERT_NE(central, nullptr) << fault.Detail;
+    const PgResult result = central->Run("SELECT current_setting('application_name')", {}, &fault);
+    ASSERT_TRUE(result) << fault.Detail;
+    const auto rows = CentralConnection::Rows(result);
+    EXPECT_EQ(rows[0][0], "station-7");
+    const auto plain = CentralConnection::Connect(Server().AdminConnection(database), &fault);
+    ASSERT_NE(plain, nullptr);
+    const PgResult name = plain->Run("SELECT current_setting('application_name')", {}, &fault);
+    EXPECT_EQ(CentralConnection::Rows(name)[0][0], "korvalin");
+}
+
 // The server goes away in the middle of a backlog and comes back: jobs go on being recorded
 // meanwhile, one line says the server is gone however many retries there are, and afterwards
 // every job is on the server once.

@@ -70,6 +70,7 @@ inline constexpr int kLogMinOuterHeight = 220;
 
 class DeviceChangeRelay;
 class JobHistory;
+class CentralUploader;
 class TWriteFirmware;
 
 // Set while a device search runs; a search that finds it set is turned away.
@@ -292,6 +293,9 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     // Why the image named on the command line cannot be written; empty when it can, or once the
     // operator has chosen an image.
     std::string commandLineImageFault_;
+    // Sends the history's rows to the central database on its own thread; null when none is
+    // configured. Last, so that it stops before the rest of the window goes.
+    std::unique_ptr<CentralUploader> central_;
 };
 
 // The one main window, set while it exists.

@@ -19,6 +19,7 @@
 #include "flash/write_checks.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
+#include "history/central_startup.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
 #include "image/compat.h"
@@ -62,6 +63,11 @@ void TMainForm::OpenHistory() {
     AddLog(FillArguments(FromQt(tr("История прошивок: %1")), {path}));
     history_ =
         std::make_unique<JobHistory>(path, [this](const std::string& line) { AddLog(line); });
+    // The uploader's one line when the server cannot be used reaches the log on this thread.
+    central_ = StartCentralUploader(path, AppDirectory, [this](const std::string& line) {
+        QMetaObject::invokeMethod(
+            this, [this, line] { AddLog(line); }, Qt::QueuedConnection);
+    });
 }
 
 void TMainForm::RecordRefusal(const std::string& message) {

@@ -101,7 +101,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     // Only a write's jobs are recorded; the history is opened once the image is known good.
     const std::unique_ptr<IJobRecord> record =
-        options.Action == Command::Write ? OpenJobRecord(*output) : nullptr;
+        options.Action == Command::Write ? OpenJobRecord(*output, options, err) : nullptr;
     const ExitCode code =
         options.Action == Command::List
             ? ListDevices(backend->Bridge(), *output)

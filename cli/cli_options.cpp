@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/exit_codes.h"
+#include "cli/history_central_options.h"
 #include "cli/history_query.h"
 #include "text/render.h"
 
@@ -144,8 +145,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     write->add_flag("--dontcheckversion", options.DontCheckVersion,
                     OperatorText(TextId::CliHelpDontCheckVersion));
     AddCommonFlags(*write, options);
+    AddOperatorAndLot(*write, options);
 
     CLI::App* history = AddHistory(app, options);
+    const CentralSubcommands central = AddCentralHistory(*history, options);
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -160,6 +163,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                      : history->parsed()  ? Command::History
                                           : Command::List;
     NormaliseTimeBounds(options);
+    ApplyCentralSubcommands(central, options);
     return {options, 0};
 }
 

@@ -10,6 +10,9 @@ namespace korvalin::cli {
 
 enum class Command { List, Identify, Write, History };
 
+// What history does: list rows, upload the waiting ones now, or make the central tables.
+enum class HistoryAction { Query, Sync, InitCentral };
+
 struct CliOptions {
     Command Action = Command::List;
     std::string ImagePath;              // write only
@@ -26,6 +29,14 @@ struct CliOptions {
     std::string Result;
     int Limit = -1;
     bool Csv = false;
+    // history: the central database instead of the station's file, and its extra filters.
+    HistoryAction HistoryStep = HistoryAction::Query;
+    bool Central = false;
+    std::string Station;
+    std::string Slot;
+    // write: who runs the station and the lot, recorded in every job's row.
+    std::string Operator;
+    std::string Lot;
 };
 
 // The options, or the exit code to end with at once: 0 after --help (printed to out), 2 after a

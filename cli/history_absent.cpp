@@ -8,7 +8,8 @@
 
 namespace korvalin::cli {
 
-std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& /*output*/) {
+std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& /*output*/, const CliOptions& /*options*/,
+                                          std::ostream& /*err*/) {
     return std::make_unique<NullJobRecord>();
 }
 

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include "cli/history_central_command.h"
 #include "cli/history_format.h"
 #include "cli/job_recording.h"
 #include "history/history_db.h"
@@ -18,9 +19,9 @@ bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The options as the history's query: a serial in digits also finds the same number written
-// with leading zeros, as --serial does for write.
-HistoryFilter FilterOf(const CliOptions& options) {
+}  // namespace
+
+HistoryFilter HistoryFilterOf(const CliOptions& options) {
     HistoryFilter filter;
     if (options.Serial) {
         filter.Serial = *options.Serial;
@@ -36,9 +37,10 @@ HistoryFilter FilterOf(const CliOptions& options) {
     return filter;
 }
 
-}  // namespace
-
 ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.Central || options.HistoryStep != HistoryAction::Query) {
+        return RunCentralHistoryCommand(options, out, err);
+    }
     const std::string path = HistoryPathFor(ExecutableFolder());
     HistoryOpen opened = HistoryDb::OpenForReading(path);
     if (opened.Db == nullptr) {
@@ -47,7 +49,7 @@ ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::os
         return ExitCode::Usage;
     }
     std::string error;
-    const auto rows = opened.Db->Query(FilterOf(options), &error);
+    const auto rows = opened.Db->Query(HistoryFilterOf(options), &error);
     if (!rows) {
         err << "korvalin-cli: " << OperatorText(TextId::CliHistoryUnreadable, {path + ": " + error})
             << '\n';

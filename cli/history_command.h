@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
+#include "history/history_db.h"
 
 namespace korvalin::cli {
 
@@ -12,5 +13,13 @@ namespace korvalin::cli {
 // changing it; rows go to out, a fault to err. A build without the history says so and ends
 // with the usage code.
 ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace korvalin::cli
+
+namespace korvalin::cli {
+
+// The options as the history's query: a serial in digits also finds the same number written
+// with leading zeros, as --serial does for write.
+HistoryFilter HistoryFilterOf(const CliOptions& options);
 
 }  // namespace korvalin::cli

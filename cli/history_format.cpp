@@ -48,6 +48,10 @@ std::vector<std::pair<std::string, Json>> Fields(const HistoryRow& row) {
         // To the millisecond, as the done event gives it.
         {"seconds",
          end([](const JobEndRow& e) { return std::round(e.Seconds * 1000.0) / 1000.0; })},
+        // Added later: after the first columns, so that scripts reading those by place go on.
+        {"job_id", start.JobId},
+        {"operator", start.Operator},
+        {"lot", start.Lot},
     };
 }
 

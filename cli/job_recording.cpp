@@ -2,8 +2,11 @@
 #include "cli/job_recording.h"
 
 #include <filesystem>
+#include <ostream>
 #include <system_error>
 
+#include "cli/history_central_upload.h"
+#include "history/central_startup.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
 
@@ -19,10 +22,17 @@ std::string ExecutableFolder() {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
-std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& output) {
-    return std::make_unique<JobHistory>(
+std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& output, const CliOptions& options,
+                                          std::ostream& err) {
+    auto history = std::make_unique<JobHistory>(
         HistoryPathFor(ExecutableFolder()),
         [&output](const std::string& line) { output.RunWarning(line); });
+    history->SetOperatorAndLot(options.Operator, options.Lot);
+    const std::string path = history->Path();
+    auto uploader = StartCentralUploader(path, ExecutableFolder(), [&err](const std::string& line) {
+        err << ("korvalin-cli: " + line + "\n") << std::flush;
+    });
+    return std::make_unique<UploadingJobRecord>(std::move(history), std::move(uploader));
 }
 
 }  // namespace korvalin::cli

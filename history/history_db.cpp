@@ -12,6 +12,7 @@
 
 #include "history/history_file_check.h"
 #include "history/history_schema.h"
+#include "history/job_id.h"
 
 namespace korvalin {
 namespace {
@@ -19,16 +20,15 @@ namespace {
 constexpr const char* kInsertStart =
     "INSERT INTO jobs (started_at, station, program_version, source, serial, device_firmware, "
     "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
-    "payload_sha256) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)";
+    "payload_sha256, job_id, operator, lot) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+    "?12, ?13, ?14, ?15, ?16, ?17)";
 constexpr const char* kUpdateEnd =
     "UPDATE jobs SET finished_at = ?1, result = ?2, last_status = ?3, message = ?4, "
     "blocks_written = ?5, retries = ?6, seconds = ?7 WHERE id = ?8";
 // Every condition is present; an unset one is switched off by its own NULL parameter.
-constexpr const char* kSelect =
-    "SELECT id, started_at, station, program_version, source, serial, device_firmware, "
-    "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
-    "payload_sha256, finished_at, result, last_status, message, blocks_written, retries, seconds "
-    "FROM jobs WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
+const std::string kSelect =
+    std::string("SELECT ") + kHistoryColumns +
+    " FROM jobs WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
     "AND serial NOT GLOB '*[^0-9]*' AND CAST(serial AS INTEGER) = ?6)) AND (?2 IS NULL OR "
     "started_at >= ?2) "
     "AND (?3 IS NULL OR started_at < ?3) AND (?4 IS NULL OR result = ?4) "
@@ -243,6 +243,17 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string* e
     return true;
 }
 
+}  // namespace
+
+// The order ReadHistoryRow reads.
+const char* const kHistoryColumns =
+    "id, started_at, station, program_version, source, serial, device_firmware, boot_loader, "
+    "part_id, sector_map, image_label, image_date, image_length, image_checksum, payload_sha256, "
+    "finished_at, result, last_status, message, blocks_written, retries, seconds, job_id, "
+    "operator, lot";
+
+namespace {
+
 void BindStart(SqliteStatement& insert, const JobStartRow& start) {
     insert.Bind(1, start.StartedAt);
     insert.Bind(2, start.Station);
@@ -258,6 +269,9 @@ void BindStart(SqliteStatement& insert, const JobStartRow& start) {
     insert.Bind(12, static_cast<int64_t>(start.ImageLength));
     insert.Bind(13, static_cast<int64_t>(start.ImageChecksum));
     insert.Bind(14, start.PayloadSha256);
+    insert.Bind(15, start.JobId.empty() ? NewJobId() : start.JobId);
+    insert.Bind(16, start.Operator);
+    insert.Bind(17, start.Lot);
 }
 
 void BindEnd(SqliteStatement& update, const JobEndRow& end) {
@@ -270,7 +284,9 @@ void BindEnd(SqliteStatement& update, const JobEndRow& end) {
     update.Bind(7, end.Seconds);
 }
 
-HistoryRow ReadRow(const SqliteStatement& select) {
+}  // namespace
+
+HistoryRow ReadHistoryRow(const SqliteStatement& select) {
     HistoryRow row;
     row.Id = select.Integer(0);
     JobStartRow& start = row.Start;
@@ -288,6 +304,9 @@ HistoryRow ReadRow(const SqliteStatement& select) {
     start.ImageLength = static_cast<uint32_t>(select.Integer(12));
     start.ImageChecksum = static_cast<uint16_t>(select.Integer(13));
     start.PayloadSha256 = select.Text(14);
+    start.JobId = select.Text(22);
+    start.Operator = select.Text(23);
+    start.Lot = select.Text(24);
     if (!select.IsNull(15)) {
         JobEndRow end;
         end.FinishedAt = select.Text(15);
@@ -301,6 +320,8 @@ HistoryRow ReadRow(const SqliteStatement& select) {
     }
     return row;
 }
+
+namespace {
 
 void BindOptional(SqliteStatement& statement, int index, const std::string& value) {
     if (!value.empty()) {
@@ -449,7 +470,7 @@ std::optional<std::vector<HistoryRow>> HistoryDb::Query(const HistoryFilter& fil
     std::vector<HistoryRow> rows;
     int code = SQLITE_ROW;
     while ((code = select.Step()) == SQLITE_ROW) {
-        rows.push_back(ReadRow(select));
+        rows.push_back(ReadHistoryRow(select));
     }
     if (code != SQLITE_DONE) {
         Fail(error, "history not read");

@@ -31,6 +31,17 @@ struct HistoryFilter {
 
 class HistoryDb;
 
+// The columns of a full row, as a SELECT lists them, and the row read from a statement that
+// selected them (first column first).
+extern const char* const kHistoryColumns;
+HistoryRow ReadHistoryRow(const SqliteStatement& select);
+
+// A batch of finished rows the central database does not hold yet, oldest first.
+struct UnreportedRows {
+    std::vector<HistoryRow> Rows;
+    int64_t Waiting = 0;  // every finished row not reported, this batch included
+};
+
 struct HistoryOpen {
     std::unique_ptr<HistoryDb> Db;  // null when the file could not be used
     std::string Error;              // why, when Db is null
@@ -62,6 +73,10 @@ class HistoryDb {
     // The last failed write failed only because another process held the file: it may succeed
     // later.
     bool LastFailureWasBusy() const { return lastFailureBusy_; }
+    // For the uploader (history/upload_rows.cpp): up to limit finished rows not yet reported,
+    // and marking rows reported once the central database has committed them.
+    std::optional<UnreportedRows> Unreported(int limit, std::string* error);
+    bool MarkReported(const std::vector<int64_t>& ids, std::string* error);
 
   private:
     explicit HistoryDb(SqliteHandle db) : db_(std::move(db)) {}

@@ -24,6 +24,7 @@ JobStartRow BuildStartRow(const JobFacts& facts, const RowContext& context) {
     }
     const CurrentImage& image = *facts.Image;
     JobStartRow row;
+    row.JobId = context.JobId;
     row.StartedAt = context.Now;
     row.Station = context.Station;
     row.ProgramVersion = context.ProgramVersion;
@@ -39,6 +40,8 @@ JobStartRow BuildStartRow(const JobFacts& facts, const RowContext& context) {
     row.ImageChecksum = image.StatedChecksum;
     row.PayloadSha256 =
         Sha256Hex(std::span<const uint8_t>(image.ImageData.data(), image.ImageData.size()));
+    row.Operator = context.Operator;
+    row.Lot = context.Lot;
     return row;
 }
 

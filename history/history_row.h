@@ -26,6 +26,7 @@ inline constexpr const char* kSourceCli = "cli";
 
 // Written when the job starts.
 struct JobStartRow {
+    std::string JobId;      // random UUID (version 4), lower-case: the job's name on every station
     std::string StartedAt;  // UTC, "2026-12-16T06:42:32.123Z"
     std::string Station;    // host name
     std::string ProgramVersion;
@@ -40,6 +41,8 @@ struct JobStartRow {
     uint32_t ImageLength = 0;  // payload bytes
     uint16_t ImageChecksum = 0;
     std::string PayloadSha256;
+    std::string Operator;  // who ran the station, when given; else empty
+    std::string Lot;       // the production lot, when given; else empty
 };
 
 // Written when the job ends.
@@ -74,6 +77,9 @@ struct RowContext {
     std::string Now;  // UTC time stamp
     std::string Station;
     std::string ProgramVersion;
+    std::string JobId;  // made new for each row
+    std::string Operator;
+    std::string Lot;
 };
 
 JobStartRow BuildStartRow(const JobFacts& facts, const RowContext& context);

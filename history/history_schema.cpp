@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     // 0 -> 1: one row per job, started and then finished.
     R"(CREATE TABLE jobs (
         id              INTEGER PRIMARY KEY,
@@ -36,6 +36,18 @@ constexpr std::array<std::string_view, 2> kMigrations = {
     // 1 -> 2: the look-ups a bench makes, by serial and by time.
     R"(CREATE INDEX jobs_serial ON jobs(serial);
        CREATE INDEX jobs_started_at ON jobs(started_at))",
+    // 2 -> 3: each job's name across stations (older rows get a random version-4 UUID), who ran
+    // it and for which lot, and whether the central database holds it yet.
+    R"(ALTER TABLE jobs ADD COLUMN job_id TEXT;
+       ALTER TABLE jobs ADD COLUMN operator TEXT NOT NULL DEFAULT '';
+       ALTER TABLE jobs ADD COLUMN lot TEXT NOT NULL DEFAULT '';
+       ALTER TABLE jobs ADD COLUMN reported INTEGER NOT NULL DEFAULT 0;
+       UPDATE jobs SET job_id = lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2)))
+           || '-4' || substr(lower(hex(randomblob(2))), 2) || '-'
+           || substr('89ab', 1 + abs(random() % 4), 1) || substr(lower(hex(randomblob(2))), 2)
+           || '-' || lower(hex(randomblob(6)));
+       CREATE UNIQUE INDEX jobs_job_id ON jobs(job_id);
+       CREATE INDEX jobs_unreported ON jobs(id) WHERE reported = 0)",
 };
 
 }  // namespace

@@ -4,14 +4,21 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <exception>
 
+#include "history/job_id.h"
 #include "text/render.h"
 
 namespace korvalin {
 namespace {
 
-std::string HostName() {
+// KORVALIN_STATION names the station where one machine runs several, else the host name does.
+std::string StationName() {
+    const char* station = std::getenv(kStationVariable);
+    if (station != nullptr && *station != '\0') {
+        return station;
+    }
     std::array<char, 256> name{};
     if (gethostname(name.data(), name.size() - 1) != 0) {
         return {};
@@ -27,7 +34,7 @@ std::string NowStamp() {
 }
 
 RowContext CurrentRowContext() {
-    return {NowStamp(), HostName(), KORVALIN_VERSION_TEXT};
+    return {NowStamp(), StationName(), KORVALIN_VERSION_TEXT, NewJobId(), {}, {}};
 }
 
 JobHistory::JobHistory(std::string path, Warning warning)
@@ -88,6 +95,18 @@ void JobHistory::WriteEnd(PendingWrite end) {
     Fault(error);
 }
 
+void JobHistory::SetOperatorAndLot(std::string operatorName, std::string lot) {
+    operator_ = std::move(operatorName);
+    lot_ = std::move(lot);
+}
+
+RowContext JobHistory::Context() const {
+    RowContext context = CurrentRowContext();
+    context.Operator = operator_;
+    context.Lot = lot_;
+    return context;
+}
+
 void JobHistory::Fault(const std::string& text) {
     Warn(OperatorText(TextId::HistoryOff, {text}));
 }
@@ -115,7 +134,7 @@ std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
         return std::nullopt;
     }
     ReportLaterFaults();
-    JobStartRow start = BuildStartRow(facts, CurrentRowContext());
+    JobStartRow start = BuildStartRow(facts, Context());
     db_->SetBusyWait(kHistoryStartWait);
     std::string error;
     std::optional<int64_t> row = db_->Start(start, &error);
@@ -154,7 +173,7 @@ void JobHistory::RecordRefusal(const JobFacts& facts, const std::string& message
     if (db_ == nullptr) {
         return;
     }
-    const RowContext context = CurrentRowContext();
+    const RowContext context = Context();
     WriteEnd({std::nullopt, BuildStartRow(facts, context), BuildRefusalRow(message, context.Now)});
 }
 

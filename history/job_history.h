@@ -40,6 +40,8 @@ class JobHistory final : public IJobRecord {
     JobHistory& operator=(const JobHistory&) = delete;
 
     const std::string& Path() const { return path_; }
+    // Who runs the station and the lot it works on, written into every row from now on.
+    void SetOperatorAndLot(std::string operatorName, std::string lot);
 
     // The job's first row; its id for Finish, or nothing when the history is not in use.
     std::optional<int64_t> StartJob(const JobFacts& facts) override;
@@ -61,17 +63,23 @@ class JobHistory final : public IJobRecord {
     void Warn(const std::string& line);
     // The seconds since the row's job started; the row's start is forgotten.
     double TakeSeconds(int64_t row);
+    RowContext Context() const;
 
     std::string path_;
     Warning warning_;
     std::unique_ptr<HistoryDb> db_;
     std::unique_ptr<DeferredEnds> deferred_;  // null when the file is not in use
     bool warned_ = false;
+    std::string operator_;
+    std::string lot_;
     std::map<int64_t, std::chrono::steady_clock::time_point> jobStarts_;  // by row id
     int64_t nextStandIn_ = -1;  // for the next start kept for the later writer
 };
 
-// This machine's host name, the program's version and the current UTC time.
+// The station's name in its rows: this variable's value when set, else the host name.
+inline constexpr const char* kStationVariable = "KORVALIN_STATION";
+
+// The station's name, the program's version, the current UTC time and a new job id.
 RowContext CurrentRowContext();
 std::string NowStamp();
 

@@ -40,6 +40,11 @@ int SqliteStatement::Step() {
     return statement_ == nullptr ? SQLITE_MISUSE : sqlite3_step(statement_);
 }
 
+void SqliteStatement::Reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
 bool SqliteStatement::IsNull(int column) const {
     return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }

@@ -30,6 +30,8 @@ class SqliteStatement {
     void Bind(int index, double number);
     // SQLITE_ROW, SQLITE_DONE or the error code.
     int Step();
+    // Ready to step again, the bound values cleared.
+    void Reset();
 
     bool IsNull(int column) const;
     std::string Text(int column) const;

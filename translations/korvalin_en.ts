@@ -507,6 +507,74 @@
         <source>FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его уже открыла другая программа</source>
         <translation>FT_Open: the device was not opened (FT_DEVICE_NOT_OPENED); most likely another program has it open</translation>
     </message>
+    <message>
+        <source>Центральная база: пароль в строке подключения не принимается — храните его в ~/.pgpass или в файле служб (pg_service.conf)</source>
+        <translation>Central database: a password in the connection string is not accepted — keep it in ~/.pgpass or in the service file (pg_service.conf)</translation>
+    </message>
+    <message>
+        <source>Центральная база: строка подключения не разобрана — укажите строку подключения libpq или service=имя</source>
+        <translation>Central database: the connection string cannot be parsed — give a libpq connection string or service=name</translation>
+    </message>
+    <message>
+        <source>Центральная база недоступна, записи ждут на станции: %1</source>
+        <translation>Central database unreachable, rows wait on the station: %1</translation>
+    </message>
+    <message>
+        <source>В центральной базе нет таблицы прошивок, записи ждут на станции: выполните korvalin-cli history init-central</source>
+        <translation>The central database has no jobs table, rows wait on the station: run korvalin-cli history init-central</translation>
+    </message>
+    <message>
+        <source>Центральная база отказала, записи ждут на станции: %1</source>
+        <translation>The central database refused, rows wait on the station: %1</translation>
+    </message>
+    <message>
+        <source>Центральная база снова доступна, отправлено записей: %1</source>
+        <translation>Central database reachable again, rows sent: %1</translation>
+    </message>
+    <message>
+        <source>центральная база не задана: укажите KORVALIN_CENTRAL или central = в файле настроек</source>
+        <translation>no central database configured: set KORVALIN_CENTRAL or central = in the settings file</translation>
+    </message>
+    <message>
+        <source>таблицы центральной базы сделаны новой программой (версия схемы %1)</source>
+        <translation>the central database&apos;s tables were made by a newer program (schema version %1)</translation>
+    </message>
+    <message>
+        <source>отправлено записей: %1, ждут отправки: %2</source>
+        <translation>rows sent: %1, rows waiting: %2</translation>
+    </message>
+    <message>
+        <source>центральная база готова, версия схемы %1</source>
+        <translation>central database ready, schema version %1</translation>
+    </message>
+    <message>
+        <source>читать центральную базу всех станций</source>
+        <translation>read the central database of all stations</translation>
+    </message>
+    <message>
+        <source>только прошивки этой станции (с --central)</source>
+        <translation>only this station&apos;s jobs (with --central)</translation>
+    </message>
+    <message>
+        <source>только прошивки этого гнезда (с --central)</source>
+        <translation>only this slot&apos;s jobs (with --central)</translation>
+    </message>
+    <message>
+        <source>отправить ждущие записи в центральную базу сейчас</source>
+        <translation>send the waiting rows to the central database now</translation>
+    </message>
+    <message>
+        <source>создать или обновить таблицу прошивок в центральной базе</source>
+        <translation>create or update the jobs table in the central database</translation>
+    </message>
+    <message>
+        <source>оператор станции, записывается в историю</source>
+        <translation>the station&apos;s operator, recorded in the history</translation>
+    </message>
+    <message>
+        <source>партия, записывается в историю</source>
+        <translation>the production lot, recorded in the history</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -646,3 +646,30 @@ TEST_F(WindowWrite, AnUnusableHistorySaysSoOnceAndJobsGoOn) {
 
 }  // namespace
 }  // namespace korvalin::test
+
+namespace korvalin::test {
+namespace {
+
+// A central database that cannot be reached: one log line says so, however many times the
+// uploader tries, and every job is written and recorded as before.
+TEST_F(WindowWrite, AnUnreachableCentralDatabaseSaysSoOnceAndJobsGoOn) {
+    ScratchFolder scratch;
+    const std::string nowhere = "host=" + scratch.File("") + " port=1 dbname=none";
+    ::setenv("KORVALIN_CENTRAL", nowhere.c_str(), 1);
+    TMainForm& form = Start(Device());
+    ::unsetenv("KORVALIN_CENTRAL");
+    Identify(form);
+    UseImage(form, "TAVI-2.19", Payload(3000, 25));
+    for (int job = 0; job < 2; ++job) {
+        form.btnLoadClick();
+        ASSERT_TRUE(WaitForTheJob());
+    }
+    const auto log = [&] { return fixture_.StartLog + FromQt(form.logMemo->toPlainText()); };
+    ASSERT_TRUE(ProcessUntil([&] { return CountOf(log(), "Центральная база недоступна") > 0; }));
+    EXPECT_EQ(CountOf(log(), "Центральная база недоступна"), 1u) << log();
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "Прошивка завершена успешно"));
+    EXPECT_EQ(HistoryRows(fixture_).size(), 2u);
+}
+
+}  // namespace
+}  // namespace korvalin::test

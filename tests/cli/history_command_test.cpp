@@ -146,7 +146,7 @@ TEST(HistoryCommand, CsvIsReadBackByPythonsCsvModule) {
         ADD_FAILURE() << "no column " << name;
         return size_t{0};
     };
-    EXPECT_EQ(header.size(), 22U);
+    EXPECT_EQ(header.size(), 25U);
     // Newest first: ids 5 down to 1.
     for (size_t r = 1; r < records.size(); ++r) {
         const json& record = records[r];

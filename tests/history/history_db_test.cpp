@@ -28,7 +28,7 @@ constexpr const char* kNow = "20261216T064232Z";
 JobStartRow StartAt(const std::string& startedAt, const std::string& serial) {
     static const CurrentImage image = test::SampleImage();
     JobStartRow row =
-        BuildStartRow(test::SampleFacts(image, serial), {startedAt, "bench", "0.1.0"});
+        BuildStartRow(test::SampleFacts(image, serial), {startedAt, "bench", "0.1.0", "", "", ""});
     return row;
 }
 

@@ -1,0 +1,41 @@
+// The uploader started beside korvalin-cli's job record.
+#include "cli/history_central_upload.h"
+
+namespace korvalin::cli {
+
+UploadingJobRecord::UploadingJobRecord(std::unique_ptr<JobHistory> history,
+                                       std::unique_ptr<CentralUploader> uploader)
+    : history_(std::move(history)), uploader_(std::move(uploader)) {}
+
+UploadingJobRecord::~UploadingJobRecord() {
+    uploader_.reset();
+}
+
+void UploadingJobRecord::Wake() {
+    if (uploader_ != nullptr) {
+        uploader_->Wake();
+    }
+}
+
+std::optional<int64_t> UploadingJobRecord::StartJob(const JobFacts& facts) {
+    return history_->StartJob(facts);
+}
+
+void UploadingJobRecord::FinishJob(std::optional<int64_t> row, const WriteOutcome& outcome,
+                                   const JobCounters& counters) {
+    history_->FinishJob(row, outcome, counters);
+    Wake();
+}
+
+void UploadingJobRecord::InterruptJob(std::optional<int64_t> row, const std::string& message,
+                                      const JobCounters& counters) {
+    history_->InterruptJob(row, message, counters);
+    Wake();
+}
+
+void UploadingJobRecord::RecordRefusal(const JobFacts& facts, const std::string& message) {
+    history_->RecordRefusal(facts, message);
+    Wake();
+}
+
+}  // namespace korvalin::cli

@@ -1,0 +1,65 @@
+// Reading and checking the central database's connection string.
+#include "history/central_config.h"
+
+// Only the 8-bit CSimpleIniA is used, as the window's settings store does.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "files/settings_location.h"
+#include "text/render.h"
+
+namespace korvalin {
+namespace {
+
+struct ConninfoFree {
+    void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
+};
+
+}  // namespace
+
+std::optional<std::string> ChooseCentralSetting(const std::optional<std::string>& envValue,
+                                                const std::string& settingsPath) {
+    if (envValue.has_value() && !envValue->empty()) {
+        return envValue;
+    }
+    CSimpleIniA ini;  // names without regard to letter case, as the window reads the file
+    if (ini.LoadFile(settingsPath.c_str()) < 0) {
+        return std::nullopt;
+    }
+    const char* value = ini.GetValue(kCentralSection, kCentralKey, "");
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> CentralSettingFor(const std::string& appDirectory) {
+    const char* env = std::getenv(kCentralVariable);
+    return ChooseCentralSetting(env == nullptr ? std::nullopt : std::optional<std::string>(env),
+                                ChooseSettingsPath(ProbeSettingsPlace(appDirectory)));
+}
+
+std::string CheckCentralConnection(const std::string& connection) {
+    char* parseError = nullptr;
+    const std::unique_ptr<PQconninfoOption, ConninfoFree> options(
+        PQconninfoParse(connection.c_str(), &parseError));
+    // libpq's parse message may quote the string, password and all: it is not shown.
+    PQfreemem(parseError);
+    if (options == nullptr) {
+        return OperatorText(TextId::CentralBadConnection);
+    }
+    for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
+        if (std::string(option->keyword) == "password" && option->val != nullptr &&
+            *option->val != '\0') {
+            return OperatorText(TextId::CentralPasswordRefused);
+        }
+    }
+    return {};
+}
+
+}  // namespace korvalin

@@ -1,0 +1,116 @@
+// The central tables, their migrations and the schema version row.
+#include "history/central_schema.h"
+
+#include <array>
+#include <string>
+
+#include "text/render.h"
+
+namespace korvalin {
+namespace {
+
+constexpr std::array<std::string_view, 1> kMigrations = {
+    // 0 -> 1: one row per job of every station, named by its job id. Times are UTC instants;
+    // slot is filled by stations that know their devices' slots.
+    R"(CREATE TABLE korvalin_jobs (
+        job_id          uuid PRIMARY KEY,
+        local_id        bigint NOT NULL,
+        started_at      timestamptz NOT NULL,
+        station         text NOT NULL,
+        program_version text NOT NULL,
+        source          text NOT NULL,
+        serial          text NOT NULL,
+        device_firmware text NOT NULL,
+        boot_loader     text NOT NULL,
+        part_id         bigint NOT NULL,
+        sector_map      text NOT NULL,
+        image_label     text NOT NULL,
+        image_date      text NOT NULL,
+        image_length    bigint NOT NULL,
+        image_checksum  integer NOT NULL,
+        payload_sha256  text NOT NULL,
+        operator        text NOT NULL DEFAULT '',
+        lot             text NOT NULL DEFAULT '',
+        slot            text,
+        finished_at     timestamptz,
+        result          text,
+        last_status     integer,
+        message         text,
+        blocks_written  bigint,
+        retries         bigint,
+        seconds         double precision,
+        uploaded_at     timestamptz NOT NULL DEFAULT now()
+    );
+    CREATE INDEX korvalin_jobs_serial ON korvalin_jobs (serial, started_at);
+    CREATE INDEX korvalin_jobs_started_at ON korvalin_jobs (started_at);
+    CREATE INDEX korvalin_jobs_station ON korvalin_jobs (station, started_at);
+    CREATE INDEX korvalin_jobs_image ON korvalin_jobs (image_label))",
+};
+
+// Any number held by every station's program: the lock that makes migrations run one at a time.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(738202216)";
+
+constexpr const char* kVersionTable =
+    "CREATE TABLE IF NOT EXISTS korvalin_schema (only_row boolean PRIMARY KEY DEFAULT true "
+    "CHECK (only_row), version integer NOT NULL)";
+constexpr const char* kVersionRow =
+    "INSERT INTO korvalin_schema (version) VALUES (0) ON CONFLICT DO NOTHING";
+constexpr const char* kReadVersion = "SELECT version FROM korvalin_schema";
+constexpr const char* kWriteVersion = "UPDATE korvalin_schema SET version = $1::integer";
+
+// The steps after BEGIN; the version in force, or nothing (fault set).
+std::optional<int> Migrate(CentralConnection& connection, CentralFault* fault) {
+    for (const char* step : {kMigrationLock, kVersionTable, kVersionRow}) {
+        if (!connection.Run(step, {}, fault)) {
+            return std::nullopt;
+        }
+    }
+    const PgResult version = connection.Run(kReadVersion, {}, fault);
+    if (!version) {
+        return std::nullopt;
+    }
+    const auto rows = CentralConnection::Rows(version);
+    const int from = rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
+    if (from > CentralSchemaVersion()) {
+        *fault = {CentralFaultKind::Refused,
+                  OperatorText(TextId::CentralNewerSchema, {std::to_string(from)})};
+        return std::nullopt;
+    }
+    for (int step = from; step < CentralSchemaVersion(); ++step) {
+        if (!connection.RunScript(std::string(kMigrations[static_cast<size_t>(step)]), fault)) {
+            return std::nullopt;
+        }
+    }
+    if (!connection.Run(kWriteVersion, {std::to_string(CentralSchemaVersion())}, fault)) {
+        return std::nullopt;
+    }
+    return CentralSchemaVersion();
+}
+
+}  // namespace
+
+std::span<const std::string_view> CentralMigrations() {
+    return kMigrations;
+}
+
+int CentralSchemaVersion() {
+    return static_cast<int>(kMigrations.size());
+}
+
+std::optional<int> InitCentral(CentralConnection& connection, CentralFault* fault) {
+    if (!connection.Run("BEGIN", {}, fault)) {
+        return std::nullopt;
+    }
+    const std::optional<int> version = Migrate(connection, fault);
+    CentralFault ignored;
+    if (!version.has_value()) {
+        connection.Run("ROLLBACK", {}, &ignored);
+        return std::nullopt;
+    }
+    if (!connection.Run("COMMIT", {}, fault)) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+}  // namespace korvalin

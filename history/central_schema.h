@@ -1,0 +1,24 @@
+// The central database's tables as a list of migrations with a schema version, applied by
+// korvalin-cli history init-central: once, under a lock, so that running it again or from two
+// stations at once changes nothing more.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "history/central_connection.h"
+
+namespace korvalin {
+
+inline constexpr const char* kCentralJobsTable = "korvalin_jobs";
+
+// Step N takes the server from schema version N to N + 1; a released step is never changed.
+std::span<const std::string_view> CentralMigrations();
+int CentralSchemaVersion();
+
+// Creates or brings the tables and indexes up to this program's version; the version now in
+// force, or nothing with fault set. A server made by a newer program is left alone (Refused).
+std::optional<int> InitCentral(CentralConnection& connection, CentralFault* fault);
+
+}  // namespace korvalin

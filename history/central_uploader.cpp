@@ -1,0 +1,154 @@
+// The uploader's thread: passes, back-off, and its lines to the operator.
+#include "history/central_uploader.h"
+
+#include <algorithm>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include "history/history_db.h"
+#include "history/job_history.h"
+#include "text/render.h"
+
+namespace korvalin {
+namespace {
+
+// Below the jobs' threads, yet not idle-only: on a busy station the backlog still moves.
+constexpr int kUploaderNice = 10;
+
+}  // namespace
+
+void YieldToJobs() {
+#ifdef __linux__
+    // On Linux a priority set for the thread id applies to that thread only.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kUploaderNice);
+#endif
+}
+
+std::chrono::milliseconds NextBackoff(std::chrono::milliseconds previous,
+                                      const UploadTiming& timing) {
+    if (previous.count() <= 0) {
+        return timing.FirstBackoff;
+    }
+    return std::min(previous * 2, timing.MaxBackoff);
+}
+
+CentralUploader::CentralUploader(Setup setup) : setup_(std::move(setup)) {}
+
+CentralUploader::~CentralUploader() {
+    Stop();
+}
+
+void CentralUploader::Start() {
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { Loop(); });
+    }
+}
+
+void CentralUploader::Wake() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        woken_ = true;
+    }
+    changed_.notify_all();
+}
+
+void CentralUploader::Stop() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool CentralUploader::Pause(std::chrono::milliseconds time, bool wakeable) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, time, [&] { return stopping_ || (wakeable && woken_); });
+    woken_ = false;
+    return !stopping_;
+}
+
+UploadReport CentralUploader::Pass(bool paced) {
+    UploadReport report;
+    if (history_ == nullptr) {
+        HistoryOpen opened = HistoryDb::Open(setup_.HistoryPath, NowStamp());
+        if (opened.Db == nullptr) {
+            report.LocalError = opened.Error;
+            return report;
+        }
+        history_ = std::move(opened.Db);
+    }
+    if (central_ == nullptr) {
+        central_ = CentralConnection::Connect(setup_.Connection, &report.Fault);
+        if (central_ == nullptr) {
+            return report;
+        }
+    }
+    const BetweenBatches pause = [this](std::chrono::nanoseconds batchCpu) {
+        return Pause(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         batchCpu * setup_.Timing.PauseFactor),
+                     false);
+    };
+    report = UploadBacklog(*history_, *central_, setup_.Timing.BatchRows,
+                           paced ? pause : BetweenBatches());
+    if (report.Fault) {
+        central_.reset();  // a fresh connection at the next try
+    }
+    return report;
+}
+
+void CentralUploader::Report(const UploadReport& report) {
+    std::string line;
+    std::string kind;
+    if (report.Fault) {
+        line = CentralFaultText(report.Fault);
+        kind = "central " + std::to_string(static_cast<int>(report.Fault.Kind));
+    } else if (!report.LocalError.empty()) {
+        line = OperatorText(TextId::HistoryOff, {report.LocalError});
+        kind = "local";
+    }
+    if (!line.empty()) {
+        // One line for a kind of fault, however many rows and retries it lasts.
+        const bool sameKind = failing_ && kind == lastKind_;
+        failing_ = true;
+        if (!sameKind && setup_.Tell) {
+            setup_.Tell(line);
+        }
+        lastKind_ = kind;
+        return;
+    }
+    if (failing_ && setup_.Tell) {
+        setup_.Tell(OperatorText(TextId::CentralBack, {std::to_string(report.Uploaded)}));
+    }
+    failing_ = false;
+    lastKind_.clear();
+}
+
+void CentralUploader::Loop() {
+    YieldToJobs();
+    std::chrono::milliseconds backoff{0};
+    for (;;) {
+        const UploadReport report = Pass(true);
+        Report(report);
+        if (report.Ok()) {
+            backoff = std::chrono::milliseconds(0);
+            if (!Pause(setup_.Timing.IdlePoll, true)) {
+                break;
+            }
+        } else {
+            backoff = NextBackoff(backoff, setup_.Timing);
+            if (!Pause(backoff, false)) {
+                return;  // the server did not answer last: nothing more is tried at the end
+            }
+        }
+    }
+    Report(Pass(false));  // the last rows of the run, at full speed, while the server answers
+}
+
+}  // namespace korvalin

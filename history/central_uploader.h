@@ -1,0 +1,92 @@
+// The background uploader of a station: on its own thread it sends the history file's finished
+// rows to the central database, so that a job never waits for the server. Server down: rows wait
+// in the file, one line says so (not one per row or per retry), retries back off up to a minute,
+// and the backlog goes up once the server answers again. A front end makes one, calls Start,
+// Wake after a job's row is finished, and Stop (or lets it go) at its end.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "history/central_connection.h"
+#include "history/upload_pass.h"
+
+namespace korvalin {
+
+class HistoryDb;
+
+struct UploadTiming {
+    // The first wait after a fault, doubled after each further one up to MaxBackoff: a server
+    // that is down is asked a few times a minute, not on every row.
+    std::chrono::milliseconds FirstBackoff{1000};
+    std::chrono::milliseconds MaxBackoff{60000};
+    // Without a wake, how often the file is looked at for rows another program wrote.
+    std::chrono::milliseconds IdlePoll{5000};
+    // Small batches with a pause after each, PauseFactor times the processor time the batch
+    // took: the upload takes about 1 / (1 + PauseFactor) of a processor, so that jobs beside it
+    // keep theirs (a process's threads share its slice of the processor, whatever their
+    // priority). Still hundreds of rows a second, where a station makes a few jobs a minute.
+    int BatchRows = 100;
+    int PauseFactor = 19;
+};
+
+// Lowers the calling thread's scheduling priority (on Linux a nice value of 10 for this thread
+// alone), so that a job's threads keep the processor while an upload runs beside them.
+void YieldToJobs();
+
+// The wait after a fault, given the previous one (zero after a success).
+std::chrono::milliseconds NextBackoff(std::chrono::milliseconds previous,
+                                      const UploadTiming& timing);
+
+class CentralUploader {
+  public:
+    // Called on the uploader's thread with one operator line at each change of state: the server
+    // failing (or failing in another way), and the server back after a fault.
+    using Notice = std::function<void(const std::string&)>;
+
+    struct Setup {
+        std::string HistoryPath;
+        std::string Connection;  // checked already (CheckCentralConnection)
+        Notice Tell;
+        UploadTiming Timing;
+    };
+
+    explicit CentralUploader(Setup setup);
+    ~CentralUploader();  // Stop
+    CentralUploader(const CentralUploader&) = delete;
+    CentralUploader& operator=(const CentralUploader&) = delete;
+
+    void Start();
+    // A row was finished: look now, unless the server is in a back-off.
+    void Wake();
+    // Ends the thread. When the server answered last, what waits goes up first: the process's last
+    // jobs are not left behind.
+    void Stop();
+
+  private:
+    void Loop();
+    // One pass; paced, it pauses between batches (and ends early on a stop).
+    UploadReport Pass(bool paced);
+    void Report(const UploadReport& report);
+    // Waits for the time or a stop (and a wake, when wakeable); false once stopping.
+    bool Pause(std::chrono::milliseconds time, bool wakeable);
+
+    Setup setup_;
+    std::unique_ptr<HistoryDb> history_;
+    std::unique_ptr<CentralConnection> central_;
+    std::string lastKind_;  // the fault last told, while failing
+    bool failing_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+    bool woken_ = false;
+    std::thread thread_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,285 @@
+// korvalin-cli and the central database, as processes: eight stations uploading their jobs, a
+// station killed between the server's commit and its own mark, sync against a server that cannot
+// be reached or used, init-central run twice, and --central queries across stations.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "tests/central/central_support.h"
+#include "tests/cli/cli_fixtures.h"
+#include "tests/support/program_runner.h"
+
+namespace korvalin::test {
+namespace {
+
+using nlohmann::json;
+using std::chrono::seconds;
+
+constexpr size_t kSmallImage = 6000;
+constexpr int kStations = 8;
+constexpr int kRounds = 7;  // 8 stations x 4 devices x 7 rounds = 224 jobs
+constexpr auto kGuard = seconds(120);
+constexpr const char* kUnreachable = "Центральная база недоступна, записи ждут на станции";
+
+// One station: its bench of four devices, its image and its history file.
+struct Station {
+    std::string Name;
+    std::unique_ptr<ScratchDir> Dir = std::make_unique<ScratchDir>();
+    std::string History() const { return Dir->File("history.sqlite"); }
+};
+
+Station MakeStation(const std::string& name) {
+    Station station{name};
+    WriteBench(*station.Dir, FourDevices());
+    WriteImage(*station.Dir, "image.eraw", kSmallImage);
+    return station;
+}
+
+ProgramSpec Cli(const Station& station, const std::string& central, std::vector<std::string> args,
+                std::vector<std::string> environment = {}) {
+    environment.insert(
+        environment.end(),
+        {"KORVALIN_SIM=" + station.Dir->File("bench.ini"), "KORVALIN_HISTORY=" + station.History(),
+         "KORVALIN_STATION=" + station.Name, "KORVALIN_CENTRAL=" + central});
+    return {KORVALIN_CLI, std::move(args), std::move(environment), station.Dir->Path()};
+}
+
+std::vector<std::string> WriteAll(const Station& station, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"write", station.Dir->File("image.eraw"), "--all",
+                                     "--simulate", "--json"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Eight station processes write their devices round after round and upload as they go: the
+// server ends with every job once, equal to the station's own row.
+TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("stations"));
+    std::vector<Station> stations;
+    for (int s = 0; s < kStations; ++s) {
+        stations.push_back(MakeStation("line-" + std::to_string(s + 1)));
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<RunningProgram>> running;
+        for (const Station& station : stations) {
+            running.push_back(std::make_unique<RunningProgram>(Cli(
+                station, central, WriteAll(station, {"--operator", "Иванова", "--lot", "L-7"}))));
+        }
+        for (auto& program : running) {
+            const ToolRun run = program->Finish(kGuard);
+            ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
+            EXPECT_EQ(run.Err, "");  // the server answered: the uploader said nothing
+        }
+    }
+    size_t total = 0;
+    for (const Station& station : stations) {
+        const auto local = LocalRows(station.History());
+        ASSERT_EQ(local.size(), 4u * kRounds) << station.Name;
+        EXPECT_EQ(ReportedCount(station.History()), static_cast<int64_t>(local.size()));
+        for (const auto& [jobId, row] : local) {
+            EXPECT_EQ(row.Start.Station, station.Name);
+            EXPECT_EQ(row.Start.Operator, "Иванова");
+            EXPECT_EQ(row.Start.Lot, "L-7");
+            EXPECT_EQ(row.End.value_or(JobEndRow{}).Result, "written");
+        }
+        EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central))) << station.Name;
+        total += local.size();
+    }
+    EXPECT_GE(total, 200u);
+    EXPECT_EQ(CentralCount(central), static_cast<int64_t>(total));
+
+    // One device's jobs from every station, newest first.
+    const ToolRun query = RunProgram(
+        Cli(stations[0], central, {"history", "--central", "--serial", "101", "--json"}));
+    ASSERT_EQ(query.ExitCode, 0) << query.Err;
+    const std::vector<json> lines = JsonLines(query.Out);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kStations * kRounds));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i]["serial"], "00101");
+        seen.insert(lines[i]["station"].get<std::string>());
+        if (i > 0) {
+            EXPECT_GE(lines[i - 1]["started_at"].get<std::string>(),
+                      lines[i]["started_at"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kStations));
+}
+
+// The station dies right after the server committed its row and before it marked the row
+// reported: the job is in its file, and the next run sends the row again without a second copy.
+TEST(CentralStations, StationKilledBetweenCommitAndMark) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("killed"));
+    const Station station = MakeStation("line-k");
+    const ToolRun killed = RunProgram(
+        Cli(station, central,
+            {"write", station.Dir->File("image.eraw"), "--serial", "101", "--simulate", "--json"},
+            {"KORVALIN_TEST_KILL_AFTER_COMMIT=1"}));
+    EXPECT_EQ(killed.ExitCode, 128 + 9) << killed.Err << killed.Out;
+    EXPECT_EQ(LocalRows(station.History()).size(), 1u);
+    EXPECT_EQ(ReportedCount(station.History()), 0);
+    EXPECT_EQ(CentralCount(central), 1);
+
+    const ToolRun next = RunProgram(Cli(station, central, WriteAll(station)));
+    ASSERT_EQ(next.ExitCode, 0) << next.Err;
+    const auto local = LocalRows(station.History());
+    EXPECT_EQ(local.size(), 5u);
+    EXPECT_EQ(ReportedCount(station.History()), 5);
+    EXPECT_EQ(CentralCount(central), 5);
+    EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central)));
+}
+
+// What the operator sees when the server cannot be reached or used: the jobs are written all the
+// same, one line says why, and sync says how many rows wait and ends with its own exit code.
+struct UnusableCase {
+    const char* Name;
+    std::string (*Connection)(const Station& station, const std::string& database);
+    const char* Line;  // a piece of the operator's line
+    int SyncCode;
+};
+
+const UnusableCase kUnusable[] = {
+    {"unreachable",
+     [](const Station& s, const std::string&) {
+         return "host=" + s.Dir->File("") + " port=1 dbname=none";
+     },
+     kUnreachable, 8},
+    {"wrong password",
+     [](const Station& s, const std::string& database) {
+         const std::string passFile =
+             s.Dir->WriteText("pgpass", "127.0.0.1:*:*:station_w:Wrong-3\n");
+         std::filesystem::permissions(
+             passFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         return Server().TcpConnection(database, "station_w", passFile);
+     },
+     "password authentication failed", 8},
+    {"table missing",
+     [](const Station&, const std::string& database) { return Server().AdminConnection(database); },
+     "korvalin-cli history init-central", 8},
+    {"password in the string",
+     [](const Station&, const std::string& database) {
+         return Server().AdminConnection(database) + " password=Secret-4";
+     },
+     "~/.pgpass", 2},
+};
+
+TEST(CentralStations, AnUnusableServerLeavesRowsWaitingWithOneLine) {
+    ASSERT_TRUE(Server().Sql("postgres",
+                             "DROP ROLE IF EXISTS station_w; "
+                             "CREATE ROLE station_w LOGIN PASSWORD 'Right-3'"));
+    for (const UnusableCase& c : kUnusable) {
+        SCOPED_TRACE(c.Name);
+        const std::string database = Server().NewDatabase("unusable");  // no tables
+        const Station station = MakeStation("line-u");
+        const std::string connection = c.Connection(station, database);
+
+        for (int round = 0; round < 2; ++round) {
+            const ToolRun write = RunProgram(Cli(station, connection, WriteAll(station)));
+            EXPECT_EQ(write.ExitCode, 0) << write.Err;
+            EXPECT_EQ(Count(write.Err, c.Line), 1u) << write.Err;
+            EXPECT_EQ(Count(write.Err, "\n"), 1u) << write.Err;
+            EXPECT_EQ(write.Err.find("Secret-4"), std::string::npos);
+        }
+        EXPECT_EQ(LocalRows(station.History()).size(), 8u);
+        EXPECT_EQ(ReportedCount(station.History()), 0);
+
+        const ToolRun sync = RunProgram(Cli(station, connection, {"history", "sync"}));
+        EXPECT_EQ(sync.ExitCode, c.SyncCode) << sync.Err << sync.Out;
+        EXPECT_NE(sync.Err.find(c.Line), std::string::npos) << sync.Err;
+        EXPECT_EQ(sync.Err.find("Secret-4"), std::string::npos);
+        EXPECT_EQ(sync.Out.find("Secret-4"), std::string::npos);
+        if (c.SyncCode == 8) {
+            EXPECT_EQ(sync.Out, "отправлено записей: 0, ждут отправки: 8\n");
+        }
+
+        // Made usable: the tables, and the admin's socket login. Nothing was lost or doubled.
+        const std::string usable = Server().AdminConnection(database);
+        const ToolRun init = RunProgram(Cli(station, usable, {"history", "init-central"}));
+        EXPECT_EQ(init.ExitCode, 0) << init.Err;
+        EXPECT_EQ(init.Out, "центральная база готова, версия схемы 1\n");
+        const ToolRun after = RunProgram(Cli(station, usable, {"history", "sync"}));
+        EXPECT_EQ(after.ExitCode, 0) << after.Err;
+        EXPECT_EQ(after.Out, "отправлено записей: 8, ждут отправки: 0\n");
+        EXPECT_EQ(CentralCount(usable), 8);
+        EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(station.History()), CentralRows(usable)));
+    }
+}
+
+TEST(CentralStations, InitCentralTwiceAndWithoutAServerConfigured) {
+    const Station station = MakeStation("line-i");
+    const std::string central = Server().AdminConnection(Server().NewDatabase("twice"));
+    for (int run = 0; run < 2; ++run) {
+        const ToolRun init = RunProgram(Cli(station, central, {"history", "init-central"}));
+        EXPECT_EQ(init.ExitCode, 0) << init.Err;
+        EXPECT_EQ(init.Out, "центральная база готова, версия схемы 1\n");
+        EXPECT_EQ(init.Err, "");
+    }
+    ProgramSpec none = Cli(station, "", {"history", "sync"});
+    const ToolRun unset = RunProgram(none);
+    EXPECT_EQ(unset.ExitCode, 2);
+    EXPECT_NE(unset.Err.find("центральная база не задана"), std::string::npos) << unset.Err;
+}
+
+// Three stations' rows through sync, read back with the filters of a station's own history plus
+// the station and the slot.
+TEST(CentralStations, CentralQueriesFilterAcrossStations) {
+    const std::string database = NewCentralDatabase("query");
+    const std::string central = Server().AdminConnection(database);
+    std::vector<Station> stations;
+    for (int s = 0; s < 3; ++s) {
+        stations.push_back(MakeStation("line-" + std::to_string(s + 1)));
+        FillHistory(stations.back().History(), stations.back().Name, 10, {"00123", "456"});
+        const ToolRun sync = RunProgram(Cli(stations.back(), central, {"history", "sync"}));
+        ASSERT_EQ(sync.ExitCode, 0) << sync.Err;
+    }
+    ASSERT_TRUE(Server().Sql(database,
+                             "UPDATE korvalin_jobs SET slot = '3' WHERE "
+                             "station = 'line-2' AND local_id <= 4"));
+    struct QueryCase {
+        std::vector<std::string> Args;
+        size_t Rows;
+    };
+    const QueryCase cases[] = {
+        {{}, 30},
+        {{"--serial", "123"}, 15},
+        {{"--serial", "0456"}, 15},
+        {{"--station", "line-2"}, 10},
+        {{"--slot", "3"}, 4},
+        {{"--station", "line-2'; DROP TABLE korvalin_jobs; --"}, 0},
+        {{"--result", "failed", "--station", "line-3"}, 2},
+        {{"--since", "2026-12-16T07:00:00.005Z", "--until", "2026-12-16T07:00:00.008Z"}, 9},
+        {{"--limit", "4"}, 4},
+    };
+    for (const QueryCase& c : cases) {
+        std::vector<std::string> args = {"history", "--central", "--json"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const ToolRun run = RunProgram(Cli(stations[0], central, args));
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<json> lines = JsonLines(run.Out);
+        EXPECT_EQ(lines.size(), c.Rows) << args.back();
+        for (size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_GE(lines[i - 1]["started_at"].get<std::string>(),
+                      lines[i]["started_at"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(CentralCount(central), 30);
+    // The table and CSV come from the same rows.
+    const ToolRun csv = RunProgram(Cli(stations[0], central, {"history", "--central", "--csv"}));
+    ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+    EXPECT_EQ(csv.Out.find("id,started_at,"), 0u);
+    const ToolRun table = RunProgram(Cli(stations[0], central, {"history", "--central"}));
+    ASSERT_EQ(table.ExitCode, 0) << table.Err;
+    EXPECT_EQ(Count(table.Out, "line-"), 30u);
+}
+
+}  // namespace
+}  // namespace korvalin::test

@@ -1,0 +1,198 @@
+// The shared server, filled history files and row comparison.
+#include "tests/central/central_support.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "history/central_query.h"
+#include "history/central_schema.h"
+#include "history/job_history.h"
+#include "history/job_id.h"
+
+namespace korvalin::test {
+namespace {
+
+PostgresServer* server = nullptr;
+
+// Starts the server before the first test and stops it after the last, whatever happened.
+class ServerEnvironment final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        server_ = std::make_unique<PostgresServer>();
+        ASSERT_TRUE(server_->Running()) << server_->Error();
+        server = server_.get();
+    }
+    void TearDown() override {
+        server = nullptr;
+        server_.reset();
+    }
+
+  private:
+    std::unique_ptr<PostgresServer> server_;
+};
+
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+}  // namespace
+
+PostgresServer& Server() {
+    if (server == nullptr) {
+        throw std::runtime_error("the test server is not running");
+    }
+    return *server;
+}
+
+void FillHistory(const std::string& path, const std::string& station, int count,
+                 const std::vector<std::string>& serials) {
+    HistoryOpen opened = HistoryDb::Open(path, NowStamp());
+    EXPECT_NE(opened.Db, nullptr) << opened.Error;
+    if (opened.Db == nullptr) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        JobStartRow start;
+        start.JobId = NewJobId();
+        char stamp[32];
+        // Distinct start times, a millisecond apart per row, in a station's own second.
+        std::snprintf(stamp, sizeof stamp, "2026-12-16T07:%02d:%02d.%03dZ", i / 60000 % 60,
+                      i / 1000 % 60, i % 1000);
+        start.StartedAt = stamp;
+        start.Station = station;
+        start.ProgramVersion = "0.1.0";
+        start.Source = "cli";
+        start.Serial = serials[static_cast<size_t>(i) % serials.size()];
+        start.DeviceFirmware = "TAVI-2.18";
+        start.BootLoader = "TAVI-1.7";
+        start.PartId = 0x26013F37u;
+        start.SectorMap = "SectorMap30";
+        start.ImageLabel = "TAVI-2.19";
+        start.ImageDate = "09.10.2012";
+        start.ImageLength = 6000;
+        start.ImageChecksum = 54243;
+        start.PayloadSha256 = std::string(64, 'a');
+        start.Operator = "Иванова";
+        start.Lot = "L-7";
+        JobEndRow end;
+        end.FinishedAt = start.StartedAt;
+        end.Result = i % 5 == 0 ? "failed" : "written";
+        end.LastStatus = i % 5 == 0 ? 133 : 128;
+        end.Message = "сообщение, \"в кавычках\"\nи строка";
+        end.BlocksWritten = static_cast<uint32_t>(i);
+        end.Retries = 1;
+        end.Seconds = 0.1 + i / 3.0;
+        std::string error;
+        EXPECT_TRUE(opened.Db->Record(start, end, &error)) << error;
+    }
+}
+
+std::map<std::string, HistoryRow> LocalRows(const std::string& path) {
+    HistoryOpen opened = HistoryDb::OpenForReading(path);
+    std::map<std::string, HistoryRow> rows;
+    EXPECT_NE(opened.Db, nullptr) << opened.Error;
+    if (opened.Db == nullptr) {
+        return rows;
+    }
+    std::string error;
+    const auto all = opened.Db->Query({}, &error);
+    EXPECT_TRUE(all.has_value()) << error;
+    for (const HistoryRow& row : all.value_or(std::vector<HistoryRow>{})) {
+        rows[row.Start.JobId] = row;
+    }
+    return rows;
+}
+
+int64_t ReportedCount(const std::string& path) {
+    sqlite3* db = nullptr;
+    int64_t count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM jobs WHERE reported = 1", -1, &statement,
+                           nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+std::map<std::string, HistoryRow> CentralRows(const std::string& connection) {
+    std::map<std::string, HistoryRow> rows;
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(connection, &fault);
+    EXPECT_NE(central, nullptr) << fault.Detail;
+    if (central == nullptr) {
+        return rows;
+    }
+    const auto all = QueryCentral(*central, {}, &fault);
+    EXPECT_TRUE(all.has_value()) << fault.Detail;
+    for (const HistoryRow& row : all.value_or(std::vector<HistoryRow>{})) {
+        EXPECT_EQ(rows.count(row.Start.JobId), 0u) << "twice on the server: " << row.Start.JobId;
+        rows[row.Start.JobId] = row;
+    }
+    return rows;
+}
+
+int64_t CentralCount(const std::string& connection) {
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(connection, &fault);
+    if (central == nullptr) {
+        return -1;
+    }
+    const PgResult result = central->Run("SELECT count(*) FROM korvalin_jobs", {}, &fault);
+    return result ? std::stoll(*CentralConnection::Rows(result)[0][0]) : -1;
+}
+
+std::string RowText(const HistoryRow& row) {
+    const JobStartRow& s = row.Start;
+    std::string text = std::to_string(row.Id) + "|" + s.JobId + "|" + s.StartedAt + "|" +
+                       s.Station + "|" + s.ProgramVersion + "|" + s.Source + "|" + s.Serial + "|" +
+                       s.DeviceFirmware + "|" + s.BootLoader + "|" + std::to_string(s.PartId) +
+                       "|" + s.SectorMap + "|" + s.ImageLabel + "|" + s.ImageDate + "|" +
+                       std::to_string(s.ImageLength) + "|" + std::to_string(s.ImageChecksum) + "|" +
+                       s.PayloadSha256 + "|" + s.Operator + "|" + s.Lot;
+    if (row.End.has_value()) {
+        const JobEndRow& e = *row.End;
+        char seconds[40];
+        std::snprintf(seconds, sizeof seconds, "%a", e.Seconds);
+        text += "|" + e.FinishedAt + "|" + e.Result + "|" + std::to_string(e.LastStatus) + "|" +
+                e.Message + "|" + std::to_string(e.BlocksWritten) + "|" +
+                std::to_string(e.Retries) + "|" + seconds;
+    } else {
+        text += "|unfinished";
+    }
+    return text;
+}
+
+::testing::AssertionResult CentralHoldsEveryRow(const std::map<std::string, HistoryRow>& local,
+                                                const std::map<std::string, HistoryRow>& central) {
+    for (const auto& [jobId, row] : local) {
+        const auto found = central.find(jobId);
+        if (found == central.end()) {
+            return ::testing::AssertionFailure() << "not on the server: " << RowText(row);
+        }
+        if (RowText(found->second) != RowText(row)) {
+            return ::testing::AssertionFailure() << "differs:\n  station " << RowText(row)
+                                                 << "\n  server  " << RowText(found->second);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string NewCentralDatabase(const std::string& stem) {
+    const std::string name = Server().NewDatabase(stem);
+    EXPECT_FALSE(name.empty()) << Server().Error();
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(Server().AdminConnection(name), &fault);
+    EXPECT_NE(central, nullptr) << fault.Detail;
+    if (central != nullptr) {
+        EXPECT_TRUE(InitCentral(*central, &fault).has_value()) << fault.Detail;
+    }
+    return name;
+}
+
+}  // namespace korvalin::test

@@ -1,5 +1,5 @@
 // Bridge calls as D2XX library calls: handles are the library's own, texts come from its buffers.
-#include "link/d2xx_bridge.h"
+#include "bridge/d2xx_bridge.h"
 
 #include <array>
 #include <utility>

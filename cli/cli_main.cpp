@@ -11,9 +11,9 @@
 #include "cli/history_command.h"
 #include "cli/human_output.h"
 #include "cli/image_load.h"
-#include "cli/job_recording.h"
 #include "cli/json_output.h"
 #include "cli/signal_watch.h"
+#include "history/job_recording.h"
 #include "link/discovery.h"
 #include "text/render.h"
 
@@ -101,7 +101,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     // Only a write's jobs are recorded; the history is opened once the image is known good.
     const std::unique_ptr<IJobRecord> record =
-        options.Action == Command::Write ? OpenJobRecord(*output) : nullptr;
+        options.Action == Command::Write
+            ? OpenJobRecord([&output](const std::string& line) { output->RunWarning(line); })
+            : nullptr;
     const ExitCode code =
         options.Action == Command::List
             ? ListDevices(backend->Bridge(), *output)

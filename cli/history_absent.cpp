@@ -1,16 +1,11 @@
-// A korvalin-cli built without the history (KORVALIN_WITH_HISTORY off): jobs are not recorded
-// and the history subcommand says so.
+// A korvalin-cli built without the history (KORVALIN_WITH_HISTORY off): the history subcommand
+// says so.
 #include <ostream>
 
 #include "cli/history_command.h"
-#include "cli/job_recording.h"
 #include "text/render.h"
 
 namespace korvalin::cli {
-
-std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& /*output*/) {
-    return std::make_unique<NullJobRecord>();
-}
 
 ExitCode RunHistoryCommand(const CliOptions& /*options*/, std::ostream& /*out*/,
                            std::ostream& err) {

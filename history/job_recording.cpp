@@ -1,13 +1,14 @@
-// The history file as korvalin-cli's job record.
-#include "cli/job_recording.h"
+// The history file as a front end's job record.
+#include "history/job_recording.h"
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "history/history_location.h"
 #include "history/job_history.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
 std::string ExecutableFolder() {
     std::error_code error;
@@ -19,10 +20,8 @@ std::string ExecutableFolder() {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
-std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& output) {
-    return std::make_unique<JobHistory>(
-        HistoryPathFor(ExecutableFolder()),
-        [&output](const std::string& line) { output.RunWarning(line); });
+std::unique_ptr<IJobRecord> OpenJobRecord(HistoryWarning warn) {
+    return std::make_unique<JobHistory>(HistoryPathFor(ExecutableFolder()), std::move(warn));
 }
 
-}  // namespace korvalin::cli
+}  // namespace korvalin

@@ -507,6 +507,18 @@
         <source>FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его уже открыла другая программа</source>
         <translation>FT_Open: the device was not opened (FT_DEVICE_NOT_OPENED); most likely another program has it open</translation>
     </message>
+    <message>
+        <source>FT_Open: прибор не найден (отключён?)</source>
+        <translation>FT_Open: no such device (unplugged?)</translation>
+    </message>
+    <message>
+        <source>FT_Open завершился с кодом %1</source>
+        <translation>FT_Open failed with status %1</translation>
+    </message>
+    <message>
+        <source>FT_SetTimeouts завершился с кодом %1</source>
+        <translation>FT_SetTimeouts failed with status %1</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -8,7 +8,7 @@
 
 #include "backend/bridge_backend.h"
 #include "backend/listing_watch.h"
-#include "link/d2xx_bridge.h"
+#include "bridge/d2xx_bridge.h"
 
 namespace korvalin {
 

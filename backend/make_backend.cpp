@@ -3,8 +3,8 @@
 #include "backend/d2xx_backend.h"
 #include "backend/simulated_backend.h"
 #include "backend/system_backend.h"
+#include "bridge/d2xx_library.h"
 #include "link/clock.h"
-#include "link/d2xx_library.h"
 
 namespace korvalin {
 

@@ -4,8 +4,8 @@
 
 #include "backend/bridge_backend.h"
 #include "backend/udev_monitor.h"
+#include "bridge/tty_bridge.h"
 #include "link/trace.h"
-#include "link/tty_bridge.h"
 
 namespace korvalin {
 

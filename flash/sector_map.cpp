@@ -1,4 +1,5 @@
-// The four flash sector maps as tables, the choice of map, the writable range and the command rule.
+// The four flash sector maps laid out from the device profiles, the choice of map, the writable
+// range and the command rule.
 #include "flash/sector_map.h"
 
 #include <algorithm>
@@ -7,202 +8,151 @@
 namespace korvalin {
 namespace {
 
-// Offset, Length in bytes; the comment is the sector number.
-constexpr std::array<SectorEntry, 27> kSectors27{{
-    {0x00000, 4096},   // 0
-    {0x01000, 4096},   // 1
-    {0x02000, 4096},   // 2
-    {0x03000, 4096},   // 3
-    {0x04000, 4096},   // 4
-    {0x05000, 4096},   // 5
-    {0x06000, 4096},   // 6
-    {0x07000, 4096},   // 7
-    {0x08000, 32768},  // 8
-    {0x10000, 32768},  // 9
-    {0x18000, 32768},  // 10
-    {0x20000, 32768},  // 11
-    {0x28000, 32768},  // 12
-    {0x30000, 32768},  // 13
-    {0x38000, 32768},  // 14
-    {0x40000, 32768},  // 15
-    {0x48000, 32768},  // 16
-    {0x50000, 32768},  // 17
-    {0x58000, 32768},  // 18
-    {0x60000, 32768},  // 19
-    {0x68000, 32768},  // 20
-    {0x70000, 32768},  // 21
-    {0x78000, 4096},   // 22
-    {0x79000, 4096},   // 23
-    {0x7A000, 4096},   // 24
-    {0x7B000, 4096},   // 25
-    {0x7C000, 4096},   // 26
-}};
-constexpr std::array<SectorEntry, 28> kSectors28{{
-    {0x00000, 4096},   // 0
-    {0x01000, 4096},   // 1
-    {0x02000, 4096},   // 2
-    {0x03000, 4096},   // 3
-    {0x04000, 4096},   // 4
-    {0x05000, 4096},   // 5
-    {0x06000, 4096},   // 6
-    {0x07000, 4096},   // 7
-    {0x08000, 32768},  // 8
-    {0x10000, 32768},  // 9
-    {0x18000, 32768},  // 10
-    {0x20000, 32768},  // 11
-    {0x28000, 32768},  // 12
-    {0x30000, 32768},  // 13
-    {0x38000, 32768},  // 14
-    {0x40000, 32768},  // 15
-    {0x48000, 32768},  // 16
-    {0x50000, 32768},  // 17
-    {0x58000, 32768},  // 18
-    {0x60000, 32768},  // 19
-    {0x68000, 32768},  // 20
-    {0x70000, 32768},  // 21
-    {0x78000, 4096},   // 22
-    {0x79000, 4096},   // 23
-    {0x7A000, 4096},   // 24
-    {0x7B000, 4096},   // 25
-    {0x7C000, 4096},   // 26
-    {0x7D000, 4096},   // 27
-}};
-constexpr std::array<SectorEntry, 30> kSectors30{{
-    {0x00000, 4096},   // 0
-    {0x01000, 4096},   // 1
-    {0x02000, 4096},   // 2
-    {0x03000, 4096},   // 3
-    {0x04000, 4096},   // 4
-    {0x05000, 4096},   // 5
-    {0x06000, 4096},   // 6
-    {0x07000, 4096},   // 7
-    {0x08000, 4096},   // 8
-    {0x09000, 4096},   // 9
-    {0x0A000, 4096},   // 10
-    {0x0B000, 4096},   // 11
-    {0x0C000, 4096},   // 12
-    {0x0D000, 4096},   // 13
-    {0x0E000, 4096},   // 14
-    {0x0F000, 4096},   // 15
-    {0x10000, 32768},  // 16
-    {0x18000, 32768},  // 17
-    {0x20000, 32768},  // 18
-    {0x28000, 32768},  // 19
-    {0x30000, 32768},  // 20
-    {0x38000, 32768},  // 21
-    {0x40000, 32768},  // 22
-    {0x48000, 32768},  // 23
-    {0x50000, 32768},  // 24
-    {0x58000, 32768},  // 25
-    {0x60000, 32768},  // 26
-    {0x68000, 32768},  // 27
-    {0x70000, 32768},  // 28
-    {0x78000, 32768},  // 29
-}};
-constexpr std::array<SectorEntry, 22> kSectors22{{
-    {0x00000, 4096},   // 0
-    {0x01000, 4096},   // 1
-    {0x02000, 4096},   // 2
-    {0x03000, 4096},   // 3
-    {0x04000, 4096},   // 4
-    {0x05000, 4096},   // 5
-    {0x06000, 4096},   // 6
-    {0x07000, 4096},   // 7
-    {0x08000, 4096},   // 8
-    {0x09000, 4096},   // 9
-    {0x0A000, 4096},   // 10
-    {0x0B000, 4096},   // 11
-    {0x0C000, 4096},   // 12
-    {0x0D000, 4096},   // 13
-    {0x0E000, 4096},   // 14
-    {0x0F000, 4096},   // 15
-    {0x10000, 32768},  // 16
-    {0x18000, 32768},  // 17
-    {0x20000, 32768},  // 18
-    {0x28000, 32768},  // 19
-    {0x30000, 32768},  // 20
-    {0x38000, 32768},  // 21
-}};
+// The first row that uses a map: its sectors, erased value and time-outs are every such row's.
+constexpr const DeviceProfile& FirstRowOf(std::string_view mapName) {
+    for (const DeviceProfile& row : kDeviceProfiles) {
+        if (row.MapName == mapName) {
+            return row;
+        }
+    }
+    throw "no device profile uses this map";  // a compile-time error: only called constexpr
+}
 
-// Each sector starts where the one before it ends, from address 0.
-constexpr bool IsContiguous(std::span<const SectorEntry> sectors) {
-    uint32_t next = 0;
-    for (const SectorEntry& sector : sectors) {
-        if (sector.Offset != next) {
+constexpr bool SameRuns(std::span<const SectorRun> a, std::span<const SectorRun> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](SectorRun x, SectorRun y) {
+        return x.Length == y.Length && x.Count == y.Count;
+    });
+}
+
+// Every row of a map agrees with the first on what the map carries.
+constexpr bool RowsOfAMapAgree() {
+    for (const DeviceProfile& row : kDeviceProfiles) {
+        const DeviceProfile& first = FirstRowOf(row.MapName);
+        if (!SameRuns(row.Sectors, first.Sectors) ||
+            row.FirstWrittenSector != first.FirstWrittenSector ||
+            row.ErasedByte != first.ErasedByte || row.EraseTimeoutMs != first.EraseTimeoutMs ||
+            row.WriteTimeoutMs != first.WriteTimeoutMs) {
             return false;
         }
-        next = sector.Offset + sector.Length;
     }
     return true;
 }
+static_assert(RowsOfAMapAgree());
+
+// Each row's time-outs are those of its own commands in the command table.
+constexpr bool TimeoutsFitTheCommands() {
+    return std::all_of(kDeviceProfiles.begin(), kDeviceProfiles.end(), [](const auto& row) {
+        return row.EraseTimeoutMs == ReplyTimeoutMs(row.Commands.Erase) &&
+               row.WriteTimeoutMs == ReplyTimeoutMs(row.Commands.Write);
+    });
+}
+static_assert(TimeoutsFitTheCommands());
+
+constexpr size_t SectorCount(std::string_view mapName) {
+    size_t count = 0;
+    for (const SectorRun& run : FirstRowOf(mapName).Sectors) {
+        count += run.Count;
+    }
+    return count;
+}
+
+// The runs one sector after the other from address 0.
+template <size_t N>
+constexpr std::array<SectorEntry, N> LayOut(std::string_view mapName) {
+    std::array<SectorEntry, N> sectors{};
+    size_t index = 0;
+    uint32_t offset = 0;
+    for (const SectorRun& run : FirstRowOf(mapName).Sectors) {
+        for (uint32_t i = 0; i < run.Count; ++i) {
+            sectors[index++] = {offset, run.Length};
+            offset += run.Length;
+        }
+    }
+    return sectors;
+}
+
+constexpr auto kSectors27 = LayOut<SectorCount("SectorMap27")>("SectorMap27");
+constexpr auto kSectors28 = LayOut<SectorCount("SectorMap28")>("SectorMap28");
+constexpr auto kSectors30 = LayOut<SectorCount("SectorMap30")>("SectorMap30");
+constexpr auto kSectors22 = LayOut<SectorCount("SectorMap22")>("SectorMap22");
 
 constexpr uint32_t EndOf(std::span<const SectorEntry> sectors) {
     return sectors.back().Offset + sectors.back().Length;
 }
 
-static_assert(IsContiguous(kSectors27) && EndOf(kSectors27) == 0x7D000);
-static_assert(IsContiguous(kSectors28) && EndOf(kSectors28) == 0x7E000);
-static_assert(IsContiguous(kSectors30) && EndOf(kSectors30) == kFlashSize);
-static_assert(IsContiguous(kSectors22) && EndOf(kSectors22) == 0x40000);
+static_assert(EndOf(kSectors27) == 0x7D000);
+static_assert(EndOf(kSectors28) == 0x7E000);
+static_assert(EndOf(kSectors30) == kFlashSize);
+static_assert(EndOf(kSectors22) == 0x40000);
+
+constexpr SectorMap MapOf(std::string_view name, std::span<const SectorEntry> sectors) {
+    const DeviceProfile& row = FirstRowOf(name);
+    return {name, sectors, row.ErasedByte, row.EraseTimeoutMs, row.WriteTimeoutMs};
+}
 
 }  // namespace
 
-constexpr SectorMap SectorMap27{"SectorMap27", kSectors27};
-constexpr SectorMap SectorMap28{"SectorMap28", kSectors28};
-constexpr SectorMap SectorMap30{"SectorMap30", kSectors30};
-constexpr SectorMap SectorMap22{"SectorMap22", kSectors22};
+constexpr SectorMap SectorMap27 = MapOf("SectorMap27", kSectors27);
+constexpr SectorMap SectorMap28 = MapOf("SectorMap28", kSectors28);
+constexpr SectorMap SectorMap30 = MapOf("SectorMap30", kSectors30);
+constexpr SectorMap SectorMap22 = MapOf("SectorMap22", kSectors22);
 
 namespace {
 
-// Writable sectors: from address 0x04000 on the LPC2xxx maps and 0x0A000 on the LPC17xx maps (the
-// sectors below stay untouched) to the map's last sector.
-constexpr MapChoice kChoice27{&SectorMap27, 4, 26};
-constexpr MapChoice kChoice28{&SectorMap28, 4, 27};
-constexpr MapChoice kChoice30{&SectorMap30, 10, 29};
-constexpr MapChoice kChoice22{&SectorMap22, 10, 21};
+constexpr std::array<const SectorMap*, 4> kMaps{&SectorMap27, &SectorMap28, &SectorMap30,
+                                                &SectorMap22};
 
-struct PartMap {
-    uint32_t PartId;  // as the boot loader reports it
-    MapChoice Choice;
-};
-
-constexpr std::array<PartMap, 8> kPartMaps{{
-    {kPartLpc1756, kChoice22},
-    {kPartLpc1765, kChoice22},
-    {kPartLpc1766, kChoice22},
-    {kPartLpc1758, kChoice30},
-    {kPartLpc1759, kChoice30},
-    {kPartLpc1767, kChoice30},
-    {kPartLpc1768, kChoice30},
-    {kPartLpc1769, kChoice30},
-}};
-
-// Boot-loader suffixes of the LPC214x devices, compared byte for byte.
-constexpr std::array<std::string_view, 2> kSuffixes27{"TR", "PP"};
-
-// The 512 KB LPC17xx parts, whose loaders know only the extended erase and write commands.
-constexpr std::array<uint32_t, 5> kExCommandParts{kPartLpc1758, kPartLpc1759, kPartLpc1767,
-                                                  kPartLpc1768, kPartLpc1769};
 // ZELT loaders from 1.05 (Number = major * 100 + minor) on take the extended commands too.
 constexpr std::string_view kExCommandFamily = "ZELT";
 constexpr uint16_t kExCommandMinNumber = 105;
 
-}  // namespace
-
-MapChoice ChooseSectorMap(const TFirmwareVersion& loaderVersion) {
-    for (const PartMap& row : kPartMaps) {
-        if (row.PartId == loaderVersion.PartId) {
-            return row.Choice;
+MapChoice ChoiceFor(const DeviceProfile& profile) {
+    for (const SectorMap* map : kMaps) {
+        if (map->Name == profile.MapName) {
+            return {map, profile.FirstWrittenSector, static_cast<int32_t>(map->Sectors.size()) - 1};
         }
     }
-    const bool suffix27 = std::find(kSuffixes27.begin(), kSuffixes27.end(), loaderVersion.Suffix) !=
-                          kSuffixes27.end();
-    return suffix27 ? kChoice27 : kChoice28;
+    return {nullptr, 0, 0};
+}
+
+}  // namespace
+
+const DeviceProfile* FindProfileByPartId(uint32_t partId) {
+    if (partId == 0) {
+        return nullptr;
+    }
+    const auto* row = std::find_if(kDeviceProfiles.begin(), kDeviceProfiles.end(),
+                                   [partId](const DeviceProfile& p) { return p.PartId == partId; });
+    return row == kDeviceProfiles.end() ? nullptr : &*row;
+}
+
+const DeviceProfile& ProfileBySuffix(std::string_view suffix) {
+    const DeviceProfile* fallback = nullptr;
+    for (const DeviceProfile& row : kDeviceProfiles) {
+        if (row.PartId != 0) {
+            continue;
+        }
+        if (row.LoaderSuffixes.empty()) {
+            fallback = &row;
+        } else if (std::find(row.LoaderSuffixes.begin(), row.LoaderSuffixes.end(), suffix) !=
+                   row.LoaderSuffixes.end()) {
+            return row;
+        }
+    }
+    return *fallback;
+}
+
+const DeviceProfile& ChooseProfile(uint32_t partId, std::string_view suffix) {
+    const DeviceProfile* byPart = FindProfileByPartId(partId);
+    return byPart != nullptr ? *byPart : ProfileBySuffix(suffix);
+}
+
+MapChoice ChooseSectorMap(const TFirmwareVersion& loaderVersion) {
+    return ChoiceFor(ChooseProfile(loaderVersion.PartId, loaderVersion.Suffix));
 }
 
 bool KnownPartId(uint32_t partId) {
-    return std::any_of(kPartMaps.begin(), kPartMaps.end(),
-                       [partId](const PartMap& row) { return row.PartId == partId; });
+    return FindProfileByPartId(partId) != nullptr;
 }
 
 uint32_t FirstWritableAddress(const MapChoice& choice) {
@@ -221,8 +171,8 @@ uint32_t EndWritableAddress(const MapChoice& choice) {
 }
 
 bool UseExCommands(uint32_t loaderPartId, uint16_t loaderNumber, std::string_view imageFamily) {
-    const bool exPart = std::find(kExCommandParts.begin(), kExCommandParts.end(), loaderPartId) !=
-                        kExCommandParts.end();
+    const DeviceProfile* profile = FindProfileByPartId(loaderPartId);
+    const bool exPart = profile != nullptr && profile->Commands == kExCommands;
     return exPart || (imageFamily == kExCommandFamily && loaderNumber >= kExCommandMinNumber);
 }
 

@@ -1,11 +1,12 @@
-// The device's flash sector maps, the choice of map by boot-loader record, and the command pair
-// rule.
+// The device's flash sector maps, derived from the device profiles, the choice of map by
+// boot-loader record, and the command pair rule.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
+#include "flash/device_profile.h"
 #include "image/version.h"
 
 namespace korvalin {
@@ -14,35 +15,29 @@ namespace korvalin {
 // flash are this long.
 inline constexpr uint32_t kFlashSize = 0x80000;
 
-// Part identification numbers that the LPC17xx boot loaders report.
-inline constexpr uint32_t kPartLpc1756 = 0x25011723;
-inline constexpr uint32_t kPartLpc1765 = 0x26013733;
-inline constexpr uint32_t kPartLpc1766 = 0x26013F33;
-inline constexpr uint32_t kPartLpc1758 = 0x25013F37;
-inline constexpr uint32_t kPartLpc1759 = 0x25113737;
-inline constexpr uint32_t kPartLpc1767 = 0x26012837;
-inline constexpr uint32_t kPartLpc1768 = 0x26013F37;
-inline constexpr uint32_t kPartLpc1769 = 0x26113F37;
-
 // One flash sector: its first byte's address (the flash starts at 0) and its length in bytes.
 struct SectorEntry {
     uint32_t Offset;
     uint32_t Length;
 };
 
-// A map's entry i describes sector i.
+// A map's entry i describes sector i. What every part of the map shares: the value of erased
+// flash and the erase and write reply time-outs.
 struct SectorMap {
     std::string_view Name;
     std::span<const SectorEntry> Sectors;
+    uint8_t ErasedByte;
+    int32_t EraseTimeoutMs;
+    int32_t WriteTimeoutMs;
 };
 
-// NXP LPC214x, 512 KB: eight 4 KB, fourteen 32 KB and five 4 KB sectors, ending at 0x7D000.
+// The sectors of the LPC214x parts, ending at 0x7D000.
 extern const SectorMap SectorMap27;
-// NXP LPC23xx, 512 KB: as SectorMap27 with a sixth trailing 4 KB sector, ending at 0x7E000.
+// The sectors of the LPC23xx parts, ending at 0x7E000.
 extern const SectorMap SectorMap28;
-// NXP LPC17xx, 512 KB: sixteen 4 KB and fourteen 32 KB sectors, ending at 0x80000.
+// The sectors of the 512 KB LPC17xx parts, ending at 0x80000.
 extern const SectorMap SectorMap30;
-// NXP LPC17xx, 256 KB: sixteen 4 KB and six 32 KB sectors, ending at 0x40000.
+// The sectors of the 256 KB LPC17xx parts, ending at 0x40000.
 extern const SectorMap SectorMap22;
 
 // The map a job uses and the sectors it may erase and write (both inclusive). The sectors below

@@ -14,8 +14,8 @@ namespace korvalin {
 
 namespace {
 
-bool AllFF(std::span<const uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
+bool AllErased(std::span<const uint8_t> bytes, uint8_t erased) {
+    return std::all_of(bytes.begin(), bytes.end(), [erased](uint8_t b) { return b == erased; });
 }
 
 }  // namespace
@@ -50,11 +50,16 @@ bool SectorSteps::SectorHasData(uint16_t sector) const {
         return false;
     }
     const uint32_t position = SlicePosition(sector);
-    return !AllFF(std::span(image_.Buffer).subspan(position, SectorLength(sector)));
+    return !AllErased(std::span(image_.Buffer).subspan(position, SectorLength(sector)),
+                      image_.Map->ErasedByte);
 }
 
 bool SectorSteps::SliceInsideImage(uint16_t sector) const {
     return image_.ImageSize > 0 && SlicePosition(sector) < image_.ImageSize;
+}
+
+int32_t SectorSteps::StepTimeoutMs(int32_t SectorMap::*timeout) const {
+    return image_.Map != nullptr ? image_.Map->*timeout : kStepReplyTimeoutMs;
 }
 
 bool SectorSteps::UseEx() const {
@@ -62,7 +67,8 @@ bool SectorSteps::UseEx() const {
                          image_.ImageFamily);
 }
 
-SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, uint8_t* reply) {
+SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, uint8_t* reply,
+                                           int32_t timeoutMs) {
     const auto size = static_cast<uint32_t>(request.size());
     const PacketHeader sent = DecodeHeader(request.data());
     // A send that got no whole reply may still have been carried out by the device.
@@ -75,7 +81,7 @@ SectorSteps::Outcome SectorSteps::Exchange(const std::vector<uint8_t>& request, 
             continue;
         }
         std::fill_n(reply, kPacketHeaderSize, uint8_t{0});
-        const int32_t count = port_.ReceivePacket(reply, kPacketHeaderSize, kStepReplyTimeoutMs);
+        const int32_t count = port_.ReceivePacket(reply, kPacketHeaderSize, timeoutMs);
         const std::span<const uint8_t> bytes(reply, count > 0 ? static_cast<size_t>(count) : 0);
         if (!IsWholeReply(bytes)) {
             outcomeUnknown = true;
@@ -113,7 +119,8 @@ bool SectorSteps::EraseSector(uint16_t sector) {
     const std::vector<uint8_t> request =
         BuildRequest(UseEx() ? cmdEraseSectorEx : cmdEraseSector, sector, 0);
     std::array<uint8_t, kPacketHeaderSize> reply{};
-    const Outcome outcome = Exchange(request, reply.data());
+    const Outcome outcome =
+        Exchange(request, reply.data(), StepTimeoutMs(&SectorMap::EraseTimeoutMs));
     if (outcome == Outcome::Protected) {
         report_.LogStep(OperatorText(TextId::SectorEraseProtected));
     }
@@ -145,10 +152,11 @@ bool SectorSteps::WriteSector(uint16_t sector) {
         const auto payload =
             std::span(image_.Buffer).subspan(position + kWriteBlockSize * block, kWriteBlockSize);
         const std::vector<uint8_t> request = BuildRequest(command, sector, address, payload);
-        if (AllFF(payload)) {
+        if (AllErased(payload, image_.Map->ErasedByte)) {
             report_.WarnBlockOnlyFF();
         }
-        const Outcome outcome = Exchange(request, reply.data());
+        const Outcome outcome =
+            Exchange(request, reply.data(), StepTimeoutMs(&SectorMap::WriteTimeoutMs));
         if (outcome == Outcome::DoneBeforeUnseen && !rewritten) {
             // The block was written by a send whose reply never came whole, so nothing certain is
             // known of it: the sector is erased and written again from its first block, once.

@@ -14,7 +14,8 @@ namespace korvalin {
 
 // Sends of one erase request or one block before the step fails.
 inline constexpr int kStepAttempts = 3;
-// Reply time-out of an erase or a block write: long enough for a 32 KB sector erase.
+// Reply time-out of an erase or a block write: long enough for a 32 KB sector erase. The steps
+// take it from the map's parts; this is its value for every part.
 inline constexpr int32_t kStepReplyTimeoutMs = ReplyTimeoutMs(cmdEraseSector);
 static_assert(ReplyTimeoutMs(cmdEraseSectorEx) == kStepReplyTimeoutMs &&
                   ReplyTimeoutMs(cmdWriteBlock) == kStepReplyTimeoutMs &&
@@ -88,7 +89,9 @@ class SectorSteps {
     // Sends request up to kStepAttempts times until a whole reply comes (short, split past the
     // receive, or longer than it states: sent again); a whole reply that fails its header checks or
     // carries a refusing status ends the exchange at once. reply keeps what the last receive left.
-    Outcome Exchange(const std::vector<uint8_t>& request, uint8_t* reply);
+    Outcome Exchange(const std::vector<uint8_t>& request, uint8_t* reply, int32_t timeoutMs);
+    // The map's erase or write reply time-out; kStepReplyTimeoutMs before a map is set.
+    int32_t StepTimeoutMs(int32_t SectorMap::*timeout) const;
 
     const JobImage& image_;
     JobCounters& counters_;

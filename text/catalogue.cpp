@@ -308,6 +308,11 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "FT_Open: прибор не открыт (FT_DEVICE_NOT_OPENED); скорее всего, его "
                             "уже открыла другая программа")},
+    Entry{TextId::D2xxNoSuchDevice,
+          QT_TRANSLATE_NOOP("CoreText", "FT_Open: прибор не найден (отключён?)")},
+    Entry{TextId::D2xxOpenFailed, QT_TRANSLATE_NOOP("CoreText", "FT_Open завершился с кодом %1")},
+    Entry{TextId::D2xxSetTimeoutsFailed,
+          QT_TRANSLATE_NOOP("CoreText", "FT_SetTimeouts завершился с кодом %1")},
 };
 
 constexpr bool InIdOrder() {

@@ -165,6 +165,9 @@ enum class TextId {
     HistoryForeignJobs,
     BridgeInUse,
     D2xxDeviceNotOpened,
+    D2xxNoSuchDevice,
+    D2xxOpenFailed,
+    D2xxSetTimeoutsFailed,
     Count  // not a text: the number of texts
 };
 

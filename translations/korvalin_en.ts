@@ -575,6 +575,18 @@
         <source>партия, записывается в историю</source>
         <translation>the production lot, recorded in the history</translation>
     </message>
+    <message>
+        <source>FT_Open: прибор не найден (отключён?)</source>
+        <translation>FT_Open: no such device (unplugged?)</translation>
+    </message>
+    <message>
+        <source>FT_Open завершился с кодом %1</source>
+        <translation>FT_Open failed with status %1</translation>
+    </message>
+    <message>
+        <source>FT_SetTimeouts завершился с кодом %1</source>
+        <translation>FT_SetTimeouts failed with status %1</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "image/container_builder.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/flash/sim_far_end.h"
-#include "tests/link/fake_ftdi_bench.h"
 #include "tests/support/scratch_dir.h"
 
 extern char** environ;

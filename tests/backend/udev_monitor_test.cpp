@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backend/tty_backend.h"
-#include "tests/link/fake_ftdi_bench.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 
 namespace korvalin {
 namespace {

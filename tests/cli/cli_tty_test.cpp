@@ -6,9 +6,9 @@
 
 #include "flash/sector_map.h"
 #include "image/container_builder.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/cli/cli_fixtures.h"
 #include "tests/flash/sim_far_end.h"
-#include "tests/link/fake_ftdi_bench.h"
 #include "tests/support/program_runner.h"
 
 namespace korvalin::test {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "backend/simulated_backend.h"
+#include "bridge/d2xx_api.h"
 #include "link/clock.h"
-#include "link/d2xx_api.h"
 #include "tests/d2xx_double/arrival_notice.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sim/sim_device.h"
-#include "tests/link/fake_ftdi_bench.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 
 namespace korvalin::test {
 

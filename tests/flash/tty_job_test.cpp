@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/tty_bridge.h"
 #include "fake_main_thread.h"
 #include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
@@ -15,11 +16,10 @@
 #include "link/discovery.h"
 #include "link/identification.h"
 #include "link/transport.h"
-#include "link/tty_bridge.h"
 #include "recording_window.h"
 #include "sim/fault_script.h"
 #include "sim_far_end.h"
-#include "tests/link/fake_ftdi_bench.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 
 namespace korvalin::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "bridge/tty_bridge_udev.h"
 #include "link/bridge.h"
-#include "link/tty_bridge_udev.h"
 
 namespace korvalin {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "link/d2xx_api.h"
-#include "link/shared_library.h"
+#include "bridge/d2xx_api.h"
+#include "bridge/shared_library.h"
 
 namespace korvalin {
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <thread>
 
-#include "link/d2xx_data_wait.h"
+#include "bridge/d2xx_data_wait.h"
 
 namespace korvalin {
 

@@ -4,12 +4,12 @@
 #include <future>
 #include <thread>
 
+#include "bridge/tty_bridge.h"
 #include "link/discovery.h"
 #include "link/packet.h"
 #include "link/transport.h"
-#include "link/tty_bridge.h"
 #include "link/virtual_clock.h"
-#include "tests/link/fake_ftdi_bench.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/link/recording_report.h"
 
 namespace korvalin {

@@ -3,7 +3,7 @@
 // only makes one wait return early, which the caller handles as any early return.
 #include <windows.h>
 
-#include "link/d2xx_data_wait.h"
+#include "bridge/d2xx_data_wait.h"
 
 namespace korvalin {
 

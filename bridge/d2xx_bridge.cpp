@@ -1,5 +1,5 @@
 // Bridge calls as D2XX library calls: handles are the library's own, texts come from its buffers.
-#include "link/d2xx_bridge.h"
+#include "bridge/d2xx_bridge.h"
 
 #include <array>
 #include <utility>
@@ -14,15 +14,15 @@ d2xx::Handle ToLibrary(BridgeHandle handle) {
     return reinterpret_cast<d2xx::Handle>(handle);
 }
 
-// The library's words for the statuses an open can end in.
+// What an open that ended in this status says; the texts name the library's call.
 std::string OpenFailureText(d2xx::Status status) {
     switch (status) {
         case 2:
-            return "FT_Open: no such device (unplugged?)";
+            return OperatorText(TextId::D2xxNoSuchDevice);
         case 3:  // what the driver answers a second opener, among other refusals
             return OperatorText(TextId::D2xxDeviceNotOpened);
         default:
-            return "FT_Open failed with status " + std::to_string(status);
+            return OperatorText(TextId::D2xxOpenFailed, {std::to_string(status)});
     }
 }
 
@@ -112,7 +112,7 @@ BridgeStatus D2xxBridge::SetTimeouts(BridgeHandle handle, uint32_t readMs, uint3
     const d2xx::Status status = api_.SetTimeouts(ToLibrary(handle), readMs, writeMs);
     if (status != d2xx::kOk) {
         const std::lock_guard lock(mutex_);
-        openError_ = "FT_SetTimeouts failed with status " + std::to_string(status);
+        openError_ = OperatorText(TextId::D2xxSetTimeoutsFailed, {std::to_string(status)});
     }
     return ToBridgeStatus(status);
 }

@@ -1,5 +1,5 @@
 // Builds fake ftdi_sio devices in a umockdev test bed and plays their ttys from the far end.
-#include "tests/link/fake_ftdi_bench.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>

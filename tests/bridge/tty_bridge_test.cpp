@@ -1,5 +1,5 @@
 // The tty bridge against fake ftdi_sio devices in a umockdev test bed (run under umockdev-wrapper).
-#include "link/tty_bridge.h"
+#include "bridge/tty_bridge.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/tty_bridge_port.h"
 #include "link/trace.h"
-#include "link/tty_bridge_port.h"
-#include "tests/link/fake_ftdi_bench.h"
+#include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/support/scratch_dir.h"
 #include "text/render.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "link/shared_library.h"
+#include "bridge/shared_library.h"
 
 namespace korvalin {
 

@@ -1,7 +1,7 @@
 // Shared libraries through dlopen (POSIX).
 #include <dlfcn.h>
 
-#include "link/shared_library.h"
+#include "bridge/shared_library.h"
 
 namespace korvalin {
 

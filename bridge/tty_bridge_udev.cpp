@@ -1,5 +1,5 @@
 // Lists the ftdi_sio ttys through libudev: every tty whose USB serial parent is bound to ftdi_sio.
-#include "link/tty_bridge_udev.h"
+#include "bridge/tty_bridge_udev.h"
 
 #include <libudev.h>
 

@@ -1,5 +1,5 @@
 // Opening an ftdi_sio tty for the bridge: exclusive use, raw mode, and a poll that Close can end.
-#include "link/tty_bridge_port.h"
+#include "bridge/tty_bridge_port.h"
 #include "text/render.h"
 
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
+#include "bridge/d2xx_data_wait.h"
+#include "bridge/d2xx_library.h"
 #include "link/bridge.h"
-#include "link/d2xx_data_wait.h"
-#include "link/d2xx_library.h"
 
 namespace korvalin {
 

@@ -1,5 +1,5 @@
 // The bridge calls over ftdi_sio ttys: a table of open ports and the byte moves on each.
-#include "link/tty_bridge.h"
+#include "bridge/tty_bridge.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
+#include "bridge/tty_bridge_port.h"
+#include "bridge/tty_bridge_udev.h"
 #include "link/trace.h"
-#include "link/tty_bridge_port.h"
-#include "link/tty_bridge_udev.h"
 
 namespace korvalin {
 namespace {

@@ -1,5 +1,5 @@
 // Loading the D2XX library and looking up its calls from a table of names.
-#include "link/d2xx_library.h"
+#include "bridge/d2xx_library.h"
 
 #include <filesystem>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "link/d2xx_api.h"
+#include "bridge/d2xx_api.h"
 
 namespace korvalin {
 

@@ -1,5 +1,5 @@
 // What both forms of the data-arrived wait ask the library.
-#include "link/d2xx_data_wait.h"
+#include "bridge/d2xx_data_wait.h"
 
 namespace korvalin {
 

@@ -7,7 +7,10 @@ UploadingJobRecord::UploadingJobRecord(std::unique_ptr<JobHistory> history,
                                        std::unique_ptr<CentralUploader> uploader)
     : history_(std::move(history)), uploader_(std::move(uploader)) {}
 
+// The rows left for the history's own writer go into the file first: the uploader's last pass
+// then finds the run's last jobs.
 UploadingJobRecord::~UploadingJobRecord() {
+    history_->WriteWaitingRows();
     uploader_.reset();
 }
 

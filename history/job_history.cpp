@@ -58,6 +58,10 @@ JobHistory::JobHistory(std::string path, Warning warning)
 // The ends still waiting are written now; nothing is reported, since the front end that would
 // show it is being taken down.
 JobHistory::~JobHistory() {
+    WriteWaitingRows();
+}
+
+void JobHistory::WriteWaitingRows() {
     if (deferred_ != nullptr) {
         deferred_->Drain(kHistoryExitWait);
     }

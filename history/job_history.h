@@ -40,6 +40,9 @@ class JobHistory final : public IJobRecord {
     JobHistory& operator=(const JobHistory&) = delete;
 
     const std::string& Path() const { return path_; }
+    // Writes the rows still waiting for the file now, waiting for it up to kHistoryExitWait: at
+    // the end of a run, before the uploader's last pass, so that the last job goes up too.
+    void WriteWaitingRows();
     // Who runs the station and the lot it works on, written into every row from now on.
     void SetOperatorAndLot(std::string operatorName, std::string lot);
 

@@ -100,7 +100,9 @@ bool ScriptedBackend::AfterJob(std::string* error) {
 }
 
 void SettleSearch(TMainForm& form) {
-    constexpr int kSearchGuardMs = 10000;
+    // Only a guard against a search that never ends: on the virtual clock a search takes a
+    // fraction of a second, but a machine loaded several times over can stretch it many times.
+    constexpr int kSearchGuardMs = 60000;
     const bool ended = QTest::qWaitFor([&form] { return !form.SearchUnderWay(); }, kSearchGuardMs);
     EXPECT_TRUE(ended) << "the device search did not end";
 }

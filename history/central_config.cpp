@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <memory>
 
+#include "files/regular_file.h"
 #include "files/settings_location.h"
 #include "text/render.h"
 
 namespace korvalin {
 namespace {
+
+// The window's own bound on its settings file.
+constexpr size_t kMaxSettingsBytes = 16U * 1024U * 1024U;
 
 struct ConninfoFree {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
@@ -27,8 +31,14 @@ std::optional<std::string> ChooseCentralSetting(const std::optional<std::string>
     if (envValue.has_value() && !envValue->empty()) {
         return envValue;
     }
+    // Read as the window reads it: a regular file of bounded size, never a folder or a FIFO (a
+    // folder's size as SimpleIni's own loader sees it would ask for an impossible allocation).
+    const FileReadResult file = ReadRegularFile(settingsPath, kMaxSettingsBytes);
+    if (file.Status != FileReadStatus::Read) {
+        return std::nullopt;
+    }
     CSimpleIniA ini;  // names without regard to letter case, as the window reads the file
-    if (ini.LoadFile(settingsPath.c_str()) < 0) {
+    if (ini.LoadData(file.Bytes.data(), file.Bytes.size()) < 0) {
         return std::nullopt;
     }
     const char* value = ini.GetValue(kCentralSection, kCentralKey, "");

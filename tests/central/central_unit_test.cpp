@@ -2,7 +2,10 @@
 // from, the back-off, rows turned into the server's values and back, the statements, the
 // migration that gives older rows a job id, and korvalin-cli's switches for it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <sqlite3.h>
+#include <filesystem>
 
 #include <set>
 #include <sstream>
@@ -88,6 +91,11 @@ TEST(CentralSetting, VariableFirstThenTheSettingsFile) {
     EXPECT_EQ(ChooseCentralSetting(std::nullopt, dir.File("none.ini")), std::nullopt);
     const std::string without = dir.WriteText("b.ini", "[COMMON]\nLeft=10\n[FILES]\ncentral=x\n");
     EXPECT_EQ(ChooseCentralSetting(std::nullopt, without), std::nullopt);
+    // A folder or a FIFO where the settings file belongs names no server, and is never read.
+    std::filesystem::create_directory(dir.Path("folder.ini"));
+    EXPECT_EQ(ChooseCentralSetting(std::nullopt, dir.File("folder.ini")), std::nullopt);
+    ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+    EXPECT_EQ(ChooseCentralSetting(std::nullopt, dir.File("fifo.ini")), std::nullopt);
 }
 
 TEST(CentralUploaderBackoff, DoublesFromTheFirstUpToTheMinute) {

@@ -14,6 +14,7 @@
 
 #include "files/atomic_file.h"
 #include "files/regular_file.h"
+#include "files/settings_location.h"
 
 namespace korvalin {
 
@@ -34,9 +35,6 @@ void Configure(CSimpleIniA& ini) {
     ini.SetQuotes(false);
 }
 
-// Largest settings file read; anything bigger is not a settings file of ours.
-constexpr size_t kMaxFileBytes = 16U * 1024U * 1024U;
-
 // SimpleIni reads text up to its first zero byte. Here a zero byte ends only the text of its own
 // line (as a C string ends there), so that the lines after it keep their entries.
 std::string WithoutZeroBytes(const std::string& bytes) {
@@ -54,7 +52,7 @@ std::string WithoutZeroBytes(const std::string& bytes) {
 
 LoadOutcome Load(CSimpleIniA& ini, const std::string& path) {
     Configure(ini);
-    const FileReadResult file = ReadRegularFile(path, kMaxFileBytes);
+    const FileReadResult file = ReadRegularFile(path, kMaxSettingsFileBytes);
     if (file.Status == FileReadStatus::Missing) {
         return LoadOutcome::Missing;
     }

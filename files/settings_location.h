@@ -3,11 +3,14 @@
 // the same portable-copy rule (history/history_location.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace korvalin {
 
 inline constexpr const char* kSettingsFileName = "Korvalin.ini";
+// Largest settings file read; anything bigger is not a settings file of ours.
+inline constexpr size_t kMaxSettingsFileBytes = 16U * 1024U * 1024U;
 
 // What the choice depends on, gathered by ProbeSettingsPlace so that the rule itself is pure.
 struct SettingsPlace {

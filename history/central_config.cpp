@@ -17,9 +17,6 @@
 namespace korvalin {
 namespace {
 
-// The window's own bound on its settings file.
-constexpr size_t kMaxSettingsBytes = 16U * 1024U * 1024U;
-
 struct ConninfoFree {
     void operator()(PQconninfoOption* options) const { PQconninfoFree(options); }
 };
@@ -33,7 +30,7 @@ std::optional<std::string> ChooseCentralSetting(const std::optional<std::string>
     }
     // Read as the window reads it: a regular file of bounded size, never a folder or a FIFO (a
     // folder's size as SimpleIni's own loader sees it would ask for an impossible allocation).
-    const FileReadResult file = ReadRegularFile(settingsPath, kMaxSettingsBytes);
+    const FileReadResult file = ReadRegularFile(settingsPath, kMaxSettingsFileBytes);
     if (file.Status != FileReadStatus::Read) {
         return std::nullopt;
     }

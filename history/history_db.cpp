@@ -146,6 +146,16 @@ int RetryWhileBusy(Step step) {
     }
 }
 
+// The file's check, read again while another process is just making the file.
+HistoryFileCheck CheckWhileBusy(sqlite3* db, const std::string& path) {
+    HistoryFileCheck check;
+    RetryWhileBusy([db, &path, &check] {
+        check = CheckHistoryFile(db, path);
+        return check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
+    });
+    return check;
+}
+
 struct Attempt {
     SqliteHandle Db;
     int Code = SQLITE_OK;
@@ -169,11 +179,7 @@ Attempt OpenOnce(const std::string& path) {
     // changes it; a file that is not a database at all is reported as corrupt.
     if (attempt.Code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
-        HistoryFileCheck check;
-        RetryWhileBusy([raw, &path, &check] {
-            check = CheckHistoryFile(raw, path);
-            return check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
-        });
+        const HistoryFileCheck check = CheckWhileBusy(raw, path);
         if (check.Kind == HistoryFileKind::Foreign) {
             attempt.Code = kForeignFile;
             attempt.Error = check.Reason;
@@ -377,11 +383,7 @@ HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
     SqliteHandle db(raw);
     if (code == SQLITE_OK) {
         sqlite3_busy_timeout(raw, kHistoryBusyTimeoutMs);
-        HistoryFileCheck check;
-        RetryWhileBusy([raw, &path, &check] {
-            check = CheckHistoryFile(raw, path);
-            return check.Kind == HistoryFileKind::Unreadable ? check.Code : SQLITE_OK;
-        });
+        const HistoryFileCheck check = CheckWhileBusy(raw, path);
         if (check.Kind == HistoryFileKind::Foreign) {
             result.Error = check.Reason;
             return result;

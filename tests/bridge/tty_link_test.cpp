@@ -11,6 +11,7 @@
 #include "link/virtual_clock.h"
 #include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/link/recording_report.h"
+#include "tests/support/boot_loader_reply.h"
 
 namespace korvalin {
 namespace {
@@ -45,8 +46,8 @@ TEST_F(TtyLinkTest, BlockWriteAndItsReplyCrossTheLinkUnchanged) {
     ASSERT_TRUE(link.SendPacket(request.data(), static_cast<uint32_t>(request.size())));
     EXPECT_EQ(bench.ReadFarEnd(tty, request.size()), request);
 
-    std::vector<uint8_t> reply(kPacketHeaderSize);
-    EncodeHeader({kPacketHeaderSize, kPacketHeaderSize, stOk, kSector, kAddress, 0}, reply.data());
+    const std::vector<uint8_t> reply =
+        test::ReplyBytes({kPacketHeaderSize, kPacketHeaderSize, stOk, kSector, kAddress, 0});
     bench.WriteFarEnd(tty, reply);
     std::vector<uint8_t> received(64);
     const int32_t count = link.ReceivePacket(received.data(), 64, kReplyTimeoutMs);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/checksum.h"
+#include "tests/support/boot_loader_reply.h"
 
 namespace korvalin::test {
 
@@ -21,11 +21,7 @@ bool FakeBootLoader::SendPacket(const uint8_t* data, uint32_t length) {
     replyReady_ = false;
     SeenRequest request;
     request.Header = DecodeHeader(data);
-    std::vector<uint8_t> copy(data, data + length);
-    copy[12] = 0;
-    copy[13] = 0;
-    request.ChecksumOk =
-        PacketChecksum(copy.data(), static_cast<uint16_t>(length)) == request.Header.Checksum;
+    request.ChecksumOk = IsSealed({data, length});
     request.Payload.assign(data + kPacketHeaderSize, data + length);
     const int exchange = static_cast<int>(Requests.size());
     Requests.push_back(request);
@@ -60,8 +56,7 @@ bool FakeBootLoader::SendPacket(const uint8_t* data, uint32_t length) {
     if (reaction.What == Reaction::NoReply) {
         return true;
     }
-    reply_.assign(kPacketHeaderSize, 0);
-    EncodeHeader(header, reply_.data());
+    reply_ = ReplyBytes(header);
     if (reaction.What == Reaction::Short) {
         reply_.resize(reaction.Value);
     }

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "tests/support/boot_loader_reply.h"
 
 namespace korvalin {
 namespace {
@@ -15,11 +19,9 @@ using Bytes = std::vector<uint8_t>;
 // A reply of `length` bytes whose first bytes are the encoded header (cut short when length < 14)
 // and whose payload bytes are 'A'.
 Bytes MakeReply(const PacketHeader& header, size_t length) {
-    Bytes full(kPacketHeaderSize, 0);
-    EncodeHeader(header, full.data());
-    full.resize(std::max<size_t>(length, kPacketHeaderSize), uint8_t{'A'});
-    full.resize(length);
-    return full;
+    Bytes reply = test::ReplyBytes(header);
+    reply.resize(length, uint8_t{'A'});
+    return reply;
 }
 
 PacketHeader Header(uint16_t size, uint16_t headerSize, uint16_t code, uint16_t sector,
@@ -208,6 +210,113 @@ TEST(ReplyRules, AcceptOrRejectPerCommandRow) {
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IsValidReply(c.command, c.reply, c.sector, c.address), c.valid);
+    }
+}
+
+// What each command's reply must look like, written out here apart from the command table, so that
+// a wrong row in that table shows.
+struct ReplyShape {
+    uint16_t Command;
+    uint16_t MinSize;
+    uint16_t MaxSize;
+    bool StatusJudged;
+    bool EchoesSector;
+    bool EchoesAddress;
+};
+
+constexpr ReplyShape kReplyShapes[] = {
+    {cmdEraseSector, 14, 14, false, true, false},
+    {cmdEraseSectorEx, 14, 14, false, true, false},
+    {cmdWriteBlock, 14, 14, false, true, true},
+    {cmdWriteBlockEx, 14, 14, false, true, true},
+    {cmdGetFirmwareVersion, 15, 0xFFFF, true, false, false},
+    {cmdGetLoaderVersion, 15, 0xFFFF, true, false, false},
+    {cmdGetPartId, 18, 18, true, false, false},
+    {cmdServiceTest, 14, 0xFFFF, true, false, false},
+};
+
+// One reply to a request of sector 12 and address 0xC600.
+struct ReplyVariant {
+    const char* Name;
+    PacketHeader Header;
+    size_t Length;  // bytes that arrive
+    bool Fits;      // ReplyFitsRequest, status not judged
+    bool Valid;     // IsValidReply
+};
+
+constexpr uint16_t kAskedSector = 12;
+constexpr uint32_t kAskedAddress = 0xC600;
+
+std::vector<ReplyVariant> VariantsOf(const ReplyShape& shape) {
+    const PacketHeader good{shape.MinSize, kPacketHeaderSize, stOk, kAskedSector, kAskedAddress, 0};
+    const auto with = [&good](auto change) {
+        PacketHeader header = good;
+        change(header);
+        return header;
+    };
+    const size_t least = shape.MinSize;
+    std::vector<ReplyVariant> variants = {
+        {"smallest Size", good, least, true, true},
+        {"largest Size", with([&](PacketHeader& h) { h.Size = shape.MaxSize; }), shape.MaxSize,
+         true, true},
+        {"one byte missing", good, least - 1, true, false},
+        {"one byte beyond its Size", good, least + 1, true, false},
+        {"header only", good, kPacketHeaderSize, true, least == kPacketHeaderSize},
+        {"HeaderSize 13", with([](PacketHeader& h) { h.HeaderSize = 13; }), least, false, false},
+        {"HeaderSize 15", with([](PacketHeader& h) { h.HeaderSize = 15; }), least, false, false},
+        {"status 131", with([](PacketHeader& h) { h.Code = stProtected; }), least, true,
+         !shape.StatusJudged},
+        {"status 138", with([](PacketHeader& h) { h.Code = stLocked; }), least, true,
+         !shape.StatusJudged},
+        {"status 0", with([](PacketHeader& h) { h.Code = 0; }), least, true, !shape.StatusJudged},
+        {"another sector",
+         with([](PacketHeader& h) { h.Sector = static_cast<uint16_t>(kAskedSector + 1); }), least,
+         !shape.EchoesSector, !shape.EchoesSector},
+        {"another address", with([](PacketHeader& h) { h.Address = kAskedAddress + 0x200; }), least,
+         !shape.EchoesAddress, !shape.EchoesAddress},
+        {"checksum not the packet's", with([](PacketHeader& h) { h.Checksum = 0xBEEF; }), least,
+         true, true},
+    };
+    if (shape.MinSize > kPacketHeaderSize) {
+        variants.push_back({"Size below the smallest", with([&](PacketHeader& h) {
+                                h.Size = static_cast<uint16_t>(shape.MinSize - 1);
+                            }),
+                            least - 1, false, false});
+    }
+    if (shape.MaxSize < 0xFFFF) {
+        variants.push_back({"Size above the largest", with([&](PacketHeader& h) {
+                                h.Size = static_cast<uint16_t>(shape.MaxSize + 1);
+                            }),
+                            size_t{shape.MaxSize} + 1, false, false});
+    }
+    return variants;
+}
+
+TEST(ReplyRules, EveryCommandHasAWrittenOutShape) {
+    EXPECT_EQ(std::size(kReplyShapes), kCommands.size());
+    for (const CommandInfo& info : kCommands) {
+        const auto found =
+            std::find_if(std::begin(kReplyShapes), std::end(kReplyShapes),
+                         [&info](const ReplyShape& s) { return s.Command == info.Code; });
+        EXPECT_NE(found, std::end(kReplyShapes)) << info.Name;
+    }
+}
+
+TEST(ReplyRules, EachCommandTakesItsOwnRepliesAndRefusesTheRest) {
+    for (const ReplyShape& shape : kReplyShapes) {
+        const PacketHeader request{0, kPacketHeaderSize, shape.Command, kAskedSector, kAskedAddress,
+                                   0};
+        for (const ReplyVariant& v : VariantsOf(shape)) {
+            SCOPED_TRACE(std::string(CommandName(shape.Command)) + ": " + v.Name);
+            const Bytes reply = MakeReply(v.Header, v.Length);
+            EXPECT_EQ(IsValidReply(shape.Command, reply, kAskedSector, kAskedAddress), v.Valid);
+            EXPECT_EQ(IsValidReply(request, reply), v.Valid);
+            EXPECT_EQ(ReplyFitsRequest(v.Header, request), v.Fits);
+            // With the status judged, a whole reply fits exactly when it is valid.
+            if (IsWholeReply(reply)) {
+                EXPECT_EQ(ReplyFitsRequest(v.Header, request, true), v.Valid);
+            }
+        }
     }
 }
 

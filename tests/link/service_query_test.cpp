@@ -7,20 +7,14 @@
 #include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/boot_loader_reply.h"
 
 namespace korvalin::test {
 namespace {
 
+// A bare header stating these fields.
 Bytes ServiceReply(uint16_t size, uint16_t headerSize, uint16_t status, uint16_t checksum = 0) {
-    PacketHeader header;
-    header.Size = size;
-    header.HeaderSize = headerSize;
-    header.Code = status;
-    header.Sector = kQuerySector;
-    header.Checksum = checksum;
-    Bytes reply(kPacketHeaderSize);
-    EncodeHeader(header, reply.data());
-    return reply;
+    return ReplyBytes({size, headerSize, status, kQuerySector, 0, checksum});
 }
 
 // The request on the wire: 30 bytes, payload 0x15 then 15 zeros.

@@ -13,6 +13,7 @@
 #include "link/transport.h"
 #include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/boot_loader_reply.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {
@@ -83,9 +84,8 @@ TEST(TraceLink, ShowsBytesThatCameButWereNoReply) {
         ASSERT_TRUE(link.OpenDevice());
         // A block's reply with three bytes behind it that its Size does not state: 17 bytes for a
         // receive that takes 14.
-        Bytes reply(kPacketHeaderSize);
-        EncodeHeader({kPacketHeaderSize, kPacketHeaderSize, stOk, 10, 0xA000, 0}, reply.data());
-        reply.insert(reply.end(), {0xAA, 0xBB, 0xCC});
+        const Bytes reply = ReplyBytes({kPacketHeaderSize, kPacketHeaderSize, stOk, 10, 0xA000, 0},
+                                       {0xAA, 0xBB, 0xCC});
         bridge.Responder = [&reply](const Bytes&) { return reply; };
         const Bytes request = BuildRequest(cmdWriteBlock, 10, 0xA000, Bytes(kWriteBlockSize));
         // After an earlier request too: then the receive reads what fits, to look for left-overs.

@@ -117,7 +117,9 @@ TEST(CliProgram, EveryEventThatNamesADeviceCarriesItsSlot) {
     }
     EXPECT_GE(named, 4U * 4U);  // device, identified, progress and done, and the summary
 
-    const ToolRun history = RunProgram(CliSpec(dir, bench, {"history", "--json"}));
+    ProgramSpec historySpec = CliSpec(dir, bench, {"history", "--json"});
+    historySpec.Args.pop_back();  // history takes no --simulate
+    const ToolRun history = RunProgram(historySpec);
     ASSERT_EQ(history.ExitCode, 0) << history.Err;
     const std::vector<json> rows = JsonLines(history.Out);
     ASSERT_EQ(rows.size(), devices.size()) << history.Out;

@@ -187,6 +187,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     std::string SavedPosition;      // "top,left" as read from the settings file
     std::string DeviceDescription;  // USB description of a supported device
     std::string DeviceSerial;       // USB serial text of the device last identified
+    std::string DeviceSlot;         // where that device is attached; empty when unknown
     TFirmwareVersion DeviceVersion;
     TFirmwareVersion LoaderVersion;
     bool NoMessages = false;
@@ -237,6 +238,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
         TFirmwareVersion DeviceVersion;
         TFirmwareVersion LoaderVersion;
         std::string OpenFailure;  // what the system said when the link would not open
+        std::string Slot;         // where the device is attached, as the bridge lists it
         bool WriteDue = false;    // "autowrite" and a device that can be written
     };
     struct SearchRun {

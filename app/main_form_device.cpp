@@ -164,6 +164,7 @@ void TMainForm::Search(SearchRun& self, uint64_t run, bool autoWrite, const std:
     if (result.Device.Found && !stop.stop_requested()) {
         report.AddLog(FromQt(tr("Подключено новое устройство")));
         link_->SelectDevice(result.Device.SerialText);
+        result.Slot = backend_->Bridge().ListSlot(result.Device.Index);
         backend_->Bridge().TakeOpenError();  // only this identification's open counts
         QueryDeviceInfo(*link_, report, result.DeviceVersion, result.LoaderVersion, stop);
         result.OpenFailure = backend_->Bridge().TakeOpenError();
@@ -211,6 +212,7 @@ void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
     DeviceVersion = result.DeviceVersion;
     LoaderVersion = result.LoaderVersion;
     DeviceSerial = result.Device.SerialText;
+    DeviceSlot = result.Slot;
     ShowIdentified(result.Device);
     btnLoad->setEnabled(DeviceVersion.Number != 0 && result.Device.SerialNumber != 0);
     {

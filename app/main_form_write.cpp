@@ -72,8 +72,9 @@ void TMainForm::OpenHistory() {
 
 void TMainForm::RecordRefusal(const std::string& message) {
     if (history_ != nullptr) {
-        history_->RecordRefusal({kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image},
-                                message);
+        history_->RecordRefusal(
+            {kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image, DeviceSlot},
+            message);
     }
 }
 
@@ -119,8 +120,8 @@ void TMainForm::btnLoadClick() {
     job->SetFirmware(Image.ImageData.data(), imageSize, LoaderVersion, DeviceVersion);
     historyRow_.reset();
     if (history_ != nullptr) {
-        historyRow_ =
-            history_->StartJob({kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image});
+        historyRow_ = history_->StartJob(
+            {kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image, DeviceSlot});
     }
     job->Start();
 }

@@ -58,6 +58,14 @@ using GetDeviceInfoCall = Status KORVALIN_D2XX_CALL(Handle handle, unsigned long
                                                     void* reserved);
 // FT_SetEventNotification(handle, mask, event): on Windows the event is a HANDLE from CreateEvent.
 using SetEventNotificationCall = Status KORVALIN_D2XX_CALL(Handle handle, Dword mask, void* event);
+// FT_CreateDeviceInfoList(count): builds the library's list of devices and counts them.
+using CreateDeviceInfoListCall = Status KORVALIN_D2XX_CALL(Dword* count);
+// FT_GetDeviceInfoDetail(index, flags, type, id, locationId, serial[16], description[64], handle):
+// one entry of the list the last FT_CreateDeviceInfoList built.
+using GetDeviceInfoDetailCall = Status KORVALIN_D2XX_CALL(Dword index, Dword* flags, Dword* type,
+                                                          Dword* id, Dword* locationId,
+                                                          void* serial, void* description,
+                                                          Handle* handle);
 }
 
 // The calls, looked up in the loaded library.
@@ -74,6 +82,10 @@ struct Api {
     ReadCall* Read = nullptr;
     GetDeviceInfoCall* GetDeviceInfo = nullptr;
     SetEventNotificationCall* SetEventNotification = nullptr;
+    // Only for the devices' location ids: null when the library lacks them, which then leaves
+    // every slot unknown rather than refusing the library.
+    CreateDeviceInfoListCall* CreateDeviceInfoList = nullptr;
+    GetDeviceInfoDetailCall* GetDeviceInfoDetail = nullptr;
 };
 
 }  // namespace korvalin::d2xx

@@ -2,6 +2,7 @@
 #include "bridge/d2xx_bridge.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "text/render.h"
@@ -27,6 +28,12 @@ std::string OpenFailureText(d2xx::Status status) {
 }
 
 }  // namespace
+
+std::string LocationIdText(uint32_t locationId) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(locationId));
+    return text;
+}
 
 BridgeStatus ToBridgeStatus(d2xx::Status status) {
     switch (static_cast<uint32_t>(status)) {
@@ -90,6 +97,29 @@ BridgeStatus D2xxBridge::ListDescription(uint32_t index, std::string* descriptio
 
 BridgeStatus D2xxBridge::ListSerial(uint32_t index, std::string* serial) {
     return ListText(index, d2xx::kOpenBySerialNumber, serial);
+}
+
+std::string D2xxBridge::ListSlot(uint32_t index) {
+    if (api_.CreateDeviceInfoList == nullptr || api_.GetDeviceInfoDetail == nullptr) {
+        return {};
+    }
+    d2xx::Dword count = 0;
+    if (api_.CreateDeviceInfoList(&count) != d2xx::kOk || index >= count) {
+        return {};
+    }
+    d2xx::Dword flags = 0;
+    d2xx::Dword type = 0;
+    d2xx::Dword id = 0;
+    d2xx::Dword location = 0;
+    std::array<char, d2xx::kSerialTextSize> serial{};
+    std::array<char, d2xx::kDescriptionTextSize> description{};
+    d2xx::Handle handle = nullptr;
+    if (api_.GetDeviceInfoDetail(index, &flags, &type, &id, &location, serial.data(),
+                                 description.data(), &handle) != d2xx::kOk ||
+        location == 0) {
+        return {};
+    }
+    return LocationIdText(location);
 }
 
 BridgeStatus D2xxBridge::Open(uint32_t index, BridgeHandle* handle) {

@@ -39,6 +39,10 @@ class D2xxBridge final : public IBridge {
                             std::string* description) override;
 
     std::string TakeOpenError() override;
+    // The device's location id from the library's device information list (LocId, which names
+    // the USB port), as LocationIdText writes it; empty when the library gives none (0) or lacks
+    // the calls.
+    std::string ListSlot(uint32_t index) override;
 
   private:
     BridgeStatus ListText(uint32_t index, d2xx::Dword which, std::string* text);
@@ -55,5 +59,8 @@ class D2xxBridge final : public IBridge {
 // The library's status as a bridge status: the numbers the two share are kept, any other is
 // OtherError.
 BridgeStatus ToBridgeStatus(d2xx::Status status);
+
+// A location id as a slot: 0x and upper-case hexadecimal digits, e.g. 0x2141.
+std::string LocationIdText(uint32_t locationId);
 
 }  // namespace korvalin

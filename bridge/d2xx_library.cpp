@@ -49,6 +49,12 @@ const char* BindAll(const SharedLibrary& library, d2xx::Api& api) {
     return nullptr;
 }
 
+// The calls the tool does without when the library lacks them.
+void BindOptional(const SharedLibrary& library, d2xx::Api& api) {
+    Bind(library, "FT_CreateDeviceInfoList", api.CreateDeviceInfoList);
+    Bind(library, "FT_GetDeviceInfoDetail", api.GetDeviceInfoDetail);
+}
+
 }  // namespace
 
 std::unique_ptr<D2xxLibrary> D2xxLibrary::Load(const std::string& name, std::string* error) {
@@ -64,6 +70,7 @@ std::unique_ptr<D2xxLibrary> D2xxLibrary::Load(const std::string& name, std::str
         *error = OperatorText(TextId::BridgeLibraryCallMissing, {shown, missing});
         return nullptr;
     }
+    BindOptional(*library, api);
     return std::unique_ptr<D2xxLibrary>(new D2xxLibrary(std::move(library), api));
 }
 

@@ -134,6 +134,11 @@ std::string TtyBridge::ListLocation(uint32_t index) {
     return list.Ok && index < list.Ports.size() ? list.Ports[index].DevNode : std::string();
 }
 
+std::string TtyBridge::ListSlot(uint32_t index) {
+    const TtyPortList list = ListFtdiPorts();
+    return list.Ok && index < list.Ports.size() ? list.Ports[index].Slot : std::string();
+}
+
 BridgeStatus TtyBridge::Open(uint32_t index, BridgeHandle* handle) {
     if (handle == nullptr) {
         return BridgeStatus::InvalidParameter;

@@ -59,6 +59,8 @@ class TtyBridge : public IBridge {
     std::string TakeOpenError() override;
     // The tty node, e.g. /dev/ttyUSB0.
     std::string ListLocation(uint32_t index) override;
+    // The USB port path of the device, e.g. 1-1.4.
+    std::string ListSlot(uint32_t index) override;
 
   private:
     struct Port;

@@ -55,6 +55,7 @@ bool ReadPort(udev* context, const char* sysPath, TtyPort& port) {
     if (usb != nullptr) {
         port.Description = Text(udev_device_get_sysattr_value(usb, "product"));
         port.Serial = Text(udev_device_get_sysattr_value(usb, "serial"));
+        port.Slot = Text(udev_device_get_sysname(usb));
     }
     return true;
 }

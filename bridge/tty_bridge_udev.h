@@ -13,6 +13,9 @@ struct TtyPort {
     std::string DevNode;      // e.g. /dev/ttyUSB0
     std::string Description;  // the USB device's "product" attribute, empty when it has none
     std::string Serial;       // the USB device's "serial" attribute, empty when it has none
+    // The USB device's name in sysfs, its port path (e.g. 1-1.4: bus 1, hub port 1, port 4): the
+    // same for any device plugged into that port. Empty when the tty has no USB device above it.
+    std::string Slot;
 };
 
 struct TtyPortList {

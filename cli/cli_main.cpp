@@ -32,7 +32,8 @@ std::unique_ptr<IRunOutput> MakeOutput(const CliOptions& options, std::ostream& 
 ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
     RunSummary summary;
     for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
-        output.DeviceFound({found.SerialText, bridge.ListLocation(found.Index)});
+        output.DeviceFound(
+            {found.SerialText, bridge.ListLocation(found.Index), bridge.ListSlot(found.Index)});
         ++summary.Listed;
     }
     summary.Code = summary.Listed == 0 ? ExitCode::NoDevice : ExitCode::Ok;

@@ -81,6 +81,7 @@ Identification IdentifyDevice(DeviceLink& link, const ListedDevice& device) {
     const std::string openError = link.Bridge().TakeOpenError();
 
     id.Identity.Serial = device.Serial;
+    id.Identity.Slot = device.Slot;
     id.Identity.Firmware = LabelOrEmpty(id.DeviceVersion);
     id.Identity.Loader = LabelOrEmpty(id.LoaderVersion);
     id.Identity.PartId = id.LoaderVersion.PartId;

@@ -121,7 +121,8 @@ std::vector<ListedDevice> DeviceRun::ChosenNow(ExitCode* refusal) {
     std::vector<ListedDevice> listed;
     IBridge& bridge = setup_.Backend.Bridge();
     for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
-        listed.push_back({found.SerialText, bridge.ListLocation(found.Index)});
+        listed.push_back(
+            {found.SerialText, bridge.ListLocation(found.Index), bridge.ListSlot(found.Index)});
     }
     attached_.clear();
     for (const ListedDevice& device : listed) {
@@ -263,8 +264,8 @@ void DeviceRun::StartJob(Turn& turn) {
 }
 
 JobFacts DeviceRun::FactsOf(const Turn& turn) const {
-    return {kSourceCli, turn.Device.Serial, turn.Result.DeviceVersion, turn.Result.LoaderVersion,
-            setup_.Image};
+    return {kSourceCli,   turn.Device.Serial, turn.Result.DeviceVersion, turn.Result.LoaderVersion,
+            setup_.Image, turn.Device.Slot};
 }
 
 // The job's row gets its end: interrupted when the second signal ended it, else its outcome.

@@ -52,6 +52,7 @@ std::vector<std::pair<std::string, Json>> Fields(const HistoryRow& row) {
         {"job_id", start.JobId},
         {"operator", start.Operator},
         {"lot", start.Lot},
+        {"slot", start.Slot},
     };
 }
 
@@ -90,6 +91,7 @@ const TableColumn kTableColumns[] = {
     {TextId::CliColumnStation, [](const HistoryRow& r) { return r.Start.Station; }},
     {TextId::CliColumnSource, [](const HistoryRow& r) { return r.Start.Source; }},
     {TextId::CliColumnSerial, [](const HistoryRow& r) { return r.Start.Serial; }},
+    {TextId::CliColumnSlot, [](const HistoryRow& r) { return r.Start.Slot; }},
     {TextId::CliColumnImage, [](const HistoryRow& r) { return r.Start.ImageLabel; }},
     {TextId::CliColumnResult,
      [](const HistoryRow& r) { return r.End ? r.End->Result : std::string("unfinished"); }},

@@ -27,6 +27,11 @@ std::string OrNone(const std::string& text) {
     return text.empty() ? "------" : text;
 }
 
+// A device as a line names it: its serial, and its slot when it has one.
+std::string Named(const std::string& serial, const std::string& slot) {
+    return slot.empty() ? serial : serial + " [" + slot + "]";
+}
+
 // A result's word on a device's line, and its count in the summary, by DeviceResult.
 struct ResultTexts {
     TextId Word;
@@ -50,15 +55,16 @@ HumanOutput::HumanOutput(std::ostream& out, std::ostream& err, Command command, 
 
 void HumanOutput::DeviceFound(const ListedDevice& device) {
     if (command_ == Command::List) {
-        Message(device.Serial + "  " + OrNone(device.Location));
+        Message(device.Serial + "  " + OrNone(device.Slot) + "  " + OrNone(device.Location));
     }
 }
 
 void HumanOutput::Identified(const DeviceIdentity& identity) {
     if (command_ == Command::Identify) {
-        Message(OperatorText(TextId::CliIdentified,
-                             {identity.Serial, OrNone(identity.Firmware), OrNone(identity.Loader),
-                              HexPartId(identity.PartId), OrNone(identity.SectorMap)}));
+        Message(OperatorText(
+            TextId::CliIdentified,
+            {Named(identity.Serial, identity.Slot), OrNone(identity.Firmware),
+             OrNone(identity.Loader), HexPartId(identity.PartId), OrNone(identity.SectorMap)}));
     }
     if (identity.LoaderStarted) {
         Message(OperatorText(TextId::CliLoaderStarted, {identity.Serial}));

@@ -63,9 +63,16 @@ void WriteLine(std::ostream& out, const Json& event) {
 
 }  // namespace
 
+std::string JsonOutput::SlotOf(const std::string& serial) const {
+    const auto found = slots_.find(serial);
+    return found != slots_.end() ? found->second : std::string();
+}
+
 void JsonOutput::DeviceFound(const ListedDevice& device) {
+    slots_[device.Serial] = device.Slot;
     Json event = Event("device", now_);
     event["serial"] = device.Serial;
+    event["slot"] = device.Slot;
     event["location"] = device.Location;
     WriteLine(out_, event);
 }
@@ -73,6 +80,7 @@ void JsonOutput::DeviceFound(const ListedDevice& device) {
 void JsonOutput::Identified(const DeviceIdentity& identity) {
     Json event = Event("identified", now_);
     event["serial"] = identity.Serial;
+    event["slot"] = identity.Slot;
     event["firmware"] = identity.Firmware;
     event["loader"] = identity.Loader;
     event["part_id"] = identity.PartId;
@@ -85,6 +93,7 @@ void JsonOutput::Identified(const DeviceIdentity& identity) {
 void JsonOutput::Refused(const std::string& serial, const std::string& reason) {
     Json event = Event("refused", now_);
     event["serial"] = serial;
+    event["slot"] = SlotOf(serial);
     event["reason"] = reason;
     WriteLine(out_, event);
 }
@@ -92,6 +101,7 @@ void JsonOutput::Refused(const std::string& serial, const std::string& reason) {
 void JsonOutput::Progress(const std::string& serial, int32_t percent, int32_t sector) {
     Json event = Event("progress", now_);
     event["serial"] = serial;
+    event["slot"] = SlotOf(serial);
     event["percent"] = percent;
     event["sector"] = sector;
     WriteLine(out_, event);
@@ -100,6 +110,7 @@ void JsonOutput::Progress(const std::string& serial, int32_t percent, int32_t se
 void JsonOutput::Warning(const std::string& serial, const std::string& text) {
     Json event = Event("warning", now_);
     event["serial"] = serial;
+    event["slot"] = SlotOf(serial);
     event["message"] = text;
     WriteLine(out_, event);
 }
@@ -107,6 +118,7 @@ void JsonOutput::Warning(const std::string& serial, const std::string& text) {
 void JsonOutput::Done(const JobDone& done) {
     Json event = Event("done", now_);
     event["serial"] = done.Serial;
+    event["slot"] = SlotOf(done.Serial);
     event["ok"] = done.Ok;
     event["status"] = done.Status;
     event["message"] = done.Message;
@@ -143,7 +155,9 @@ void JsonOutput::Summary(const RunSummary& summary) {
         Json devices = Json::array();
         for (const DeviceOutcome& outcome : summary.Outcomes) {
             if (outcome.Result == result) {
-                devices.push_back({{"serial", outcome.Serial}, {"message", outcome.Message}});
+                devices.push_back({{"serial", outcome.Serial},
+                                   {"slot", SlotOf(outcome.Serial)},
+                                   {"message", outcome.Message}});
             }
         }
         event[key] = devices;

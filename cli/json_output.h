@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <map>
+#include <string>
 
 #include "cli/run_events.h"
 
@@ -27,8 +29,12 @@ class JsonOutput final : public IRunOutput {
     void Summary(const RunSummary& summary) override;
 
   private:
+    // The slot of a device the run has named, for the events that name it by serial only.
+    std::string SlotOf(const std::string& serial) const;
+
     std::ostream& out_;
     Now now_;
+    std::map<std::string, std::string> slots_;  // by serial, as the device event gave it
 };
 
 }  // namespace korvalin::cli

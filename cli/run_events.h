@@ -14,6 +14,8 @@ namespace korvalin::cli {
 struct ListedDevice {
     std::string Serial;    // the listed text
     std::string Location;  // where it is attached (the tty node on Linux); may be empty
+    // Its slot: the port it sits in, the same across re-plugs into that port; may be empty.
+    std::string Slot;
 };
 
 // What the identification learnt.
@@ -27,6 +29,7 @@ struct DeviceIdentity {
     // Why that map: "part_id", or the loader's suffix because no part code came
     // ("suffix_no_part_id") or an unknown one did ("suffix_unknown_part_id").
     std::string SectorMapReason;
+    std::string Slot;  // as listed; may be empty
 };
 
 // How one device's turn ended.

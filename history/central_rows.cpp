@@ -33,6 +33,8 @@ const std::vector<CentralColumn> kColumns = {
     {"payload_sha256", "text", "payload_sha256"},
     {"operator", "text", "operator"},
     {"lot", "text", "lot"},
+    // NULL where the station did not know it; read back as empty.
+    {"slot", "text", "coalesce(slot, '')"},
     {"finished_at", "timestamptz", kFinishedAtText},
     {"result", "text", "result"},
     {"last_status", "integer", "last_status"},
@@ -42,7 +44,7 @@ const std::vector<CentralColumn> kColumns = {
     {"seconds", "double precision", "seconds"},
 };
 
-constexpr size_t kFirstEndColumn = 18;  // finished_at
+constexpr size_t kFirstEndColumn = 19;  // finished_at
 
 template <typename Number>
 std::string Decimal(Number value) {
@@ -91,7 +93,8 @@ PgValues UploadValues(const HistoryRow& row) {
                        Decimal(s.ImageChecksum),
                        s.PayloadSha256,
                        s.Operator,
-                       s.Lot};
+                       s.Lot,
+                       s.Slot.empty() ? std::nullopt : std::optional<std::string>(s.Slot)};
     if (row.End.has_value()) {
         const JobEndRow& e = *row.End;
         // The shortest text that reads back as the same double.
@@ -124,15 +127,16 @@ std::optional<HistoryRow> RowFromCentral(const PgValues& v) {
     s.PayloadSha256 = TextOf(v[15]);
     s.Operator = TextOf(v[16]);
     s.Lot = TextOf(v[17]);
+    s.Slot = TextOf(v[18]);
     bool ok = Parse(v[1], &row.Id) && Parse(v[9], &s.PartId) && Parse(v[13], &s.ImageLength) &&
               Parse(v[14], &s.ImageChecksum);
     if (v[kFirstEndColumn].has_value()) {
         JobEndRow e;
-        e.FinishedAt = TextOf(v[18]);
-        e.Result = TextOf(v[19]);
-        e.Message = TextOf(v[21]);
-        ok = ok && Parse(v[20], &e.LastStatus) && Parse(v[22], &e.BlocksWritten) &&
-             Parse(v[23], &e.Retries) && Parse(v[24], &e.Seconds);
+        e.FinishedAt = TextOf(v[19]);
+        e.Result = TextOf(v[20]);
+        e.Message = TextOf(v[22]);
+        ok = ok && Parse(v[21], &e.LastStatus) && Parse(v[23], &e.BlocksWritten) &&
+             Parse(v[24], &e.Retries) && Parse(v[25], &e.Seconds);
         row.End = e;
     }
     return ok ? std::optional(std::move(row)) : std::nullopt;

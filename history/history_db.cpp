@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -20,19 +22,20 @@ namespace {
 constexpr const char* kInsertStart =
     "INSERT INTO jobs (started_at, station, program_version, source, serial, device_firmware, "
     "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
-    "payload_sha256, job_id, operator, lot) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-    "?12, ?13, ?14, ?15, ?16, ?17)";
+    "payload_sha256, job_id, operator, lot, slot) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
 constexpr const char* kUpdateEnd =
     "UPDATE jobs SET finished_at = ?1, result = ?2, last_status = ?3, message = ?4, "
     "blocks_written = ?5, retries = ?6, seconds = ?7 WHERE id = ?8";
 // Every condition is present; an unset one is switched off by its own NULL parameter.
-const std::string kSelect =
-    std::string("SELECT ") + kHistoryColumns +
-    " FROM jobs WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
-    "AND serial NOT GLOB '*[^0-9]*' AND CAST(serial AS INTEGER) = ?6)) AND (?2 IS NULL OR "
-    "started_at >= ?2) "
-    "AND (?3 IS NULL OR started_at < ?3) AND (?4 IS NULL OR result = ?4) "
-    "ORDER BY started_at DESC, id DESC LIMIT ?5";
+std::string SelectStatement(const std::string& columns) {
+    return "SELECT " + columns +
+           " FROM jobs WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
+           "AND serial NOT GLOB '*[^0-9]*' AND CAST(serial AS INTEGER) = ?6)) AND (?2 IS NULL OR "
+           "started_at >= ?2) "
+           "AND (?3 IS NULL OR started_at < ?3) AND (?4 IS NULL OR result = ?4) "
+           "ORDER BY started_at DESC, id DESC LIMIT ?5";
+}
 
 // Codes that say the file itself is not a usable database, as opposed to a folder or disk fault.
 bool IsCorruptFile(int code) {
@@ -256,7 +259,7 @@ const char* const kHistoryColumns =
     "id, started_at, station, program_version, source, serial, device_firmware, boot_loader, "
     "part_id, sector_map, image_label, image_date, image_length, image_checksum, payload_sha256, "
     "finished_at, result, last_status, message, blocks_written, retries, seconds, job_id, "
-    "operator, lot";
+    "operator, lot, slot";
 
 namespace {
 
@@ -278,6 +281,7 @@ void BindStart(SqliteStatement& insert, const JobStartRow& start) {
     insert.Bind(15, start.JobId.empty() ? NewJobId() : start.JobId);
     insert.Bind(16, start.Operator);
     insert.Bind(17, start.Lot);
+    insert.Bind(18, start.Slot);
 }
 
 void BindEnd(SqliteStatement& update, const JobEndRow& end) {
@@ -313,6 +317,7 @@ HistoryRow ReadHistoryRow(const SqliteStatement& select) {
     start.JobId = select.Text(22);
     start.Operator = select.Text(23);
     start.Lot = select.Text(24);
+    start.Slot = select.Text(25);
     if (!select.IsNull(15)) {
         JobEndRow end;
         end.FinishedAt = select.Text(15);
@@ -328,6 +333,28 @@ HistoryRow ReadHistoryRow(const SqliteStatement& select) {
 }
 
 namespace {
+
+// The columns as a reader selects them from a file it does not bring up to date: a column that a
+// program older than this one did not make yet reads as empty. When the table cannot be looked
+// at, all of them, so that the query itself reports why.
+std::string ColumnsPresent(sqlite3* db) {
+    std::set<std::string> present;
+    SqliteStatement table(db, "SELECT name FROM pragma_table_info('jobs')");
+    while (table.Ok() && table.Step() == SQLITE_ROW) {
+        present.insert(table.Text(0));
+    }
+    if (present.empty()) {
+        return kHistoryColumns;
+    }
+    std::string columns;
+    std::stringstream wanted(kHistoryColumns);
+    for (std::string name; std::getline(wanted, name, ',');) {
+        name.erase(0, name.find_first_not_of(' '));
+        columns +=
+            (columns.empty() ? "" : ", ") + (present.count(name) != 0 ? name : "'' AS " + name);
+    }
+    return columns;
+}
 
 void BindOptional(SqliteStatement& statement, int index, const std::string& value) {
     if (!value.empty()) {
@@ -399,6 +426,7 @@ HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
         return result;
     }
     result.Db.reset(new HistoryDb(std::move(db)));
+    result.Db->columns_ = ColumnsPresent(raw);
     return result;
 }
 
@@ -456,7 +484,7 @@ bool HistoryDb::Record(const JobStartRow& start, const JobEndRow& end, std::stri
 
 std::optional<std::vector<HistoryRow>> HistoryDb::Query(const HistoryFilter& filter,
                                                         std::string* error) {
-    SqliteStatement select(db_.get(), kSelect);
+    SqliteStatement select(db_.get(), SelectStatement(columns_));
     if (!select.Ok()) {
         Fail(error, "history not read");
         return std::nullopt;

@@ -84,6 +84,9 @@ class HistoryDb {
 
     SqliteHandle db_;
     bool lastFailureBusy_ = false;
+    // What Query selects: kHistoryColumns, or, in a file read as an older program left it, the
+    // columns it lacks as empty texts.
+    std::string columns_ = kHistoryColumns;
 };
 
 }  // namespace korvalin

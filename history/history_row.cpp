@@ -42,6 +42,7 @@ JobStartRow BuildStartRow(const JobFacts& facts, const RowContext& context) {
         Sha256Hex(std::span<const uint8_t>(image.ImageData.data(), image.ImageData.size()));
     row.Operator = context.Operator;
     row.Lot = context.Lot;
+    row.Slot = facts.Slot;
     return row;
 }
 

@@ -43,6 +43,7 @@ struct JobStartRow {
     std::string PayloadSha256;
     std::string Operator;  // who ran the station, when given; else empty
     std::string Lot;       // the production lot, when given; else empty
+    std::string Slot;      // where the device was attached, when known; else empty
 };
 
 // Written when the job ends.
@@ -70,6 +71,7 @@ struct JobFacts {
     TFirmwareVersion DeviceVersion;
     TFirmwareVersion LoaderVersion;
     const CurrentImage* Image = nullptr;  // must be set
+    std::string Slot;                     // where the device is attached; empty when unknown
 };
 
 // Where the row was made: the clock's reading and the machine.

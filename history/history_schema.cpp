@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 3> kMigrations = {
+constexpr std::array<std::string_view, 4> kMigrations = {
     // 0 -> 1: one row per job, started and then finished.
     R"(CREATE TABLE jobs (
         id              INTEGER PRIMARY KEY,
@@ -48,6 +48,8 @@ constexpr std::array<std::string_view, 3> kMigrations = {
            || '-' || lower(hex(randomblob(6)));
        CREATE UNIQUE INDEX jobs_job_id ON jobs(job_id);
        CREATE INDEX jobs_unreported ON jobs(id) WHERE reported = 0)",
+    // 3 -> 4: where the device was attached (its slot); empty for older rows and where unknown.
+    R"(ALTER TABLE jobs ADD COLUMN slot TEXT NOT NULL DEFAULT '')",
 };
 
 }  // namespace

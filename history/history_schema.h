@@ -7,7 +7,8 @@
 namespace korvalin {
 
 // Index 0 creates the jobs table (schema version 1); index 1 adds the indexes (version 2); index 2
-// adds the job id, operator, lot and the reported mark (version 3).
+// adds the job id, operator, lot and the reported mark (version 3); index 3 adds the slot
+// (version 4).
 std::span<const std::string_view> HistoryMigrations();
 // The version this program writes: the number of migrations.
 int HistorySchemaVersion();

@@ -140,12 +140,20 @@ std::string ReadPlugged(std::string_view value, SimDeviceConfig& device) {
     return {};
 }
 
+std::string ReadPort(std::string_view value, SimDeviceConfig& device) {
+    if (value.empty()) {
+        return "empty port";
+    }
+    device.Port = value;
+    return {};
+}
+
 struct KeyReader {
     std::string_view Key;
     ValueReader Read;
 };
 
-constexpr std::array<KeyReader, 13> kKeys{{
+constexpr std::array<KeyReader, 14> kKeys{{
     {"description", ReadDescription},
     {"serial", ReadSerial},
     {"mode", ReadMode},
@@ -159,6 +167,7 @@ constexpr std::array<KeyReader, 13> kKeys{{
     {"faults", ReadFaults},
     {"flash", ReadFlash},
     {"plugged", ReadPlugged},
+    {"port", ReadPort},
 }};
 
 // One [section] while it is read: the device and where its keys stood.
@@ -167,6 +176,7 @@ struct Section {
     std::string Name;
     int SerialLine = 0;     // the header's line while the serial is the default
     int ProtectedLine = 0;  // 0 while no sector is protected
+    int PortLine = 0;       // the header's line while the port is the default
     std::set<std::string> Keys;
 };
 
@@ -185,10 +195,12 @@ class BenchParser {
     std::string Header(int number, std::string_view text);
     std::string KeyValue(int number, std::string_view text);
     std::string CloseSection();
+    std::string CheckPort();
 
     std::optional<Section> section_;
     std::vector<SimDeviceConfig> devices_;
     std::vector<std::pair<std::string, std::string>> serials_;  // serial, section name
+    std::vector<std::pair<std::string, std::string>> ports_;    // plugged in: port, section name
 };
 
 std::string BenchParser::Line(int number, std::string_view text) {
@@ -213,6 +225,7 @@ std::string BenchParser::Header(int number, std::string_view text) {
     section_.emplace();
     section_->Name = name;
     section_->SerialLine = number;
+    section_->PortLine = number;
     return {};
 }
 
@@ -241,11 +254,14 @@ std::string BenchParser::KeyValue(int number, std::string_view text) {
         section_->SerialLine = number;
     } else if (key == "protected") {
         section_->ProtectedLine = number;
+    } else if (key == "port") {
+        section_->PortLine = number;
     }
     return {};
 }
 
-// Checks what needs the whole section: sectors against the device's map, unique serials.
+// Checks what needs the whole section: sectors against the device's map, unique serials and
+// ports.
 std::string BenchParser::CloseSection() {
     if (!section_) {
         return {};
@@ -266,8 +282,31 @@ std::string BenchParser::CloseSection() {
                                                 "] is also [" + same->second + "]'s");
     }
     serials_.emplace_back(serial, section_->Name);
+    if (auto error = CheckPort(); !error.empty()) {
+        return error;
+    }
     devices_.push_back(std::move(section_->Device));
     section_.reset();
+    return {};
+}
+
+// A port holds one device at a time: two plugged-in devices may not name the same one, while a
+// device kept unplugged may wait for a port another one sits in.
+std::string BenchParser::CheckPort() {
+    SimDeviceConfig& device = section_->Device;
+    if (device.Port.empty()) {
+        device.Port = section_->Name;
+    }
+    if (!device.Plugged) {
+        return {};
+    }
+    const auto same = std::find_if(ports_.begin(), ports_.end(),
+                                   [&](const auto& p) { return p.first == device.Port; });
+    if (same != ports_.end()) {
+        return AtLine(section_->PortLine, "port '" + device.Port + "' of [" + section_->Name +
+                                              "] is also plugged-in [" + same->second + "]'s");
+    }
+    ports_.emplace_back(device.Port, section_->Name);
     return {};
 }
 

@@ -67,6 +67,12 @@ BridgeStatus SimBench::ListSerial(uint32_t index, std::string* serial) {
     return BridgeStatus::Ok;
 }
 
+std::string SimBench::ListSlot(uint32_t index) {
+    std::lock_guard lock(mutex_);
+    const Slot* slot = AttachedAt(index);
+    return slot != nullptr ? slot->Device.Config().Port : std::string();
+}
+
 BridgeStatus SimBench::Open(uint32_t index, BridgeHandle* handle) {
     if (handle == nullptr) {
         return BridgeStatus::InvalidParameter;

@@ -106,6 +106,8 @@ class SimBench final : public IBridge {
                             std::string* description) override;
     // Why the last open failed: the device is open in another program.
     std::string TakeOpenError() override;
+    // The device's port, as its keys named it at its last plug.
+    std::string ListSlot(uint32_t index) override;
 
   private:
     // A device on the bench, plugged in or not.

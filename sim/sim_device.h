@@ -54,6 +54,9 @@ struct SimDeviceConfig {
     FaultScript Faults;
     std::string FlashPath;  // file the flash is loaded from and saved to; empty for none
     bool Plugged = true;    // attached to the bridge when the bench is loaded
+    // The port it sits in, its slot as the bridge lists it; the bench file's default is the
+    // section's name. Empty: unknown.
+    std::string Port;
 };
 
 // The sector layout a device with this loader label and part has: the map the tool chooses for the

@@ -203,6 +203,7 @@ constexpr std::array kEntries = {
     Entry{TextId::CliColumnStation, QT_TRANSLATE_NOOP("CoreText", "станция")},
     Entry{TextId::CliColumnSource, QT_TRANSLATE_NOOP("CoreText", "источник")},
     Entry{TextId::CliColumnSerial, QT_TRANSLATE_NOOP("CoreText", "серийный номер")},
+    Entry{TextId::CliColumnSlot, QT_TRANSLATE_NOOP("CoreText", "гнездо")},
     Entry{TextId::CliColumnImage, QT_TRANSLATE_NOOP("CoreText", "прошивка")},
     Entry{TextId::CliColumnResult, QT_TRANSLATE_NOOP("CoreText", "результат")},
     Entry{TextId::CliColumnBlocks, QT_TRANSLATE_NOOP("CoreText", "блоков")},

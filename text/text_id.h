@@ -118,6 +118,7 @@ enum class TextId {
     CliColumnStation,
     CliColumnSource,
     CliColumnSerial,
+    CliColumnSlot,
     CliColumnImage,
     CliColumnResult,
     CliColumnBlocks,

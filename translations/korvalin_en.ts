@@ -316,6 +316,10 @@
         <translation>serial</translation>
     </message>
     <message>
+        <source>гнездо</source>
+        <translation>slot</translation>
+    </message>
+    <message>
         <source>прошивка</source>
         <translation>image</translation>
     </message>

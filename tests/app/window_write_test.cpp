@@ -512,7 +512,9 @@ size_t CountOf(const std::string& text, const std::string& part) {
 }
 
 TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
-    TMainForm& form = Start(Device());
+    SimDeviceConfig device = Device();
+    device.Port = "A3";
+    TMainForm& form = Start(device);
     EXPECT_EQ(fixture_.StartLog,
               "История прошивок: " + fixture_.Dir.File("korvalin-history.sqlite"));
     Identify(form);
@@ -530,6 +532,7 @@ TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
     EXPECT_FALSE(start.Station.empty());
     EXPECT_FALSE(start.ProgramVersion.empty());
     EXPECT_EQ(start.Serial, kSerial);
+    EXPECT_EQ(start.Slot, "A3");  // where the chosen device sits
     EXPECT_EQ(start.DeviceFirmware, "TAVI-2.18");
     EXPECT_EQ(start.BootLoader, "TAVI-1.7");
     EXPECT_EQ(start.PartId, form.LoaderVersion.PartId);
@@ -595,6 +598,7 @@ TEST_F(WindowWrite, ARefusalIsAHistoryRow) {
     const std::vector<HistoryRow> rows = HistoryRows(fixture_);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Start.ImageLength, 483329u);
+    EXPECT_EQ(rows[0].Start.Slot, "");  // a device whose slot the bridge does not know
     ASSERT_TRUE(rows[0].End.has_value());
     EXPECT_EQ(rows[0].End->Result, "refused");
     EXPECT_EQ(rows[0].End->Message, "Прошивка больше памяти прибора");

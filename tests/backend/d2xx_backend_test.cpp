@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "image/version.h"
 #include "link/clock.h"
@@ -95,6 +96,26 @@ TEST(D2xxBackend, ListsTheBenchInOrderThroughTheLibrary) {
     }
     std::string text;
     EXPECT_NE(bridge.ListSerial(count, &text), BridgeStatus::Ok);
+}
+
+// The slot is the library's location id in hexadecimal; none for a device the library has no
+// location for, nor past the end of the list.
+TEST(D2xxBackend, ListsEachDevicesLocationIdAsItsSlot) {
+    const auto backend = LoadDouble();
+    ASSERT_NE(backend, nullptr);
+    IBridge& bridge = backend->Bridge();
+    const char* const slots[] = {"0x2141", "0x2142", "", ""};
+    for (uint32_t index = 0; index < std::size(slots); ++index) {
+        EXPECT_EQ(bridge.ListSlot(index), slots[index]) << index;
+    }
+}
+
+TEST(D2xxBridge, WritesALocationIdInHexadecimal) {
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0x2141, "0x2141"}, {1, "0x1"}, {0xABCDEF12, "0xABCDEF12"}, {0xFFFFFFFF, "0xFFFFFFFF"}};
+    for (const auto& [id, text] : cases) {
+        EXPECT_EQ(LocationIdText(id), text);
+    }
 }
 
 TEST(D2xxBackend, IdentifiesEachMatchingDeviceThroughTheLibrary) {

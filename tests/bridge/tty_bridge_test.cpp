@@ -112,7 +112,28 @@ TEST_F(TtyBridgeTest, ListsOnlyFtdiTtysOrderedByDevicePath) {
         EXPECT_EQ(bridge.ListLocation(1).rfind("/dev/ttyUSB", 0), 0U) << bridge.ListLocation(1);
         EXPECT_NE(bridge.ListLocation(0), bridge.ListLocation(1));
         EXPECT_EQ(bridge.ListLocation(2), "");
+        // Each in the USB port it sits in.
+        EXPECT_EQ(bridge.ListSlot(0), "1-1");
+        EXPECT_EQ(bridge.ListSlot(1), "1-2");
+        EXPECT_EQ(bridge.ListSlot(2), "");
     }
+}
+
+// The slot is the USB port the device sits in, whatever its tty node and its place in the list:
+// a device keeps its slot when another one goes and its index changes.
+TEST_F(TtyBridgeTest, TheSlotIsTheUsbPortNotTheNodeOrTheIndex) {
+    const FakeTty first = bench.AddFtdi(2, 5, "Velmorant", "00123");
+    const FakeTty second = bench.AddFtdi(4, 1, "Velmorant", "00456");
+    ASSERT_EQ(bridge.ListSlot(0), "1-2");
+    ASSERT_EQ(bridge.ListSlot(1), "1-4");
+
+    bench.Unplug(first);
+    std::string serial;
+    ASSERT_EQ(bridge.ListSerial(0, &serial), BridgeStatus::Ok);
+    EXPECT_EQ(serial, "00456");
+    EXPECT_EQ(bridge.ListLocation(0), second.DevNode);
+    EXPECT_EQ(bridge.ListSlot(0), "1-4");
+    EXPECT_EQ(bridge.ListSlot(1), "");
 }
 
 TEST_F(TtyBridgeTest, WithoutDevicesListsNoneAndOpensNothing) {
@@ -125,6 +146,7 @@ TEST_F(TtyBridgeTest, WithoutDevicesListsNoneAndOpensNothing) {
     EXPECT_EQ(bridge.ListDescription(0, &text), BridgeStatus::DeviceNotFound);
     EXPECT_EQ(bridge.ListSerial(0, &text), BridgeStatus::DeviceNotFound);
     EXPECT_EQ(bridge.ListLocation(0), "");
+    EXPECT_EQ(bridge.ListSlot(0), "");
     BridgeHandle handle = kNoBridgeHandle;
     EXPECT_EQ(bridge.Open(0, &handle), BridgeStatus::DeviceNotFound);
     EXPECT_EQ(handle, kNoBridgeHandle);

@@ -89,6 +89,7 @@ TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
             EXPECT_EQ(row.Start.Station, station.Name);
             EXPECT_EQ(row.Start.Operator, "Иванова");
             EXPECT_EQ(row.Start.Lot, "L-7");
+            EXPECT_EQ(row.Start.Slot, "device-" + row.Start.Serial);  // the bench port
             EXPECT_EQ(row.End.value_or(JobEndRow{}).Result, "written");
         }
         EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central))) << station.Name;
@@ -254,6 +255,7 @@ TEST(CentralStations, CentralQueriesFilterAcrossStations) {
         {{"--serial", "0456"}, 15},
         {{"--station", "line-2"}, 10},
         {{"--slot", "3"}, 4},
+        {{"--slot", "A6"}, 3},  // as each station uploaded it: its seventh row
         {{"--station", "line-2'; DROP TABLE korvalin_jobs; --"}, 0},
         {{"--result", "failed", "--station", "line-3"}, 2},
         {{"--since", "2026-12-16T07:00:00.005Z", "--until", "2026-12-16T07:00:00.008Z"}, 9},

@@ -129,7 +129,8 @@ HistoryRow FinishedRow() {
                  65535,
                  std::string(64, 'f'),
                  "Петров",
-                 "L-1"};
+                 "L-1",
+                 "1-1.4"};
     row.End = JobEndRow{"2026-12-16T06:42:33.001Z", "failed", -1, "Ошибка 133", 944, 2, 0.1 + 0.2};
     return row;
 }
@@ -140,12 +141,14 @@ TEST(CentralRows, ValuesGoUpAsTextAndReadBackTheSame) {
     ASSERT_EQ(values.size(), CentralColumns().size());
     EXPECT_EQ(values[1], "41");
     EXPECT_EQ(values[9], "4294967295");
-    EXPECT_EQ(values[24], "0.30000000000000004");  // the double to its last bit
+    EXPECT_EQ(values[18], "1-1.4");
+    EXPECT_EQ(values[25], "0.30000000000000004");  // the double to its last bit
     const std::optional<HistoryRow> back = RowFromCentral(values);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->Id, 41);
     EXPECT_EQ(back->Start.PartId, 0xFFFFFFFFu);
     EXPECT_EQ(back->Start.Operator, "Петров");
+    EXPECT_EQ(back->Start.Slot, "1-1.4");
     ASSERT_TRUE(back->End.has_value());
     EXPECT_EQ(back->End->LastStatus, -1);
     EXPECT_EQ(back->End->Seconds, 0.1 + 0.2);
@@ -154,14 +157,17 @@ TEST(CentralRows, ValuesGoUpAsTextAndReadBackTheSame) {
 TEST(CentralRows, AnUnfinishedRowHasNullEndsAndABadNumberIsRefused) {
     HistoryRow row = FinishedRow();
     row.End.reset();
+    row.Start.Slot.clear();  // an unknown slot goes up as NULL as well
     PgValues values = UploadValues(row);
     ASSERT_EQ(values.size(), CentralColumns().size());
     for (size_t i = 18; i < values.size(); ++i) {
         EXPECT_FALSE(values[i].has_value()) << CentralColumns()[i].Name;
     }
+    EXPECT_EQ(CentralColumns()[18].Name, "slot");
     const auto back = RowFromCentral(values);
     ASSERT_TRUE(back.has_value());
     EXPECT_FALSE(back->End.has_value());
+    EXPECT_EQ(back->Start.Slot, "");
     values[13] = "6000x";
     EXPECT_FALSE(RowFromCentral(values).has_value());
     values.pop_back();
@@ -172,8 +178,8 @@ TEST(CentralStatements, TheUploadBindsEveryValueAndKeepsTheFirstCopy) {
     const std::string sql = UploadStatement(2);
     EXPECT_EQ(sql.rfind("INSERT INTO korvalin_jobs (job_id, local_id, started_at", 0), 0u) << sql;
     EXPECT_NE(sql.find("($1::uuid, $2::bigint, $3::timestamptz"), std::string::npos);
-    EXPECT_NE(sql.find("$50::double precision)"), std::string::npos);
-    EXPECT_EQ(sql.find("$51"), std::string::npos);
+    EXPECT_NE(sql.find("$52::double precision)"), std::string::npos);
+    EXPECT_EQ(sql.find("$53"), std::string::npos);
     EXPECT_NE(sql.find(" ON CONFLICT (job_id) DO NOTHING"), std::string::npos);
 }
 

@@ -48,6 +48,9 @@ std::string WriteBench(const ScratchDir& dir, const std::vector<BenchDevice>& de
         if (!device.Faults.empty()) {
             ini << "faults = " << device.Faults << "\n";
         }
+        if (!device.Port.empty()) {
+            ini << "port = " << device.Port << "\n";
+        }
     }
     return dir.WriteText("bench.ini", ini.str());
 }

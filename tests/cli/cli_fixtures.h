@@ -27,6 +27,7 @@ struct BenchDevice {
     std::string Latency = "none";
     std::string Mode = "loader";  // or application: the firmware runs
     std::string Protected = "";   // sectors that refuse erase and write; empty for none
+    std::string Port = "";        // the bench port; empty: the section's name, device-<serial>
 };
 
 // Four devices, one on each sector map, each with other old contents.

@@ -139,6 +139,7 @@ TEST(CliHistory, AWriteJobLeavesOneCompleteRow) {
     EXPECT_GT(std::stoi(Field(row, "blocks_written")), 0);
     EXPECT_EQ(Field(row, "retries"), "0");
     EXPECT_GT(std::stod(Field(row, "seconds")), 0.0);
+    EXPECT_EQ(Field(row, "slot"), "device-00101");  // the bench section's name
     EXPECT_TRUE(FlashHoldsImage(dir, devices[0], ImagePayload(kSmallImage)));
 }
 

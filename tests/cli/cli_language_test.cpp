@@ -109,9 +109,10 @@ TEST(CliLanguage, OutcomesAndRefusalsInTheChosenLanguage) {
 #if KORVALIN_HISTORY_BUILT
         EXPECT_EQ(history.ExitCode, 0) << history.Err;
         EXPECT_EQ(FirstLineWordsApart(history.Out),
-                  c.English ? "started_at station source serial image result blocks seconds message"
-                            : "начало станция источник серийный номер прошивка результат блоков "
-                              "секунд сообщение");
+                  c.English
+                      ? "started_at station source serial slot image result blocks seconds message"
+                      : "начало станция источник серийный номер гнездо прошивка результат блоков "
+                        "секунд сообщение");
 #else
         EXPECT_EQ(history.ExitCode, 2);
         EXPECT_EQ(history.Err, c.English

@@ -74,6 +74,60 @@ TEST(CliProgram, WritesFourDevicesOnDifferentMapsAtOnce) {
     EXPECT_EQ(lines.back()["event"], "summary");
 }
 
+// Each device's events name its slot, the bench port it sits in; so do list's lines and the
+// history's rows.
+TEST(CliProgram, EveryEventThatNamesADeviceCarriesItsSlot) {
+    ScratchDir dir;
+    std::vector<BenchDevice> devices = FourDevices();
+    devices[0].Port = "A1";
+    devices[1].Port = "1-1.4";
+    devices[2].Port = "0x2141";
+    devices[2].Faults = "write#1:status=133";  // a failure names its slot too
+    // devices[3] without a port: its section's name
+    const std::map<std::string, std::string> slots = {
+        {"00101", "A1"}, {"00202", "1-1.4"}, {"00303", "0x2141"}, {"00404", "device-00404"}};
+    const std::string bench = WriteBench(dir, devices);
+    const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
+
+    const ToolRun list = RunProgram(CliSpec(dir, bench, {"list", "--json"}));
+    ASSERT_EQ(list.ExitCode, 0) << list.Err << list.Out;
+    const std::vector<json> listed = Events(JsonLines(list.Out), "device");
+    ASSERT_EQ(listed.size(), devices.size()) << list.Out;
+    for (const json& device : listed) {
+        EXPECT_EQ(device["slot"], slots.at(device["serial"])) << device;
+    }
+    const ToolRun human = RunProgram(CliSpec(dir, bench, {"list"}));
+    EXPECT_NE(human.Out.find("00202  1-1.4  ------\n"), std::string::npos) << human.Out;
+
+    const ToolRun write = RunProgram(CliSpec(dir, bench, {"write", image, "--all", "--json"}));
+    EXPECT_EQ(write.ExitCode, 4) << write.Err << write.Out;
+    size_t named = 0;
+    for (const json& line : JsonLines(write.Out)) {
+        if (line["event"] == "summary") {
+            for (const char* outcome : {"written", "failed"}) {
+                for (const json& device : line[outcome]) {
+                    EXPECT_EQ(device["slot"], slots.at(device["serial"])) << device;
+                    ++named;
+                }
+            }
+        } else if (line.contains("serial")) {
+            EXPECT_EQ(line["slot"], slots.at(line["serial"])) << line;
+            ++named;
+        }
+    }
+    EXPECT_GE(named, 4U * 4U);  // device, identified, progress and done, and the summary
+
+    ProgramSpec historySpec = CliSpec(dir, bench, {"history", "--json"});
+    historySpec.Args.pop_back();  // history takes no --simulate
+    const ToolRun history = RunProgram(historySpec);
+    ASSERT_EQ(history.ExitCode, 0) << history.Err;
+    const std::vector<json> rows = JsonLines(history.Out);
+    ASSERT_EQ(rows.size(), devices.size()) << history.Out;
+    for (const json& row : rows) {
+        EXPECT_EQ(row["slot"], slots.at(row["serial"])) << row;
+    }
+}
+
 TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
     struct Case {
         const char* Name;

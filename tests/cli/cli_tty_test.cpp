@@ -18,7 +18,7 @@ using nlohmann::json;
 
 constexpr uint32_t kFirstWritableAddress = 0xA000;  // of the LPC1768's map
 
-TEST(CliOverTty, ListsAndWritesTheEmulatedDeviceNamingItsNode) {
+TEST(CliOverTty, ListsAndWritesTheEmulatedDeviceNamingItsNodeAndSlot) {
     ScratchDir dir;
     const std::vector<uint8_t> payload = ImagePayload(6000);
     const std::string image = WriteImage(dir, "image.eraw", payload.size());
@@ -43,11 +43,13 @@ TEST(CliOverTty, ListsAndWritesTheEmulatedDeviceNamingItsNode) {
     ASSERT_EQ(listed.size(), 1U) << list.Out;
     EXPECT_EQ(listed[0]["serial"], "00123");
     EXPECT_EQ(listed[0]["location"], tty.DevNode);
+    EXPECT_EQ(listed[0]["slot"], "1-1");  // the USB port it sits in
 
     EXPECT_EQ(write.ExitCode, 0) << write.Err << write.Out;
     const std::vector<json> done = Events(JsonLines(write.Out), "done");
     ASSERT_EQ(done.size(), 1U) << write.Out;
     EXPECT_EQ(done[0]["ok"], true);
+    EXPECT_EQ(done[0]["slot"], "1-1");
     EXPECT_TRUE(device.FlashHolds(payload, kFirstWritableAddress));
 }
 

@@ -33,8 +33,9 @@ std::vector<std::string> Serials(const DeviceChoice& choice) {
 }
 
 TEST(DeviceChoice, TakesTheNamedAllOrTheOnlyDevice) {
-    const std::vector<ListedDevice> one = {{"00123", "/dev/ttyUSB0"}};
-    const std::vector<ListedDevice> three = {{"00123", ""}, {"00456", ""}, {"00789", ""}};
+    const std::vector<ListedDevice> one = {{"00123", "/dev/ttyUSB0", "1-1"}};
+    const std::vector<ListedDevice> three = {
+        {"00123", "", "A1"}, {"00456", "", "A2"}, {"00789", "", "A3"}};
     CliOptions byDefault;
     CliOptions all;
     all.All = true;
@@ -78,7 +79,7 @@ TEST(DeviceChoice, TakesTheNamedAllOrTheOnlyDevice) {
 
 TEST(DeviceChoice, TheRefusalOfSeveralNamesThemAndTheWayOut) {
     CliOptions byDefault;
-    const DeviceChoice choice = ChooseDevices({{"00123", ""}, {"00456", ""}}, byDefault);
+    const DeviceChoice choice = ChooseDevices({{"00123", "", ""}, {"00456", "", ""}}, byDefault);
     EXPECT_NE(choice.Message.find("00123, 00456"), std::string::npos) << choice.Message;
     EXPECT_NE(choice.Message.find("--serial"), std::string::npos);
     EXPECT_NE(choice.Message.find("--all"), std::string::npos);

@@ -45,11 +45,12 @@ TEST(CliIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
         ASSERT_TRUE(bench.AddDevice(config));
         DeviceLink link(bench, clock);
 
-        const Identification id = IdentifyDevice(link, {config.Serial, ""});
+        const Identification id = IdentifyDevice(link, {config.Serial, "", "1-1.4"});
 
         EXPECT_EQ(id.Problem.empty(), c.Writable) << id.Problem;
         EXPECT_EQ(id.Identity.SectorMap, c.Map);
         EXPECT_EQ(id.Identity.SectorMapReason, c.Reason);
+        EXPECT_EQ(id.Identity.Slot, "1-1.4");  // the identity names the device's slot
         EXPECT_FALSE(link.IsOpen());
     }
 }

@@ -28,16 +28,17 @@ struct KnownRow {
     const char* Serial;
     std::optional<std::string> Result;  // nothing: unfinished
     std::string Message;
+    std::string Slot;  // empty: unknown
 };
 
 // In the order they are recorded: ids 1 to 5.
 const std::vector<KnownRow>& KnownRows() {
     static const std::vector<KnownRow> rows = {
-        {"2026-11-30T23:59:59.999Z", "00123", "written", "Прошивка завершена успешно"},
-        {"2026-12-01T00:00:00.000Z", "00123", "failed", kAwkwardMessage},
-        {"2026-12-15T10:00:00.000Z", "00456", "refused", "Прошивка больше памяти прибора"},
-        {"2026-12-16T06:42:32.123Z", "00123", std::nullopt, ""},
-        {"2026-12-16T08:00:00.000Z", "X123", "interrupted", "окно программы закрыто"},
+        {"2026-11-30T23:59:59.999Z", "00123", "written", "Прошивка завершена успешно", "A1"},
+        {"2026-12-01T00:00:00.000Z", "00123", "failed", kAwkwardMessage, "0x2141"},
+        {"2026-12-15T10:00:00.000Z", "00456", "refused", "Прошивка больше памяти прибора", "1-1.4"},
+        {"2026-12-16T06:42:32.123Z", "00123", std::nullopt, "", "A1"},
+        {"2026-12-16T08:00:00.000Z", "X123", "interrupted", "окно программы закрыто", ""},
     };
     return rows;
 }
@@ -58,6 +59,7 @@ JobStartRow StartOf(const KnownRow& known) {
     start.ImageLength = 6000;
     start.ImageChecksum = 54243;
     start.PayloadSha256 = std::string(64, 'a');
+    start.Slot = known.Slot;
     return start;
 }
 
@@ -146,7 +148,7 @@ TEST(HistoryCommand, CsvIsReadBackByPythonsCsvModule) {
         ADD_FAILURE() << "no column " << name;
         return size_t{0};
     };
-    EXPECT_EQ(header.size(), 25U);
+    EXPECT_EQ(header.size(), 26U);
     // Newest first: ids 5 down to 1.
     for (size_t r = 1; r < records.size(); ++r) {
         const json& record = records[r];
@@ -166,6 +168,7 @@ TEST(HistoryCommand, CsvIsReadBackByPythonsCsvModule) {
         EXPECT_EQ(record[column("finished_at")], known.Result ? known.StartedAt : "");
         EXPECT_EQ(record[column("seconds")], known.Result ? "1.250" : "");
         EXPECT_EQ(record[column("retries")], known.Result ? "3" : "");
+        EXPECT_EQ(record[column("slot")], known.Slot);
     }
 }
 
@@ -188,6 +191,7 @@ TEST(HistoryCommand, JsonLinesParseOneByOne) {
         EXPECT_EQ(line["serial"], known.Serial);
         EXPECT_EQ(line["part_id"], 637615927);
         EXPECT_EQ(line["image_checksum"], 54243);
+        EXPECT_EQ(line["slot"], known.Slot);
         if (known.Result) {
             EXPECT_EQ(line["result"], *known.Result);
             EXPECT_EQ(line["message"], known.Message);
@@ -210,10 +214,10 @@ TEST(HistoryCommand, TheTableShowsEachJobNewestFirst) {
 
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(run.Out,
-              "started_at                station  source  serial  image      result   blocks  "
-              "seconds  message\n"
-              "2026-12-15T10:00:00.000Z  bench-7  cli     00456   TAVI-2.19  refused  12      "
-              "1.250    Прошивка больше памяти прибора\n");
+              "started_at                station  source  serial  slot   image      result   "
+              "blocks  seconds  message\n"
+              "2026-12-15T10:00:00.000Z  bench-7  cli     00456   1-1.4  TAVI-2.19  refused  "
+              "12      1.250    Прошивка больше памяти прибора\n");
     const ToolRun all = History(dir, history, {});
     EXPECT_NE(all.Out.find("unfinished"), std::string::npos) << all.Out;
 }
@@ -330,7 +334,8 @@ TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
     ASSERT_NE(opened.Db, nullptr) << opened.Error;
     KnownRow known{"2026-12-16T08:00:00.000Z", "=HYPERLINK(\"x\")", "failed",
                    "\x1b]0;title\x07\x1b[2J\xc2\x9b"
-                   "31m\tend"};
+                   "31m\tend",
+                   "+A1\x1b[1m"};  // a bench port is any text
     JobStartRow start = StartOf(known);
     start.ImageLabel = "-2+3";
     start.Station = "@bench";
@@ -345,6 +350,7 @@ TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
     }
     EXPECT_NE(table.Out.find("\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end"), std::string::npos)
         << table.Out;
+    EXPECT_NE(table.Out.find("+A1\\x1b[1m"), std::string::npos) << table.Out;
 
     const ToolRun csv = History(dir, path, {"--csv"});
     ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
@@ -361,6 +367,7 @@ TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
     EXPECT_EQ(field("serial"), "'=HYPERLINK(\"x\")");
     EXPECT_EQ(field("image_label"), "'-2+3");
     EXPECT_EQ(field("station"), "'@bench");
+    EXPECT_EQ(field("slot"), "'+A1\\x1b[1m");
     EXPECT_EQ(field("message"), "\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end");
     EXPECT_EQ(field("part_id"), "637615927");  // numbers as they are
 

@@ -169,6 +169,36 @@ TEST(HumanOutput, AnEmptyListSaysNoDeviceOnlyWhenTheBridgeWasAsked) {
     }
 }
 
+// list shows each device's serial, slot and node as columns, "------" for what is unknown;
+// identify names the device with its slot when it has one.
+TEST(HumanOutput, DevicesAreNamedWithTheirSlots) {
+    const ScopedOperatorLanguage english(Language::English);
+    struct Case {
+        ListedDevice Device;
+        std::string Listed;
+        std::string Identified;  // the start of identify's line
+    };
+    const Case cases[] = {
+        {{"00123", "/dev/ttyUSB0", "1-1.4"}, "00123  1-1.4  /dev/ttyUSB0\n", "00123 [1-1.4]  "},
+        {{"00456", "", "0x2141"}, "00456  0x2141  ------\n", "00456 [0x2141]  "},
+        {{"00789", "/dev/ttyUSB2", ""}, "00789  ------  /dev/ttyUSB2\n", "00789  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Device.Serial);
+        std::ostringstream out;
+        std::ostringstream err;
+        HumanOutput(out, err, Command::List, false).DeviceFound(c.Device);
+        EXPECT_EQ(out.str(), c.Listed);
+
+        std::ostringstream identified;
+        DeviceIdentity identity;
+        identity.Serial = c.Device.Serial;
+        identity.Slot = c.Device.Slot;
+        HumanOutput(identified, err, Command::Identify, false).Identified(identity);
+        EXPECT_EQ(identified.str().rfind(c.Identified, 0), 0U) << identified.str();
+    }
+}
+
 TEST(ProgressLine, ShowsTheSerialABarAndThePercent) {
     EXPECT_EQ(ProgressLine("00123", 0), "00123 [..............................]   0%");
     EXPECT_EQ(ProgressLine("00123", 50), "00123 [###############...............]  50%");

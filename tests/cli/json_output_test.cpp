@@ -43,9 +43,9 @@ std::vector<std::string> Keys(const Json& object) {
 TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
-    json.DeviceFound({"00123", "/dev/ttyUSB0"});
+    json.DeviceFound({"00123", "/dev/ttyUSB0", "1-1.4"});
     json.Identified(
-        {"00123", "TAVI-2.18", "TAVI-1.07", 0x26013F37, "SectorMap30", false, "part_id"});
+        {"00123", "TAVI-2.18", "TAVI-1.07", 0x26013F37, "SectorMap30", false, "part_id", "1-1.4"});
     json.Refused("00456", "Прошивка и прибор не совместимы");
     json.Progress("00123", 33, 12);
     json.Done({"00123", false, 133, "Ошибка 133 при прошивке", 2.34567});
@@ -56,12 +56,12 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
     ASSERT_EQ(lines.size(), 7U) << out.str();
     using Keys_ = std::vector<std::string>;
     const Keys_ expected[] = {
-        {"event", "time", "serial", "location"},
-        {"event", "time", "serial", "firmware", "loader", "part_id", "sector_map",
+        {"event", "time", "serial", "slot", "location"},
+        {"event", "time", "serial", "slot", "firmware", "loader", "part_id", "sector_map",
          "sector_map_reason", "loader_started"},
-        {"event", "time", "serial", "reason"},
-        {"event", "time", "serial", "percent", "sector"},
-        {"event", "time", "serial", "ok", "status", "message", "seconds"},
+        {"event", "time", "serial", "slot", "reason"},
+        {"event", "time", "serial", "slot", "percent", "sector"},
+        {"event", "time", "serial", "slot", "ok", "status", "message", "seconds"},
         {"event", "time", "message"},
         {"event", "time", "message"},  // a warning about no device has no serial
     };
@@ -74,6 +74,11 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
         EXPECT_EQ(Keys(lines[i]), expected[i]);
     }
     EXPECT_EQ(lines[0]["location"], "/dev/ttyUSB0");
+    // The device's slot in every event that names it; none for a device the run has not listed.
+    const std::string slots[] = {"1-1.4", "1-1.4", "", "1-1.4", "1-1.4"};
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        EXPECT_EQ(lines[i]["slot"], slots[i]) << events[i];
+    }
     EXPECT_EQ(lines[1]["part_id"], 0x26013F37);
     EXPECT_EQ(lines[1]["loader_started"], false);
     EXPECT_EQ(lines[2]["reason"], "Прошивка и прибор не совместимы");
@@ -88,6 +93,8 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
 TEST(JsonOutput, TheSummaryListsTheDevicesOfEachOutcome) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
+    json.DeviceFound({"00123", "", "A1"});
+    json.DeviceFound({"00456", "", "A2"});
     RunSummary write;
     write.Action = Command::Write;
     write.Outcomes = {{"00123", DeviceResult::Written, "Прошивка завершена успешно"},
@@ -100,13 +107,14 @@ TEST(JsonOutput, TheSummaryListsTheDevicesOfEachOutcome) {
     list.Code = ExitCode::Ok;
     json.Summary(list);
 
-    const std::vector<Json> lines = Lines(out.str());
-    ASSERT_EQ(lines.size(), 2U);
+    std::vector<Json> lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 4U);
+    lines.erase(lines.begin(), lines.begin() + 2);  // the device events
     EXPECT_EQ(lines[0], Json::parse(R"({"event":"summary","time":"2026-12-16T05:40:51.007Z",
         "command":"write",
-        "written":[{"serial":"00123","message":"Прошивка завершена успешно"},
-                   {"serial":"00789","message":"Прошивка завершена успешно"}],
-        "failed":[{"serial":"00456","message":"Ошибка 133 при прошивке"}],
+        "written":[{"serial":"00123","slot":"A1","message":"Прошивка завершена успешно"},
+                   {"serial":"00789","slot":"","message":"Прошивка завершена успешно"}],
+        "failed":[{"serial":"00456","slot":"A2","message":"Ошибка 133 при прошивке"}],
         "refused":[],"exit_code":4})"));
     EXPECT_EQ(lines[1], Json::parse(R"({"event":"summary","time":"2026-12-16T05:40:51.007Z",
         "command":"list","listed":2,"exit_code":0})"));
@@ -116,7 +124,7 @@ TEST(JsonOutput, ABrokenTextFromADeviceStillGivesValidJson) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
     json.Identified(
-        {"00123", "TAVI-2.18\xFF\x01", "", 0, "SectorMap28", true, "suffix_no_part_id"});
+        {"00123", "TAVI-2.18\xFF\x01", "", 0, "SectorMap28", true, "suffix_no_part_id", ""});
     const std::vector<Json> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0]["firmware"], "TAVI-2.18\xEF\xBF\xBD\x01");  // U+FFFD for the stray byte

@@ -3,6 +3,7 @@
 // describes (the default device without it), so that the tool's real loading of the library and
 // its D2XX bridge run end to end. It is never installed.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -191,6 +192,49 @@ d2xx::Status KORVALIN_D2XX_CALL FT_SetEventNotification(d2xx::Handle handle, d2x
     }
     const std::lock_guard lock(noticesMutex);
     notices[ToBench(handle)] = std::move(notice);
+    return d2xx::kOk;
+}
+
+d2xx::Status KORVALIN_D2XX_CALL FT_CreateDeviceInfoList(d2xx::Dword* count) {
+    korvalin::IBridgeBackend* bench = Bench();
+    if (bench == nullptr || count == nullptr) {
+        return bench == nullptr ? kOtherError : ToLibrary(BridgeStatus::InvalidParameter);
+    }
+    uint32_t listed = 0;
+    const BridgeStatus status = bench->Bridge().ListCount(&listed);
+    *count = listed;
+    return ToLibrary(status);
+}
+
+// The location id is the bench port read as a number (decimal or 0x hexadecimal); a port that is
+// no number gives 0, as the library gives for a device whose location it does not know.
+d2xx::Status KORVALIN_D2XX_CALL FT_GetDeviceInfoDetail(d2xx::Dword index, d2xx::Dword* flags,
+                                                       d2xx::Dword* type, d2xx::Dword* id,
+                                                       d2xx::Dword* locationId, void* serial,
+                                                       void* description, d2xx::Handle* handle) {
+    korvalin::IBridgeBackend* bench = Bench();
+    if (bench == nullptr) {
+        return kOtherError;
+    }
+    std::string serialText;
+    std::string descriptionText;
+    BridgeStatus status = bench->Bridge().ListSerial(index, &serialText);
+    if (status == BridgeStatus::Ok) {
+        status = bench->Bridge().ListDescription(index, &descriptionText);
+    }
+    if (status != BridgeStatus::Ok) {
+        return ToLibrary(status);
+    }
+    const std::string port = bench->Bridge().ListSlot(index);
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(port.c_str(), &end, 0);
+    *flags = 0;
+    *type = 0;
+    *id = 0;
+    *locationId = !port.empty() && *end == '\0' ? static_cast<d2xx::Dword>(number) : 0;
+    CopyText(serialText, static_cast<char*>(serial), d2xx::kSerialTextSize);
+    CopyText(descriptionText, static_cast<char*>(description), d2xx::kDescriptionTextSize);
+    *handle = nullptr;
     return d2xx::kOk;
 }
 

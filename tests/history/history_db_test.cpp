@@ -167,7 +167,8 @@ TEST(HistoryDbTest, MigratesAnEmptyFileAndTheFirstVersion) {
         int StepsAlreadyRun;  // 0: an empty file; else a file those schema versions made
     };
     // Files of ours from before the application id: each opens, and is marked by its migration.
-    for (const Case c : {Case{"empty", 0}, Case{"first version", 1}, Case{"current version", 2}}) {
+    for (const Case c : {Case{"empty", 0}, Case{"first version", 1}, Case{"second version", 2},
+                         Case{"third version", 3}}) {
         test::ScratchFolder folder;
         const std::string path = folder.File("h.sqlite");
         std::ofstream(path, std::ios::binary).flush();  // exists, zero bytes
@@ -216,6 +217,72 @@ TEST(HistoryDbTest, MigratesAnEmptyFileAndTheFirstVersion) {
         ASSERT_TRUE(rows.has_value()) << error;
         EXPECT_EQ(rows->size(), c.StepsAlreadyRun > 0 ? 2U : 1U) << c.Name;  // the old row kept
     }
+}
+
+// A file of the version before the slot: read as it is, its rows show an empty slot; opened for
+// writing, it gets the column, and its rows keep every value they had.
+TEST(HistoryDbTest, RowsFromBeforeTheSlotKeepTheirDataAndHaveAnEmptySlot) {
+    test::ScratchFolder folder;
+    const std::string path = folder.File("h.sqlite");
+    constexpr int kVersionBeforeSlot = 3;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    for (int step = 0; step < kVersionBeforeSlot; ++step) {
+        ASSERT_EQ(
+            sqlite3_exec(raw, std::string(HistoryMigrations()[static_cast<size_t>(step)]).c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    ASSERT_EQ(
+        sqlite3_exec(raw,
+                     "INSERT INTO jobs (started_at, station, "
+                     "program_version, source, serial, device_firmware, boot_loader, part_id, "
+                     "sector_map, image_label, image_date, image_length, image_checksum, "
+                     "payload_sha256, finished_at, result, last_status, message, blocks_written, "
+                     "retries, seconds, job_id, operator, lot) VALUES "
+                     "('2026-12-15T10:00:00.000Z', 'old', '0.1.0', 'cli', '00100', 'TAVI-2.1', "
+                     "'TAVI-1.7', 5, 'SectorMap30', 'TAVI-2.2', 'd', 10, 7, 'ab', "
+                     "'2026-12-15T10:00:01.000Z', 'written', 128, 'ok', 944, 1, 1.5, "
+                     "'0d3f2a1c-5b6e-4f70-8a9b-0c1d2e3f4a5b', 'Петров', 'L-1'); "
+                     "PRAGMA user_version = 3",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+
+    const auto oldRow = [](const HistoryRow& row) {
+        EXPECT_EQ(row.Start.Serial, "00100");
+        EXPECT_EQ(row.Start.Station, "old");
+        EXPECT_EQ(row.Start.JobId, "0d3f2a1c-5b6e-4f70-8a9b-0c1d2e3f4a5b");
+        EXPECT_EQ(row.Start.Operator, "Петров");
+        EXPECT_EQ(row.Start.Lot, "L-1");
+        EXPECT_EQ(row.Start.Slot, "");
+        ASSERT_TRUE(row.End.has_value());
+        EXPECT_EQ(row.End->Result, "written");
+        EXPECT_EQ(row.End->BlocksWritten, 944u);
+    };
+    std::string error;
+    {
+        SCOPED_TRACE("read as it is");
+        const HistoryOpen read = HistoryDb::OpenForReading(path);
+        ASSERT_NE(read.Db, nullptr) << read.Error;
+        const auto rows = read.Db->Query({}, &error);
+        ASSERT_TRUE(rows.has_value()) << error;
+        ASSERT_EQ(rows->size(), 1u);
+        oldRow(rows->front());
+        EXPECT_EQ(Pragma(path, "PRAGMA user_version"), kVersionBeforeSlot);
+    }
+    SCOPED_TRACE("brought up to date");
+    auto db = OpenOrFail(path);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Pragma(path, "PRAGMA user_version"), HistorySchemaVersion());
+    JobStartRow start = StartAt("2026-12-16T06:00:00.000Z", "00123");
+    start.Slot = "1-1.4";
+    ASSERT_TRUE(db->Start(start, &error).has_value()) << error;
+    const auto rows = db->Query({}, &error);
+    ASSERT_TRUE(rows.has_value()) << error;
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ(rows->at(0).Start.Slot, "1-1.4");
+    oldRow(rows->at(1));
 }
 
 TEST(HistoryDbTest, FileOfANewerProgramIsLeftAlone) {

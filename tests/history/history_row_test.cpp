@@ -13,12 +13,15 @@ namespace {
 TEST(HistoryRowTest, StartRowCarriesTheDeviceAndTheImage) {
     test::ScratchFolder folder;
     const CurrentImage image = test::SampleImage(5000);
-    const JobStartRow row = BuildStartRow(
-        test::SampleFacts(image), {"2026-12-16T06:00:00.000Z", "bench-7", "0.1.0",
-                                   "0d3f2a1c-5b6e-4f70-8a9b-0c1d2e3f4a5b", "Петров", "L-1"});
+    JobFacts facts = test::SampleFacts(image);
+    facts.Slot = "1-1.4";
+    const JobStartRow row =
+        BuildStartRow(facts, {"2026-12-16T06:00:00.000Z", "bench-7", "0.1.0",
+                              "0d3f2a1c-5b6e-4f70-8a9b-0c1d2e3f4a5b", "Петров", "L-1"});
     EXPECT_EQ(row.JobId, "0d3f2a1c-5b6e-4f70-8a9b-0c1d2e3f4a5b");
     EXPECT_EQ(row.Operator, "Петров");
     EXPECT_EQ(row.Lot, "L-1");
+    EXPECT_EQ(row.Slot, "1-1.4");
     EXPECT_EQ(row.StartedAt, "2026-12-16T06:00:00.000Z");
     EXPECT_EQ(row.Station, "bench-7");
     EXPECT_EQ(row.ProgramVersion, "0.1.0");

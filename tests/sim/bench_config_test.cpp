@@ -117,12 +117,53 @@ TEST(BenchConfig, RefusesMalformedFilesNamingTheLine) {
         {"[a]\nplugged = true\n", "line 2: plugged: plugged must be 'yes' or 'no'"},
         {"[a]\nserial = 7\n[b]\n\nserial = 7\n", "line 5: serial '7' of [b]"},
         {"[a]\n[b]\n", "line 2: serial '00123' of [b]"},
+        {"[a]\nport =\n", "line 2: port: empty port"},
+        {"[a]\nport = A1\n[b]\nserial = 7\nport = A1\n", "line 5: port 'A1' of [b]"},
+        {"[x]\n[x]\nserial = 7\n", "line 2: port 'x' of [x] is also plugged-in [x]'s"},
+        {"[a]\nport = b\n[b]\nserial = 7\n", "line 3: port 'b' of [b] is also plugged-in [a]'s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         const auto result = ParseBenchConfig(c.Text);
         EXPECT_FALSE(result.Ok);
         EXPECT_EQ(result.Error.rfind(c.Message, 0), 0u) << result.Error;
+    }
+}
+
+// A device's slot is its port key, else its section's name; a port holds one plugged-in device,
+// while unplugged ones may wait for it.
+TEST(BenchConfig, EachDeviceHasAPortOfItsOwnWhilePluggedIn) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        std::vector<std::string> Ports;  // in the file's order
+    };
+    const Case cases[] = {
+        {"given", "[bench-1]\nport = 1-1.4\n", {"1-1.4"}},
+        {"the section's name", "[A1]\n", {"A1"}},
+        {"kept as written", "[a]\nPort =  fixture 3 \n", {"fixture 3"}},
+        {"one of each",
+         "[A1]\n[bench-2]\nserial = 7\nport = A2\n[A3]\nserial = 8\n",
+         {"A1", "A2", "A3"}},
+        {"an unplugged device waits for a taken port",
+         "[a]\nport = A1\n[b]\nserial = 7\nport = A1\nplugged = no\n",
+         {"A1", "A1"}},
+        {"unplugged first",
+         "[a]\nport = A1\nplugged = no\n[b]\nserial = 7\nport = A1\n",
+         {"A1", "A1"}},
+        {"a name that another device's port holds, unplugged",
+         "[a]\nport = b\nplugged = no\n[b]\nserial = 7\n",
+         {"b", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto result = ParseBenchConfig(c.Text);
+        ASSERT_TRUE(result.Ok) << result.Error;
+        std::vector<std::string> ports;
+        for (const auto& device : result.Devices) {
+            ports.push_back(device.Port);
+        }
+        EXPECT_EQ(ports, c.Ports);
     }
 }
 

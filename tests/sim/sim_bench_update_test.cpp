@@ -192,6 +192,39 @@ TEST_F(SimBenchUpdateTest, OtherKeysTakeEffectAtTheNextPlug) {
     EXPECT_EQ(ModeOf(bench, "A"), SimMode::Application);
 }
 
+// Each listed device's slot is the port it was plugged into: the list skips unplugged devices,
+// a device new to the file brings its port, and a moved device shows its new port once it has
+// been plugged in there.
+TEST_F(SimBenchUpdateTest, TheListShowsEachDevicesPortFromItsLastPlug) {
+    const auto inPort = [](const std::string& serial, const std::string& port,
+                           bool plugged = true) {
+        auto config = Device(serial, plugged);
+        config.Port = port;
+        return config;
+    };
+    const auto slots = [this] {
+        uint32_t count = 0;
+        bench.ListCount(&count);
+        std::vector<std::string> listed;
+        for (uint32_t i = 0; i <= count; ++i) {  // one past the end: empty
+            listed.push_back(bench.ListSlot(i));
+        }
+        return listed;
+    };
+    Load({inPort("A", "A1"), inPort("B", "A2", false), inPort("C", "A3")});
+    EXPECT_EQ(slots(), (std::vector<std::string>{"A1", "A3", ""}));
+
+    Edit({inPort("A", "A1"), inPort("B", "A2"), inPort("C", "A3"), inPort("D", "A4")});
+    EXPECT_EQ(slots(), (std::vector<std::string>{"A1", "A2", "A3", "A4", ""}));
+
+    // A moves to A5: still in A1 until it is unplugged and plugged in again.
+    Edit({inPort("A", "A5"), inPort("B", "A2"), inPort("C", "A3"), inPort("D", "A4")});
+    EXPECT_EQ(slots()[0], "A1");
+    Edit({inPort("A", "A5", false), inPort("B", "A2"), inPort("C", "A3"), inPort("D", "A4")});
+    Edit({inPort("A", "A5"), inPort("B", "A2"), inPort("C", "A3"), inPort("D", "A4")});
+    EXPECT_EQ(slots(), (std::vector<std::string>{"A5", "A2", "A3", "A4", ""}));
+}
+
 TEST_F(SimBenchUpdateTest, FlashStaysThroughUnplugReplugAndARemovedSection) {
     Load({Device("A")});
     Send("A", simtest::WriteRequest(10, 0xA200, 7));

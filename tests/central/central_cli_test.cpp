@@ -1,10 +1,18 @@
-// korvalin-cli and the central database, as processes: eight stations uploading their jobs, a
-// station killed between the server's commit and its own mark, sync against a server that cannot
-// be reached or used, init-central run twice, and --central queries across stations.
+// korvalin-cli and the central database, as processes: eight stations in station mode uploading
+// the jobs of their replugged devices, a station killed between the server's commit and its own
+// mark, sync against a server that cannot be reached or used, init-central run twice, and
+// --central queries across stations.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "tests/central/central_support.h"
 #include "tests/cli/cli_fixtures.h"
@@ -18,8 +26,12 @@ using std::chrono::seconds;
 
 constexpr size_t kSmallImage = 6000;
 constexpr int kStations = 8;
-constexpr int kRounds = 7;  // 8 stations x 4 devices x 7 rounds = 224 jobs
+// Each plug round plugs one pair of a station's four devices in and the other pair out: 8
+// stations x 2 devices x 13 rounds = 208 jobs.
+constexpr size_t kPlugRounds = 13;
+// Guards against a hang only: every wait ends on the awaited event.
 constexpr auto kGuard = seconds(120);
+constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr const char* kUnreachable = "Центральная база недоступна, записи ждут на станции";
 
 // One station: its bench of four devices, its image and its history file.
@@ -36,13 +48,14 @@ Station MakeStation(const std::string& name) {
     return station;
 }
 
+// The program's stdout and stderr go to a folder of their own, away from the watched bench file.
 ProgramSpec Cli(const Station& station, const std::string& central, std::vector<std::string> args,
                 std::vector<std::string> environment = {}) {
     environment.insert(
         environment.end(),
         {"KORVALIN_SIM=" + station.Dir->File("bench.ini"), "KORVALIN_HISTORY=" + station.History(),
          "KORVALIN_STATION=" + station.Name, "KORVALIN_CENTRAL=" + central});
-    return {KORVALIN_CLI, std::move(args), std::move(environment), station.Dir->Path()};
+    return {KORVALIN_CLI, std::move(args), std::move(environment), station.Dir->Path("run")};
 }
 
 std::vector<std::string> WriteAll(const Station& station, std::vector<std::string> more = {}) {
@@ -60,49 +73,196 @@ size_t Count(const std::string& text, const std::string& piece) {
     return count;
 }
 
-// Eight station processes write their devices round after round and upload as they go: the
-// server ends with every job once, equal to the station's own row.
+// The two pairs of a station's devices that take turns on its bench.
+const std::vector<std::string> kPairs[] = {{"00101", "00202"}, {"00303", "00404"}};
+
+// The bench file's text with one pair plugged in and the other unplugged.
+std::string BenchWithPair(std::string text, size_t pair) {
+    for (const std::string& serial : kPairs[1 - pair]) {
+        const std::string header = "[device-" + serial + "]\n";
+        const auto at = text.find(header);
+        EXPECT_NE(at, std::string::npos) << header;
+        text.insert(at + header.size(), "plugged = no\n");
+    }
+    return text;
+}
+
+// The device and done events a running station has printed, read as they come: the whole lines
+// added since the last look (progress lines passed over unparsed).
+class EventFeed {
+  public:
+    explicit EventFeed(std::filesystem::path out) : out_(std::move(out)) {}
+
+    void Read() {
+        std::ifstream file(out_, std::ios::binary);
+        file.seekg(offset_);
+        const std::string added((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        offset_ += static_cast<std::streamoff>(added.size());
+        partial_ += added;
+        for (size_t end = partial_.find('\n'); end != std::string::npos;
+             end = partial_.find('\n')) {
+            const std::string line = partial_.substr(0, end);
+            partial_.erase(0, end + 1);
+            if (line.find("\"event\":\"progress\"") == std::string::npos) {
+                const json event = json::parse(line, nullptr, false);
+                EXPECT_TRUE(event.is_object()) << line;
+                if (!event.is_object()) {
+                    continue;
+                }
+                ++counts_[{event.value("event", ""), event.value("serial", "")}];
+            }
+        }
+    }
+    size_t Count(const std::string& event, const std::string& serial) const {
+        const auto found = counts_.find({event, serial});
+        return found == counts_.end() ? 0 : found->second;
+    }
+
+  private:
+    std::filesystem::path out_;
+    std::streamoff offset_ = 0;
+    std::string partial_;
+    std::map<std::pair<std::string, std::string>, size_t> counts_;
+};
+
+// A station in station mode whose bench the test replugs round after round.
+struct PluggedStation {
+    Station Bench;
+    std::string AllPlugged;  // the bench file's text with every device plugged in
+    std::unique_ptr<RunningProgram> Program;
+    std::unique_ptr<EventFeed> Feed;
+    size_t Round = 0;                     // round r has pair r % 2 plugged in
+    std::map<std::string, size_t> Plugs;  // plugs of each serial so far
+    bool Interrupted = false;
+
+    const std::vector<std::string>& Pair() const { return kPairs[Round % 2]; }
+    bool PairSeen(const std::string& event) const {
+        return std::all_of(Pair().begin(), Pair().end(), [&](const std::string& serial) {
+            return Feed->Count(event, serial) >= Plugs.at(serial);
+        });
+    }
+    void PlugPair() {
+        for (const std::string& serial : Pair()) {
+            ++Plugs[serial];
+        }
+    }
+};
+
+// The next round: the pair whose jobs have ended unplugged, the other plugged in; odd rounds
+// rewrite the file in place, even ones replace it by a rename, as editors save.
+void NextRound(PluggedStation& station) {
+    ++station.Round;
+    const std::string text = BenchWithPair(station.AllPlugged, station.Round % 2);
+    const ScratchDir& dir = *station.Bench.Dir;
+    if (station.Round % 2 == 1) {
+        dir.WriteText("bench.ini", text);
+    } else {
+        dir.WriteText("bench.ini.new", text);
+        std::filesystem::rename(dir.Path("bench.ini.new"), dir.Path("bench.ini"));
+    }
+    station.PlugPair();
+}
+
+// Eight stations in station mode, each on its own bench, history file and name, upload to one
+// server while the test replugs their devices; each ends with SIGINT, its last jobs finishing.
+// The server then holds every job once, each column equal to the station's own row.
 TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
     const std::string central = Server().AdminConnection(NewCentralDatabase("stations"));
-    std::vector<Station> stations;
+    std::vector<PluggedStation> stations;
     for (int s = 0; s < kStations; ++s) {
-        stations.push_back(MakeStation("line-" + std::to_string(s + 1)));
+        PluggedStation station;
+        station.Bench = MakeStation("line-" + std::to_string(s + 1));
+        station.AllPlugged = station.Bench.Dir->ReadText("bench.ini");
+        station.Bench.Dir->WriteText("bench.ini", BenchWithPair(station.AllPlugged, 0));
+        station.PlugPair();
+        stations.push_back(std::move(station));
     }
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<std::unique_ptr<RunningProgram>> running;
-        for (const Station& station : stations) {
-            running.push_back(std::make_unique<RunningProgram>(Cli(
-                station, central, WriteAll(station, {"--operator", "Иванова", "--lot", "L-7"}))));
-        }
-        for (auto& program : running) {
-            const ToolRun run = program->Finish(kGuard);
-            ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
-            EXPECT_EQ(run.Err, "");  // the server answered: the uploader said nothing
-        }
+    for (PluggedStation& station : stations) {
+        station.Program = std::make_unique<RunningProgram>(
+            Cli(station.Bench, central,
+                WriteAll(station.Bench, {"--wait", "--operator", "Иванова", "--lot", "L-7"})));
+        station.Feed = std::make_unique<EventFeed>(station.Bench.Dir->Path("run/program.out"));
     }
+
+    // A pair's done events show that the edit which plugged it in (and the other pair out) was
+    // taken, so the next edit can never merge with it. The last pair's turns have begun when
+    // SIGINT comes: their jobs end before the station does.
+    const auto giveUp = std::chrono::steady_clock::now() + kGuard;
+    size_t interrupted = 0;
+    while (interrupted < stations.size() && std::chrono::steady_clock::now() < giveUp) {
+        for (PluggedStation& station : stations) {
+            station.Feed->Read();
+            if (station.Interrupted) {
+                continue;
+            }
+            if (station.Round + 1 < kPlugRounds && station.PairSeen("done")) {
+                NextRound(station);
+            } else if (station.Round + 1 == kPlugRounds && station.PairSeen("device")) {
+                station.Program->Signal(SIGINT);
+                station.Interrupted = true;
+                ++interrupted;
+            }
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    ASSERT_EQ(interrupted, stations.size()) << "the stations did not reach their last round";
+
     size_t total = 0;
-    for (const Station& station : stations) {
-        const auto local = LocalRows(station.History());
-        ASSERT_EQ(local.size(), 4u * kRounds) << station.Name;
-        EXPECT_EQ(ReportedCount(station.History()), static_cast<int64_t>(local.size()));
+    size_t firstSerialJobs = 0;
+    for (PluggedStation& station : stations) {
+        SCOPED_TRACE(station.Bench.Name);
+        const ToolRun run = station.Program->Finish(kGuard);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");  // the server answered: the uploader said nothing
+        const std::vector<json> lines = JsonLines(run.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["event"], "summary");
+        EXPECT_EQ(lines.back()["exit_code"], 0);
+        // Each plug gave one turn and one written job, the last ones too.
+        size_t jobs = 0;
+        for (const auto& [serial, plugs] : station.Plugs) {
+            std::vector<json> done;
+            for (const json& event : Events(lines, "done")) {
+                if (event["serial"] == serial) {
+                    EXPECT_EQ(event["ok"], true) << event;
+                    done.push_back(event);
+                }
+            }
+            EXPECT_EQ(done.size(), plugs) << serial;
+            jobs += plugs;
+        }
+        firstSerialJobs += station.Plugs.at(kPairs[0][0]);
+        for (const BenchDevice& device : FourDevices()) {
+            EXPECT_TRUE(FlashHoldsImage(*station.Bench.Dir, device, ImagePayload(kSmallImage)));
+        }
+
+        const auto local = LocalRows(station.Bench.History());
+        ASSERT_EQ(local.size(), jobs);
+        EXPECT_EQ(ReportedCount(station.Bench.History()), static_cast<int64_t>(jobs));
         for (const auto& [jobId, row] : local) {
-            EXPECT_EQ(row.Start.Station, station.Name);
+            EXPECT_EQ(row.Start.Station, station.Bench.Name);
             EXPECT_EQ(row.Start.Operator, "Иванова");
             EXPECT_EQ(row.Start.Lot, "L-7");
             EXPECT_EQ(row.End.value_or(JobEndRow{}).Result, "written");
         }
-        EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central))) << station.Name;
-        total += local.size();
+        total += jobs;
     }
     EXPECT_GE(total, 200u);
     EXPECT_EQ(CentralCount(central), static_cast<int64_t>(total));
+    const CentralTable server = ServerColumns(central);
+    EXPECT_EQ(server.Rows.size(), total);
+    for (const PluggedStation& station : stations) {
+        EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(station.Bench.History()), server))
+            << station.Bench.Name;
+    }
 
     // One device's jobs from every station, newest first.
     const ToolRun query = RunProgram(
-        Cli(stations[0], central, {"history", "--central", "--serial", "101", "--json"}));
+        Cli(stations[0].Bench, central, {"history", "--central", "--serial", "101", "--json"}));
     ASSERT_EQ(query.ExitCode, 0) << query.Err;
     const std::vector<json> lines = JsonLines(query.Out);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(kStations * kRounds));
+    ASSERT_EQ(lines.size(), firstSerialJobs);
     std::set<std::string> seen;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i]["serial"], "00101");

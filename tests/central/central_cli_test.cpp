@@ -149,6 +149,45 @@ struct PluggedStation {
     }
 };
 
+// Polls until the condition holds; false after the guard.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + kGuard;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+// A station with the first pair plugged in, not yet running.
+PluggedStation MakePluggedStation(const std::string& name) {
+    PluggedStation station;
+    station.Bench = MakeStation(name);
+    station.AllPlugged = station.Bench.Dir->ReadText("bench.ini");
+    station.Bench.Dir->WriteText("bench.ini", BenchWithPair(station.AllPlugged, 0));
+    station.PlugPair();
+    return station;
+}
+
+// Starts korvalin-cli write --all --wait on the station, its events followed.
+void StartStation(PluggedStation& station, const std::string& central) {
+    station.Program = std::make_unique<RunningProgram>(
+        Cli(station.Bench, central,
+            WriteAll(station.Bench, {"--wait", "--operator", "Иванова", "--lot", "L-7"})));
+    station.Feed = std::make_unique<EventFeed>(station.Bench.Dir->Path("run/program.out"));
+}
+
+// Waits until the plugged pair's jobs have ended.
+bool PairDone(PluggedStation& station) {
+    return WaitUntil([&] {
+        station.Feed->Read();
+        return station.PairSeen("done");
+    });
+}
+
 // The next round: the pair whose jobs have ended unplugged, the other plugged in; odd rounds
 // rewrite the file in place, even ones replace it by a rename, as editors save.
 void NextRound(PluggedStation& station) {
@@ -171,18 +210,10 @@ TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
     const std::string central = Server().AdminConnection(NewCentralDatabase("stations"));
     std::vector<PluggedStation> stations;
     for (int s = 0; s < kStations; ++s) {
-        PluggedStation station;
-        station.Bench = MakeStation("line-" + std::to_string(s + 1));
-        station.AllPlugged = station.Bench.Dir->ReadText("bench.ini");
-        station.Bench.Dir->WriteText("bench.ini", BenchWithPair(station.AllPlugged, 0));
-        station.PlugPair();
-        stations.push_back(std::move(station));
+        stations.push_back(MakePluggedStation("line-" + std::to_string(s + 1)));
     }
     for (PluggedStation& station : stations) {
-        station.Program = std::make_unique<RunningProgram>(
-            Cli(station.Bench, central,
-                WriteAll(station.Bench, {"--wait", "--operator", "Иванова", "--lot", "L-7"})));
-        station.Feed = std::make_unique<EventFeed>(station.Bench.Dir->Path("run/program.out"));
+        StartStation(station, central);
     }
 
     // A pair's done events show that the edit which plugged it in (and the other pair out) was
@@ -285,7 +316,10 @@ TEST(CentralStations, StationKilledBetweenCommitAndMark) {
             {"write", station.Dir->File("image.eraw"), "--serial", "101", "--simulate", "--json"},
             {"KORVALIN_TEST_KILL_AFTER_COMMIT=1"}));
     EXPECT_EQ(killed.ExitCode, 128 + 9) << killed.Err << killed.Out;
-    EXPECT_EQ(LocalRows(station.History()).size(), 1u);
+    EXPECT_TRUE(FlashHoldsImage(*station.Dir, FourDevices()[0], ImagePayload(kSmallImage)));
+    const auto first = LocalRows(station.History());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.begin()->second.End.value_or(JobEndRow{}).Result, "written");
     EXPECT_EQ(ReportedCount(station.History()), 0);
     EXPECT_EQ(CentralCount(central), 1);
 
@@ -296,6 +330,88 @@ TEST(CentralStations, StationKilledBetweenCommitAndMark) {
     EXPECT_EQ(ReportedCount(station.History()), 5);
     EXPECT_EQ(CentralCount(central), 5);
     EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central)));
+    EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(station.History()), ServerColumns(central)));
+}
+
+// The server goes away under a running station and comes back: the devices plugged meanwhile are
+// written as ever, one line says the server is gone, one that it is back, and then every job is
+// on the server once.
+TEST(CentralStations, ServerStoppedUnderARunningStationAndStartedAgain) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("restarted"));
+    // Whatever happens here, the next tests find the server running.
+    const std::unique_ptr<void, void (*)(void*)> restart(&Server(),
+                                                         [](void*) { Server().Start(); });
+    PluggedStation station = MakePluggedStation("line-r");
+    StartStation(station, central);
+    const std::string history = station.Bench.History();
+    ASSERT_TRUE(PairDone(station)) << station.Program->OutSoFar();
+    ASSERT_TRUE(WaitUntil([&] { return ReportedCount(history) == 2; }));
+
+    ASSERT_TRUE(Server().Stop());
+    const auto err = [&station] { return station.Bench.Dir->ReadText("run/program.err"); };
+    for (int round = 0; round < 2; ++round) {
+        NextRound(station);
+        ASSERT_TRUE(PairDone(station)) << station.Program->OutSoFar();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return err().find(kUnreachable) != std::string::npos; })) << err();
+    EXPECT_EQ(ReportedCount(history), 2);
+
+    ASSERT_TRUE(Server().Start()) << Server().Error();
+    NextRound(station);
+    ASSERT_TRUE(PairDone(station)) << station.Program->OutSoFar();
+    ASSERT_TRUE(WaitUntil([&] { return ReportedCount(history) == 8; }));
+    station.Program->Signal(SIGINT);
+    const ToolRun run = station.Program->Finish(kGuard);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Count(run.Err, "\n"), 2u) << run.Err;
+    EXPECT_EQ(Count(run.Err, kUnreachable), 1u) << run.Err;
+    EXPECT_EQ(Count(run.Err, "Центральная база снова доступна, отправлено записей: "), 1u)
+        << run.Err;
+    for (const json& done : Events(JsonLines(run.Out), "done")) {
+        EXPECT_EQ(done["ok"], true) << done;
+    }
+
+    const auto local = LocalRows(history);
+    EXPECT_EQ(local.size(), 8u);
+    for (const auto& [jobId, row] : local) {
+        EXPECT_EQ(row.End.value_or(JobEndRow{}).Result, "written");
+    }
+    EXPECT_EQ(ReportedCount(history), 8);
+    EXPECT_EQ(CentralCount(central), 8);
+    EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(history), ServerColumns(central)));
+}
+
+// The same history file goes up twice (a backup put back after its rows went up): sync says what
+// it sent each time, and the server keeps each job once.
+TEST(CentralStations, TheSameHistoryFileUploadedTwiceKeepsEachJobOnce) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("twice"));
+    const Station station = MakeStation("line-t");
+    const std::string unreachable = "host=" + station.Dir->File("") + " port=1 dbname=none";
+    const ToolRun write = RunProgram(Cli(station, unreachable, WriteAll(station)));
+    ASSERT_EQ(write.ExitCode, 0) << write.Err;
+    std::filesystem::copy_file(station.History(), station.Dir->File("backup.sqlite"));
+
+    for (int upload = 0; upload < 2; ++upload) {
+        SCOPED_TRACE(upload);
+        const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+        EXPECT_EQ(sync.ExitCode, 0) << sync.Err;
+        EXPECT_EQ(sync.Out, "отправлено записей: 4, ждут отправки: 0\n");
+        EXPECT_EQ(sync.Err, "");
+        EXPECT_EQ(ReportedCount(station.History()), 4);
+        EXPECT_EQ(CentralCount(central), 4);
+        EXPECT_TRUE(
+            CentralHoldsEveryColumn(StationColumns(station.History()), ServerColumns(central)));
+        std::filesystem::copy_file(station.Dir->File("backup.sqlite"), station.History(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // The station goes on from the backup: its next jobs join the ones already up.
+    const ToolRun next = RunProgram(Cli(station, central, WriteAll(station)));
+    ASSERT_EQ(next.ExitCode, 0) << next.Err;
+    EXPECT_EQ(next.Err, "");
+    EXPECT_EQ(LocalRows(station.History()).size(), 8u);
+    EXPECT_EQ(ReportedCount(station.History()), 8);
+    EXPECT_EQ(CentralCount(central), 8);
+    EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(station.History()), ServerColumns(central)));
 }
 
 // What the operator sees when the server cannot be reached or used: the jobs are written all the

@@ -29,8 +29,10 @@ constexpr int kStations = 8;
 // Each plug round plugs one pair of a station's four devices in and the other pair out: 8
 // stations x 2 devices x 13 rounds = 208 jobs.
 constexpr size_t kPlugRounds = 13;
-// Guards against a hang only: every wait ends on the awaited event.
+// Guards against a hang only: every wait ends on the awaited event. The stations' whole run gets
+// more, for the sanitizers' slower builds.
 constexpr auto kGuard = seconds(120);
+constexpr auto kStationsGuard = seconds(400);
 constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr const char* kUnreachable = "Центральная база недоступна, записи ждут на станции";
 
@@ -219,7 +221,7 @@ TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
     // A pair's done events show that the edit which plugged it in (and the other pair out) was
     // taken, so the next edit can never merge with it. The last pair's turns have begun when
     // SIGINT comes: their jobs end before the station does.
-    const auto giveUp = std::chrono::steady_clock::now() + kGuard;
+    const auto giveUp = std::chrono::steady_clock::now() + kStationsGuard;
     size_t interrupted = 0;
     while (interrupted < stations.size() && std::chrono::steady_clock::now() < giveUp) {
         for (PluggedStation& station : stations) {

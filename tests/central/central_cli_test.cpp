@@ -1,10 +1,18 @@
-// korvalin-cli and the central database, as processes: eight stations uploading their jobs, a
-// station killed between the server's commit and its own mark, sync against a server that cannot
-// be reached or used, init-central run twice, and --central queries across stations.
+// korvalin-cli and the central database, as processes: eight stations in station mode uploading
+// the jobs of their replugged devices, a station killed between the server's commit and its own
+// mark, sync against a server that cannot be reached or used, init-central run twice, and
+// --central queries across stations.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "tests/central/central_support.h"
 #include "tests/cli/cli_fixtures.h"
@@ -18,8 +26,14 @@ using std::chrono::seconds;
 
 constexpr size_t kSmallImage = 6000;
 constexpr int kStations = 8;
-constexpr int kRounds = 7;  // 8 stations x 4 devices x 7 rounds = 224 jobs
+// Each plug round plugs one pair of a station's four devices in and the other pair out: 8
+// stations x 2 devices x 13 rounds = 208 jobs.
+constexpr size_t kPlugRounds = 13;
+// Guards against a hang only: every wait ends on the awaited event. The stations' whole run gets
+// more, for the sanitizers' slower builds.
 constexpr auto kGuard = seconds(120);
+constexpr auto kStationsGuard = seconds(400);
+constexpr auto kPoll = std::chrono::milliseconds(20);
 constexpr const char* kUnreachable = "Центральная база недоступна, записи ждут на станции";
 
 // One station: its bench of four devices, its image and its history file.
@@ -36,13 +50,14 @@ Station MakeStation(const std::string& name) {
     return station;
 }
 
+// The program's stdout and stderr go to a folder of their own, away from the watched bench file.
 ProgramSpec Cli(const Station& station, const std::string& central, std::vector<std::string> args,
                 std::vector<std::string> environment = {}) {
     environment.insert(
         environment.end(),
         {"KORVALIN_SIM=" + station.Dir->File("bench.ini"), "KORVALIN_HISTORY=" + station.History(),
          "KORVALIN_STATION=" + station.Name, "KORVALIN_CENTRAL=" + central});
-    return {KORVALIN_CLI, std::move(args), std::move(environment), station.Dir->Path()};
+    return {KORVALIN_CLI, std::move(args), std::move(environment), station.Dir->Path("run")};
 }
 
 std::vector<std::string> WriteAll(const Station& station, std::vector<std::string> more = {}) {
@@ -60,50 +75,228 @@ size_t Count(const std::string& text, const std::string& piece) {
     return count;
 }
 
-// Eight station processes write their devices round after round and upload as they go: the
-// server ends with every job once, equal to the station's own row.
+// The two pairs of a station's devices that take turns on its bench.
+const std::vector<std::string> kPairs[] = {{"00101", "00202"}, {"00303", "00404"}};
+
+// The bench file's text with one pair plugged in and the other unplugged.
+std::string BenchWithPair(std::string text, size_t pair) {
+    for (const std::string& serial : kPairs[1 - pair]) {
+        const std::string header = "[device-" + serial + "]\n";
+        const auto at = text.find(header);
+        EXPECT_NE(at, std::string::npos) << header;
+        text.insert(at + header.size(), "plugged = no\n");
+    }
+    return text;
+}
+
+// The device and done events a running station has printed, read as they come: the whole lines
+// added since the last look (progress lines passed over unparsed).
+class EventFeed {
+  public:
+    explicit EventFeed(std::filesystem::path out) : out_(std::move(out)) {}
+
+    void Read() {
+        std::ifstream file(out_, std::ios::binary);
+        file.seekg(offset_);
+        const std::string added((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        offset_ += static_cast<std::streamoff>(added.size());
+        partial_ += added;
+        for (size_t end = partial_.find('\n'); end != std::string::npos;
+             end = partial_.find('\n')) {
+            const std::string line = partial_.substr(0, end);
+            partial_.erase(0, end + 1);
+            if (line.find("\"event\":\"progress\"") == std::string::npos) {
+                const json event = json::parse(line, nullptr, false);
+                EXPECT_TRUE(event.is_object()) << line;
+                if (!event.is_object()) {
+                    continue;
+                }
+                ++counts_[{event.value("event", ""), event.value("serial", "")}];
+            }
+        }
+    }
+    size_t Count(const std::string& event, const std::string& serial) const {
+        const auto found = counts_.find({event, serial});
+        return found == counts_.end() ? 0 : found->second;
+    }
+
+  private:
+    std::filesystem::path out_;
+    std::streamoff offset_ = 0;
+    std::string partial_;
+    std::map<std::pair<std::string, std::string>, size_t> counts_;
+};
+
+// A station in station mode whose bench the test replugs round after round.
+struct PluggedStation {
+    Station Bench;
+    std::string AllPlugged;  // the bench file's text with every device plugged in
+    std::unique_ptr<RunningProgram> Program;
+    std::unique_ptr<EventFeed> Feed;
+    size_t Round = 0;                     // round r has pair r % 2 plugged in
+    std::map<std::string, size_t> Plugs;  // plugs of each serial so far
+    bool Interrupted = false;
+
+    const std::vector<std::string>& Pair() const { return kPairs[Round % 2]; }
+    bool PairSeen(const std::string& event) const {
+        return std::all_of(Pair().begin(), Pair().end(), [&](const std::string& serial) {
+            return Feed->Count(event, serial) >= Plugs.at(serial);
+        });
+    }
+    void PlugPair() {
+        for (const std::string& serial : Pair()) {
+            ++Plugs[serial];
+        }
+    }
+};
+
+// Polls until the condition holds; false after the guard.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    const auto giveUp = std::chrono::steady_clock::now() + kGuard;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+// A station with the first pair plugged in, not yet running.
+PluggedStation MakePluggedStation(const std::string& name) {
+    PluggedStation station;
+    station.Bench = MakeStation(name);
+    station.AllPlugged = station.Bench.Dir->ReadText("bench.ini");
+    station.Bench.Dir->WriteText("bench.ini", BenchWithPair(station.AllPlugged, 0));
+    station.PlugPair();
+    return station;
+}
+
+// Starts korvalin-cli write --all --wait on the station, its events followed.
+void StartStation(PluggedStation& station, const std::string& central) {
+    station.Program = std::make_unique<RunningProgram>(
+        Cli(station.Bench, central,
+            WriteAll(station.Bench, {"--wait", "--operator", "Иванова", "--lot", "L-7"})));
+    station.Feed = std::make_unique<EventFeed>(station.Bench.Dir->Path("run/program.out"));
+}
+
+// Waits until the plugged pair's jobs have ended.
+bool PairDone(PluggedStation& station) {
+    return WaitUntil([&] {
+        station.Feed->Read();
+        return station.PairSeen("done");
+    });
+}
+
+// The next round: the pair whose jobs have ended unplugged, the other plugged in; odd rounds
+// rewrite the file in place, even ones replace it by a rename, as editors save.
+void NextRound(PluggedStation& station) {
+    ++station.Round;
+    const std::string text = BenchWithPair(station.AllPlugged, station.Round % 2);
+    const ScratchDir& dir = *station.Bench.Dir;
+    if (station.Round % 2 == 1) {
+        dir.WriteText("bench.ini", text);
+    } else {
+        dir.WriteText("bench.ini.new", text);
+        std::filesystem::rename(dir.Path("bench.ini.new"), dir.Path("bench.ini"));
+    }
+    station.PlugPair();
+}
+
+// Eight stations in station mode, each on its own bench, history file and name, upload to one
+// server while the test replugs their devices; each ends with SIGINT, its last jobs finishing.
+// The server then holds every job once, each column equal to the station's own row.
 TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
     const std::string central = Server().AdminConnection(NewCentralDatabase("stations"));
-    std::vector<Station> stations;
+    std::vector<PluggedStation> stations;
     for (int s = 0; s < kStations; ++s) {
-        stations.push_back(MakeStation("line-" + std::to_string(s + 1)));
+        stations.push_back(MakePluggedStation("line-" + std::to_string(s + 1)));
     }
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<std::unique_ptr<RunningProgram>> running;
-        for (const Station& station : stations) {
-            running.push_back(std::make_unique<RunningProgram>(Cli(
-                station, central, WriteAll(station, {"--operator", "Иванова", "--lot", "L-7"}))));
-        }
-        for (auto& program : running) {
-            const ToolRun run = program->Finish(kGuard);
-            ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
-            EXPECT_EQ(run.Err, "");  // the server answered: the uploader said nothing
-        }
+    for (PluggedStation& station : stations) {
+        StartStation(station, central);
     }
+
+    // A pair's done events show that the edit which plugged it in (and the other pair out) was
+    // taken, so the next edit can never merge with it. The last pair's turns have begun when
+    // SIGINT comes: their jobs end before the station does.
+    const auto giveUp = std::chrono::steady_clock::now() + kStationsGuard;
+    size_t interrupted = 0;
+    while (interrupted < stations.size() && std::chrono::steady_clock::now() < giveUp) {
+        for (PluggedStation& station : stations) {
+            station.Feed->Read();
+            if (station.Interrupted) {
+                continue;
+            }
+            if (station.Round + 1 < kPlugRounds && station.PairSeen("done")) {
+                NextRound(station);
+            } else if (station.Round + 1 == kPlugRounds && station.PairSeen("device")) {
+                station.Program->Signal(SIGINT);
+                station.Interrupted = true;
+                ++interrupted;
+            }
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    ASSERT_EQ(interrupted, stations.size()) << "the stations did not reach their last round";
+
     size_t total = 0;
-    for (const Station& station : stations) {
-        const auto local = LocalRows(station.History());
-        ASSERT_EQ(local.size(), 4u * kRounds) << station.Name;
-        EXPECT_EQ(ReportedCount(station.History()), static_cast<int64_t>(local.size()));
+    size_t firstSerialJobs = 0;
+    for (PluggedStation& station : stations) {
+        SCOPED_TRACE(station.Bench.Name);
+        const ToolRun run = station.Program->Finish(kGuard);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");  // the server answered: the uploader said nothing
+        const std::vector<json> lines = JsonLines(run.Out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["event"], "summary");
+        EXPECT_EQ(lines.back()["exit_code"], 0);
+        // Each plug gave one turn and one written job, the last ones too.
+        size_t jobs = 0;
+        for (const auto& [serial, plugs] : station.Plugs) {
+            std::vector<json> done;
+            for (const json& event : Events(lines, "done")) {
+                if (event["serial"] == serial) {
+                    EXPECT_EQ(event["ok"], true) << event;
+                    done.push_back(event);
+                }
+            }
+            EXPECT_EQ(done.size(), plugs) << serial;
+            jobs += plugs;
+        }
+        firstSerialJobs += station.Plugs.at(kPairs[0][0]);
+        for (const BenchDevice& device : FourDevices()) {
+            EXPECT_TRUE(FlashHoldsImage(*station.Bench.Dir, device, ImagePayload(kSmallImage)));
+        }
+
+        const auto local = LocalRows(station.Bench.History());
+        ASSERT_EQ(local.size(), jobs);
+        EXPECT_EQ(ReportedCount(station.Bench.History()), static_cast<int64_t>(jobs));
         for (const auto& [jobId, row] : local) {
-            EXPECT_EQ(row.Start.Station, station.Name);
+            EXPECT_EQ(row.Start.Station, station.Bench.Name);
             EXPECT_EQ(row.Start.Operator, "Иванова");
             EXPECT_EQ(row.Start.Lot, "L-7");
             EXPECT_EQ(row.Start.Slot, "device-" + row.Start.Serial);  // the bench port
             EXPECT_EQ(row.End.value_or(JobEndRow{}).Result, "written");
         }
-        EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central))) << station.Name;
-        total += local.size();
+        total += jobs;
     }
     EXPECT_GE(total, 200u);
     EXPECT_EQ(CentralCount(central), static_cast<int64_t>(total));
+    const CentralTable server = ServerColumns(central);
+    EXPECT_EQ(server.Rows.size(), total);
+    for (const PluggedStation& station : stations) {
+        EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(station.Bench.History()), server))
+            << station.Bench.Name;
+    }
 
     // One device's jobs from every station, newest first.
     const ToolRun query = RunProgram(
-        Cli(stations[0], central, {"history", "--central", "--serial", "101", "--json"}));
+        Cli(stations[0].Bench, central, {"history", "--central", "--serial", "101", "--json"}));
     ASSERT_EQ(query.ExitCode, 0) << query.Err;
     const std::vector<json> lines = JsonLines(query.Out);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(kStations * kRounds));
+    ASSERT_EQ(lines.size(), firstSerialJobs);
     std::set<std::string> seen;
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i]["serial"], "00101");
@@ -126,7 +319,10 @@ TEST(CentralStations, StationKilledBetweenCommitAndMark) {
             {"write", station.Dir->File("image.eraw"), "--serial", "101", "--simulate", "--json"},
             {"KORVALIN_TEST_KILL_AFTER_COMMIT=1"}));
     EXPECT_EQ(killed.ExitCode, 128 + 9) << killed.Err << killed.Out;
-    EXPECT_EQ(LocalRows(station.History()).size(), 1u);
+    EXPECT_TRUE(FlashHoldsImage(*station.Dir, FourDevices()[0], ImagePayload(kSmallImage)));
+    const auto first = LocalRows(station.History());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.begin()->second.End.value_or(JobEndRow{}).Result, "written");
     EXPECT_EQ(ReportedCount(station.History()), 0);
     EXPECT_EQ(CentralCount(central), 1);
 
@@ -137,6 +333,88 @@ TEST(CentralStations, StationKilledBetweenCommitAndMark) {
     EXPECT_EQ(ReportedCount(station.History()), 5);
     EXPECT_EQ(CentralCount(central), 5);
     EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central)));
+    EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(station.History()), ServerColumns(central)));
+}
+
+// The server goes away under a running station and comes back: the devices plugged meanwhile are
+// written as ever, one line says the server is gone, one that it is back, and then every job is
+// on the server once.
+TEST(CentralStations, ServerStoppedUnderARunningStationAndStartedAgain) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("restarted"));
+    // Whatever happens here, the next tests find the server running.
+    const std::unique_ptr<void, void (*)(void*)> restart(&Server(),
+                                                         [](void*) { Server().Start(); });
+    PluggedStation station = MakePluggedStation("line-r");
+    StartStation(station, central);
+    const std::string history = station.Bench.History();
+    ASSERT_TRUE(PairDone(station)) << station.Program->OutSoFar();
+    ASSERT_TRUE(WaitUntil([&] { return ReportedCount(history) == 2; }));
+
+    ASSERT_TRUE(Server().Stop());
+    const auto err = [&station] { return station.Bench.Dir->ReadText("run/program.err"); };
+    for (int round = 0; round < 2; ++round) {
+        NextRound(station);
+        ASSERT_TRUE(PairDone(station)) << station.Program->OutSoFar();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return err().find(kUnreachable) != std::string::npos; })) << err();
+    EXPECT_EQ(ReportedCount(history), 2);
+
+    ASSERT_TRUE(Server().Start()) << Server().Error();
+    NextRound(station);
+    ASSERT_TRUE(PairDone(station)) << station.Program->OutSoFar();
+    ASSERT_TRUE(WaitUntil([&] { return ReportedCount(history) == 8; }));
+    station.Program->Signal(SIGINT);
+    const ToolRun run = station.Program->Finish(kGuard);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(Count(run.Err, "\n"), 2u) << run.Err;
+    EXPECT_EQ(Count(run.Err, kUnreachable), 1u) << run.Err;
+    EXPECT_EQ(Count(run.Err, "Центральная база снова доступна, отправлено записей: "), 1u)
+        << run.Err;
+    for (const json& done : Events(JsonLines(run.Out), "done")) {
+        EXPECT_EQ(done["ok"], true) << done;
+    }
+
+    const auto local = LocalRows(history);
+    EXPECT_EQ(local.size(), 8u);
+    for (const auto& [jobId, row] : local) {
+        EXPECT_EQ(row.End.value_or(JobEndRow{}).Result, "written");
+    }
+    EXPECT_EQ(ReportedCount(history), 8);
+    EXPECT_EQ(CentralCount(central), 8);
+    EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(history), ServerColumns(central)));
+}
+
+// The same history file goes up twice (a backup put back after its rows went up): sync says what
+// it sent each time, and the server keeps each job once.
+TEST(CentralStations, TheSameHistoryFileUploadedTwiceKeepsEachJobOnce) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("twice"));
+    const Station station = MakeStation("line-t");
+    const std::string unreachable = "host=" + station.Dir->File("") + " port=1 dbname=none";
+    const ToolRun write = RunProgram(Cli(station, unreachable, WriteAll(station)));
+    ASSERT_EQ(write.ExitCode, 0) << write.Err;
+    std::filesystem::copy_file(station.History(), station.Dir->File("backup.sqlite"));
+
+    for (int upload = 0; upload < 2; ++upload) {
+        SCOPED_TRACE(upload);
+        const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+        EXPECT_EQ(sync.ExitCode, 0) << sync.Err;
+        EXPECT_EQ(sync.Out, "отправлено записей: 4, ждут отправки: 0\n");
+        EXPECT_EQ(sync.Err, "");
+        EXPECT_EQ(ReportedCount(station.History()), 4);
+        EXPECT_EQ(CentralCount(central), 4);
+        EXPECT_TRUE(
+            CentralHoldsEveryColumn(StationColumns(station.History()), ServerColumns(central)));
+        std::filesystem::copy_file(station.Dir->File("backup.sqlite"), station.History(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    // The station goes on from the backup: its next jobs join the ones already up.
+    const ToolRun next = RunProgram(Cli(station, central, WriteAll(station)));
+    ASSERT_EQ(next.ExitCode, 0) << next.Err;
+    EXPECT_EQ(next.Err, "");
+    EXPECT_EQ(LocalRows(station.History()).size(), 8u);
+    EXPECT_EQ(ReportedCount(station.History()), 8);
+    EXPECT_EQ(CentralCount(central), 8);
+    EXPECT_TRUE(CentralHoldsEveryColumn(StationColumns(station.History()), ServerColumns(central)));
 }
 
 // What the operator sees when the server cannot be reached or used: the jobs are written all the

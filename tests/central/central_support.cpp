@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <regex>
+#include <set>
 
 #include "history/central_query.h"
 #include "history/central_schema.h"
@@ -35,6 +38,63 @@ class ServerEnvironment final : public ::testing::Environment {
 
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
+
+// The station's columns under another name on the server, and the station's own ones.
+const std::map<std::string, std::string> kServerNames = {{"id", "local_id"}};
+const std::set<std::string> kStationOnly = {"reported"};
+
+constexpr const char* kTimeType = "timestamp with time zone";
+const std::set<std::string> kFloatTypes = {"double precision", "real"};
+
+std::string HexFloat(const std::string& text) {
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%a", std::strtod(text.c_str(), nullptr));
+    return hex;
+}
+
+// A UTC time as the station writes it ("2026-12-16T07:00:00.005Z") to the microsecond, the shape
+// the server's times are read in; other text is left as it is.
+std::string Microseconds(const std::string& text) {
+    static const std::regex stamp(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)(?:\.(\d{1,6}))?Z)");
+    std::smatch parts;
+    if (!std::regex_match(text, parts, stamp)) {
+        return text;
+    }
+    std::string fraction = parts[2].str();
+    fraction.resize(6, '0');
+    return parts[1].str() + "." + fraction + "Z";
+}
+
+// The value of a column of the given server type in the one shape both sides are compared in.
+std::optional<std::string> Comparable(const std::optional<std::string>& value,
+                                      const std::string& type) {
+    if (!value.has_value()) {
+        return value;
+    }
+    if (type == kTimeType) {
+        return Microseconds(*value);
+    }
+    return kFloatTypes.count(type) != 0 ? HexFloat(*value) : *value;
+}
+
+std::string Shown(const std::optional<std::string>& value) {
+    return value.has_value() ? "'" + *value + "'" : "NULL";
+}
+
+std::optional<std::string> SqliteValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_NULL:
+            return std::nullopt;
+        case SQLITE_FLOAT: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(statement, column));
+            return text;
+        }
+        default:
+            return std::string(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+    }
+}
 
 }  // namespace
 
@@ -180,6 +240,97 @@ std::string RowText(const HistoryRow& row) {
         if (RowText(found->second) != RowText(row)) {
             return ::testing::AssertionFailure() << "differs:\n  station " << RowText(row)
                                                  << "\n  server  " << RowText(found->second);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::map<std::string, ColumnValues> StationColumns(const std::string& path) {
+    std::map<std::string, ColumnValues> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    const bool opened =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT * FROM jobs", -1, &statement, nullptr) == SQLITE_OK;
+    EXPECT_TRUE(opened) << path << ": " << sqlite3_errmsg(db);
+    while (opened && sqlite3_step(statement) == SQLITE_ROW) {
+        ColumnValues row;
+        for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+            const std::string name = sqlite3_column_name(statement, column);
+            const auto renamed = kServerNames.find(name);
+            if (kStationOnly.count(name) == 0) {
+                row[renamed == kServerNames.end() ? name : renamed->second] =
+                    SqliteValue(statement, column);
+            }
+        }
+        rows[row["job_id"].value_or("")] = row;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+CentralTable ServerColumns(const std::string& connection) {
+    CentralTable table;
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(connection, &fault);
+    EXPECT_NE(central, nullptr) << fault.Detail;
+    if (central == nullptr) {
+        return table;
+    }
+    const PgResult columns = central->Run(
+        "SELECT column_name::text, data_type::text FROM information_schema.columns "
+        "WHERE table_name = 'korvalin_jobs' ORDER BY ordinal_position",
+        {}, &fault);
+    EXPECT_TRUE(columns) << fault.Detail;
+    std::vector<std::string> names;
+    std::string select;
+    for (const PgValues& column : CentralConnection::Rows(columns)) {
+        const std::string& name = column[0].value_or("");
+        table.Types[name] = column[1].value_or("");
+        names.push_back(name);
+        const std::string quoted = "\"" + name + "\"";
+        select +=
+            (select.empty() ? "" : ", ") +
+            (table.Types[name] == kTimeType
+                 ? "to_char(" + quoted + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"')"
+                 : quoted + "::text");
+    }
+    const PgResult all = central->Run("SELECT " + select + " FROM korvalin_jobs", {}, &fault);
+    EXPECT_TRUE(all) << fault.Detail;
+    for (const PgValues& values : CentralConnection::Rows(all)) {
+        ColumnValues row;
+        for (size_t i = 0; i < names.size(); ++i) {
+            row[names[i]] = values[i];
+        }
+        const std::string jobId = row["job_id"].value_or("");
+        EXPECT_EQ(table.Rows.count(jobId), 0u) << "twice on the server: " << jobId;
+        table.Rows[jobId] = row;
+    }
+    return table;
+}
+
+::testing::AssertionResult CentralHoldsEveryColumn(const std::map<std::string, ColumnValues>& local,
+                                                   const CentralTable& central) {
+    for (const auto& [jobId, row] : local) {
+        const auto found = central.Rows.find(jobId);
+        if (found == central.Rows.end()) {
+            return ::testing::AssertionFailure() << "not on the server: job " << jobId;
+        }
+        for (const auto& [name, value] : row) {
+            const auto type = central.Types.find(name);
+            if (type == central.Types.end()) {
+                return ::testing::AssertionFailure()
+                       << "column " << name << " is not on the server";
+            }
+            const auto there = found->second.find(name);
+            const std::optional<std::string> server =
+                there == found->second.end() ? std::nullopt : there->second;
+            if (Comparable(value, type->second) != Comparable(server, type->second)) {
+                return ::testing::AssertionFailure()
+                       << "job " << jobId << ", column " << name << ": station " << Shown(value)
+                       << ", server " << Shown(server);
+            }
         }
     }
     return ::testing::AssertionSuccess();

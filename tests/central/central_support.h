@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,26 @@ std::string RowText(const HistoryRow& row);
 // other row of the station.
 ::testing::AssertionResult CentralHoldsEveryRow(const std::map<std::string, HistoryRow>& local,
                                                 const std::map<std::string, HistoryRow>& central);
+
+// Each column of a row by its name, its value as text; nullopt for NULL.
+using ColumnValues = std::map<std::string, std::optional<std::string>>;
+
+// Every row of the station's jobs table, every column as the file holds it, by job id. The row's
+// number is named local_id, as on the server, and the station's own upload mark is left out.
+std::map<std::string, ColumnValues> StationColumns(const std::string& path);
+
+// Every row of the central table, every column, by job id; its columns' types by name.
+struct CentralTable {
+    std::map<std::string, std::string> Types;
+    std::map<std::string, ColumnValues> Rows;
+};
+CentralTable ServerColumns(const std::string& connection);
+
+// Every local row is in the central table, each of its columns there with an equal value: times
+// as the same instant, numbers as the same value, everything else as the same text. Columns only
+// the server has (the slot, the upload time) are not compared.
+::testing::AssertionResult CentralHoldsEveryColumn(const std::map<std::string, ColumnValues>& local,
+                                                   const CentralTable& central);
 
 // A database of its own with the central tables made.
 std::string NewCentralDatabase(const std::string& stem);

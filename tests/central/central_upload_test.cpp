@@ -1,7 +1,8 @@
-// The upload against a real server: rows equal field for field, a backup uploaded twice, a missing
-// table, a wrong password, the server stopped in the middle and started again, the server
-// unreachable from the start, and the role that may only insert and select.
+// The upload against a real server: rows equal field for field and column by column, a backup
+// uploaded twice, a missing table, a wrong password, the server stopped in the middle and started
+// again, the server unreachable from the start, and the role that may only insert and select.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <mutex>
@@ -93,6 +94,58 @@ TEST(CentralUpload, EveryRowArrivesOnceEqualFieldForField) {
     EXPECT_TRUE(CentralHoldsEveryRow(local, CentralRows(central)));
     // Nothing waits: a second pass sends nothing.
     EXPECT_EQ(UploadOnce(history, central).Uploaded, 0);
+}
+
+// The column by column comparison the station tests rely on: equal rows pass; a difference in any
+// column, a job the server lacks, or a column the station has and the server not, each fails and
+// is named.
+TEST(CentralUpload, EveryColumnIsComparedWithTheServer) {
+    ScratchDir dir;
+    const std::string fresh = dir.File("fresh.sqlite");
+    FillHistory(fresh, "line-1", 3);
+    const std::string database = NewCentralDatabase("columns");
+    const std::string central = Server().AdminConnection(database);
+
+    struct Change {
+        const char* ServerSql;   // run on the server after the upload; empty for none
+        const char* StationSql;  // run on the station's file after the upload; empty for none
+        const char* Named;       // a piece of the failure's text
+    };
+    const Change changes[] = {
+        {"", "", ""},
+        {"UPDATE korvalin_jobs SET started_at = started_at + interval '1 millisecond'", "",
+         "column started_at"},
+        {"UPDATE korvalin_jobs SET finished_at = finished_at + interval '1 microsecond'", "",
+         "column finished_at"},
+        {"UPDATE korvalin_jobs SET seconds = seconds * (1 + 1e-15)", "", "column seconds"},
+        {"UPDATE korvalin_jobs SET local_id = local_id + 100", "", "column local_id"},
+        {"UPDATE korvalin_jobs SET message = message || ' '", "", "column message"},
+        {"UPDATE korvalin_jobs SET result = NULL", "", "column result"},
+        {"DELETE FROM korvalin_jobs WHERE local_id = 2", "", "not on the server"},
+        {"", "ALTER TABLE jobs ADD COLUMN fixture TEXT", "column fixture is not on the server"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.Named);
+        const std::string history = dir.File("station.sqlite");
+        std::filesystem::copy_file(fresh, history,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Server().Sql(database, "TRUNCATE korvalin_jobs"));
+        ASSERT_EQ(UploadOnce(history, central).Uploaded, 3);
+        if (*change.ServerSql != 0) {
+            ASSERT_TRUE(Server().Sql(database, change.ServerSql)) << Server().Error();
+        }
+        if (*change.StationSql != 0) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(history.c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, change.StationSql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const ::testing::AssertionResult compared =
+            CentralHoldsEveryColumn(StationColumns(history), ServerColumns(central));
+        EXPECT_EQ(static_cast<bool>(compared), *change.Named == 0) << compared.message();
+        EXPECT_NE(std::string(compared.message()).find(change.Named), std::string::npos)
+            << compared.message();
+    }
 }
 
 // The uploader's pause between batches is given each batch's processor time, and a stop there

@@ -94,7 +94,7 @@ PgValues UploadValues(const HistoryRow& row) {
                        s.PayloadSha256,
                        s.Operator,
                        s.Lot,
-                       s.Slot.empty() ? std::nullopt : std::optional<std::string>(s.Slot)};
+                       s.Slot};
     if (row.End.has_value()) {
         const JobEndRow& e = *row.End;
         // The shortest text that reads back as the same double.

@@ -157,10 +157,11 @@ TEST(CentralRows, ValuesGoUpAsTextAndReadBackTheSame) {
 TEST(CentralRows, AnUnfinishedRowHasNullEndsAndABadNumberIsRefused) {
     HistoryRow row = FinishedRow();
     row.End.reset();
-    row.Start.Slot.clear();  // an unknown slot goes up as NULL as well
+    row.Start.Slot.clear();  // an unknown slot goes up empty, as the station keeps it
     PgValues values = UploadValues(row);
     ASSERT_EQ(values.size(), CentralColumns().size());
-    for (size_t i = 18; i < values.size(); ++i) {
+    EXPECT_EQ(values[18], std::optional<std::string>(""));
+    for (size_t i = 19; i < values.size(); ++i) {
         EXPECT_FALSE(values[i].has_value()) << CentralColumns()[i].Name;
     }
     EXPECT_EQ(CentralColumns()[18].Name, "slot");

@@ -1,12 +1,15 @@
-// korvalin-gang-bench: four simulated devices written at once by the station engine,
-// with the realistic latency model, against one device alone. Prints the gang's wall time over
-// the single device's (goal: at most 1.10) and the process's CPU time over the gang's wall time
-// (goal: at most 0.10).
+// korvalin-gang-bench: eight simulated devices written at once by the station engine, with the
+// realistic latency model, against one device alone. Prints the gang's wall time over the single
+// device's (goal: at most 1.10), the process's CPU time over the gang's wall time (goal: at most
+// 0.10), and one job's own time with a consumer of its events that stalls 500 ms in every second
+// over the same job with a free consumer (goal: at most 1.01).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/simulated_backend.h"
@@ -18,7 +21,10 @@
 namespace korvalin {
 namespace {
 
-constexpr size_t kGangSize = 4;
+constexpr size_t kGangSize = 8;
+// The stalling consumer: this long busy in every kStallPeriod.
+constexpr auto kStall = std::chrono::milliseconds(500);
+constexpr auto kStallPeriod = std::chrono::seconds(1);
 constexpr uint32_t kDefaultImageBytes = 0x76000;  // the whole writable range of SectorMap30
 
 // Counts the jobs that ended well; shows nothing.
@@ -31,12 +37,13 @@ class CountingEvents final : public IStationEvents {
         std::fprintf(stderr, "%s: %s\n", refusal.Serial.c_str(), refusal.Message.c_str());
     }
     void JobStarted(const JobStartValue&) override {}
-    void Progress(const JobProgressValue&) override {}
-    void LogLine(const JobLogLine&) override {}
+    void Progress(const JobProgressValue&) override { MaybeStall(); }
+    void LogLine(const JobLogLine&) override { MaybeStall(); }
     void Warning(const std::string&, const std::string&, const std::string&) override {}
     void Outcome(const DeviceOutcomeValue& outcome) override {
         const bool ok = outcome.Result == DeviceResult::Written;
         Written += ok ? 1 : 0;
+        JobSeconds = std::max(JobSeconds, outcome.JobSeconds);
         if (!ok) {
             std::fprintf(stderr, "%s: %s\n", outcome.Serial.c_str(), outcome.Message.c_str());
         }
@@ -49,7 +56,23 @@ class CountingEvents final : public IStationEvents {
     void RunWarning(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
+    // A consumer that stalls kStall in every kStallPeriod, as a front end busy painting might.
+    void MaybeStall() {
+        if (!Stalls) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextStall_) {
+            std::this_thread::sleep_for(kStall);
+            nextStall_ = now + kStallPeriod;
+        }
+    }
+    bool Stalls = false;
     size_t Written = 0;
+    double JobSeconds = 0;  // the longest job's own time
+
+  private:
+    std::chrono::steady_clock::time_point nextStall_{};
 };
 
 // Random bytes without a block of only 0xFF, so that no job shows a warning.
@@ -67,11 +90,12 @@ CurrentImage RandomImage(uint32_t size) {
 
 struct Figures {
     double WallSeconds = 0;
+    double JobSeconds = 0;
     double CpuSeconds = 0;
     bool AllWritten = false;
 };
 
-Figures WriteAtOnce(size_t devices, const CurrentImage& image) {
+Figures WriteAtOnce(size_t devices, const CurrentImage& image, bool stallingConsumer = false) {
     std::vector<SimDeviceConfig> configs(devices);
     for (size_t i = 0; i < devices; ++i) {
         configs[i].Serial = "0010" + std::to_string(i + 1);
@@ -84,6 +108,7 @@ Figures WriteAtOnce(size_t devices, const CurrentImage& image) {
         return {};
     }
     CountingEvents events;
+    events.Stalls = stallingConsumer;
     StationOptions options;
     options.Action = StationAction::Write;
     options.All = true;
@@ -93,8 +118,8 @@ Figures WriteAtOnce(size_t devices, const CurrentImage& image) {
     const auto start = std::chrono::steady_clock::now();
     station.Run();
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double>(end - start).count(), CpuSeconds() - cpuBefore,
-            events.Written == devices};
+    return {std::chrono::duration<double>(end - start).count(), events.JobSeconds,
+            CpuSeconds() - cpuBefore, events.Written == devices};
 }
 
 int Run(int argc, char** argv) {
@@ -103,13 +128,18 @@ int Run(int argc, char** argv) {
     const CurrentImage image = RandomImage(size);
     const Figures alone = WriteAtOnce(1, image);
     const Figures gang = WriteAtOnce(kGangSize, image);
+    const Figures stalled = WriteAtOnce(1, image, true);
     std::fprintf(stderr, "korvalin-gang-bench: %u bytes on SectorMap30, 1 and %zu devices\n", size,
                  kGangSize);
     std::printf("alone_wall_s %.3f\n", alone.WallSeconds);
     std::printf("gang_wall_s %.3f\n", gang.WallSeconds);
     std::printf("gang_over_alone %.4f\n", gang.WallSeconds / alone.WallSeconds);
     std::printf("gang_cpu_share %.4f\n", gang.CpuSeconds / gang.WallSeconds);
-    return alone.AllWritten && gang.AllWritten ? 0 : 1;
+    // One job's own time with its events taken by a consumer that stalls half of every second,
+    // over the same job with a free consumer.
+    std::printf("stalled_job_s %.3f\n", stalled.JobSeconds);
+    std::printf("stalled_consumer_ratio %.4f\n", stalled.JobSeconds / alone.JobSeconds);
+    return alone.AllWritten && gang.AllWritten && stalled.AllWritten ? 0 : 1;
 }
 
 }  // namespace

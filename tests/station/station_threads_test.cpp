@@ -13,6 +13,7 @@
 #include "link/clock.h"
 #include "station/station.h"
 #include "tests/image/container_samples.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -51,9 +52,15 @@ class RecordingEvents final : public IStationEvents {
         const std::lock_guard lock(mutex_);
         ++progress_;
         lastProgress_ = progress;
+        if (progress.Percent >= 100) {
+            events_.push_back("full " + progress.Serial);
+        }
         changed_.notify_all();
     }
-    void LogLine(const JobLogLine& /*line*/) override {}
+    void LogLine(const JobLogLine& line) override {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(line.Line);
+    }
     void Warning(const std::string& serial, const std::string& /*slot*/,
                  const std::string& text) override {
         Add("warning " + serial + " " + text);
@@ -91,6 +98,10 @@ class RecordingEvents final : public IStationEvents {
         const std::lock_guard lock(mutex_);
         return lastProgress_;
     }
+    std::vector<std::string> Lines() {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
 
   private:
     void Add(std::string event) {
@@ -103,6 +114,7 @@ class RecordingEvents final : public IStationEvents {
     std::vector<std::string> events_;
     int progress_ = 0;
     JobProgressValue lastProgress_;
+    std::vector<std::string> lines_;
 };
 
 SimDeviceConfig Device(const std::string& serial, SimLatency latency) {
@@ -238,6 +250,35 @@ TEST(StationThreads, AFirstInterruptLetsTheRunningJobFinish) {
     EXPECT_EQ(events.Count("done 00101 ok"), 1);
     EXPECT_EQ(events.Count("device 00202"), 0);
     EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+}
+
+// The job's lines and its full bar come before its outcome, as the job wrote them.
+TEST(StationThreads, AJobsLinesAndFullBarComeBeforeItsOutcome) {
+    std::string error;
+    auto backend =
+        SimulatedBackend::WithDevices(RealClock(), {Device("00101", SimLatency::None)}, &error);
+    ASSERT_TRUE(backend) << error;
+    const CurrentImage image = Image(6000);
+    RecordingEvents events;
+    Station station(
+        {*backend, events, WriteOptions(false, milliseconds(500)), &image, RealClock(), nullptr});
+
+    const StationSummary summary = station.Run();
+
+    EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
+    const std::vector<std::string> seen = events.Events();
+    const auto full = std::find(seen.begin(), seen.end(), "full 00101");
+    const auto done = std::find(seen.begin(), seen.end(), "done 00101 ok");
+    ASSERT_NE(full, seen.end());
+    ASSERT_NE(done, seen.end());
+    EXPECT_LT(full - seen.begin(), done - seen.begin());
+    const JobProgressValue bar = events.LastProgress();
+    EXPECT_EQ(bar.BlocksDone, bar.BlocksTotal);
+    EXPECT_GT(bar.BlocksTotal, 0u);
+    const std::vector<std::string> lines = events.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines.front().find(OperatorText(TextId::JobStarted)), std::string::npos);
+    EXPECT_NE(lines.back().find(OperatorText(TextId::JobFinished)), std::string::npos);
 }
 
 // Stopping one device ends its job alone: the other device is written, the stopped one is

@@ -1,51 +1,78 @@
-// korvalin-gang-bench: four simulated devices written at once by the command line's device run,
-// with the realistic latency model, against one device alone. Prints the gang's wall time over
-// the single device's (goal: at most 1.10) and the process's CPU time over the gang's wall time
-// (goal: at most 0.10).
+// korvalin-gang-bench: eight simulated devices written at once by the station engine, with the
+// realistic latency model, against one device alone. Prints the gang's wall time over the single
+// device's (goal: at most 1.10), the process's CPU time over the gang's wall time (goal: at most
+// 0.10), and one job's own time with a consumer of its events that stalls 500 ms in every second
+// over the same job with a free consumer (goal: at most 1.01).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/simulated_backend.h"
 #include "bench/cpu_time.h"
-#include "cli/device_run.h"
 #include "flash/write_outcome.h"
 #include "link/clock.h"
+#include "station/station.h"
 
 namespace korvalin {
 namespace {
 
-constexpr size_t kGangSize = 4;
+constexpr size_t kGangSize = 8;
+// The stalling consumer: this long busy in every kStallPeriod.
+constexpr auto kStall = std::chrono::milliseconds(500);
+constexpr auto kStallPeriod = std::chrono::seconds(1);
 constexpr uint32_t kDefaultImageBytes = 0x76000;  // the whole writable range of SectorMap30
 
 // Counts the jobs that ended well; shows nothing.
-class CountingOutput final : public cli::IRunOutput {
+class CountingEvents final : public IStationEvents {
   public:
-    void DeviceFound(const cli::ListedDevice&) override {}
-    void Identified(const cli::DeviceIdentity&) override {}
-    void Refused(const std::string& serial, const std::string& reason) override {
-        std::fprintf(stderr, "%s: %s\n", serial.c_str(), reason.c_str());
+    void Attached(const AttachedDevice&) override {}
+    void TurnStarted(const AttachedDevice&) override {}
+    void Identified(const DeviceIdentity&) override {}
+    void Refused(const Refusal& refusal) override {
+        std::fprintf(stderr, "%s: %s\n", refusal.Serial.c_str(), refusal.Message.c_str());
     }
-    void Progress(const std::string&, int32_t, int32_t) override {}
-    void Warning(const std::string&, const std::string&) override {}
-    void Done(const cli::JobDone& done) override {
-        Written += done.Ok ? 1 : 0;
-        if (!done.Ok) {
-            std::fprintf(stderr, "%s: %s\n", done.Serial.c_str(), done.Message.c_str());
+    void JobStarted(const JobStartValue&) override {}
+    void Progress(const JobProgressValue&) override { MaybeStall(); }
+    void LogLine(const JobLogLine&) override { MaybeStall(); }
+    void Warning(const std::string&, const std::string&, const std::string&) override {}
+    void Outcome(const DeviceOutcomeValue& outcome) override {
+        const bool ok = outcome.Result == DeviceResult::Written;
+        Written += ok ? 1 : 0;
+        JobSeconds = std::max(JobSeconds, outcome.JobSeconds);
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n", outcome.Serial.c_str(), outcome.Message.c_str());
         }
     }
+    void Detached(const std::string&, const std::string&) override {}
     void Interrupted(int) override {}
-    void Error(const std::string& message) override {
+    void RunError(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     void RunWarning(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
-    void Summary(const cli::RunSummary&) override {}
+    // A consumer that stalls kStall in every kStallPeriod, as a front end busy painting might.
+    void MaybeStall() {
+        if (!Stalls) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextStall_) {
+            std::this_thread::sleep_for(kStall);
+            nextStall_ = now + kStallPeriod;
+        }
+    }
+    bool Stalls = false;
     size_t Written = 0;
+    double JobSeconds = 0;  // the longest job's own time
+
+  private:
+    std::chrono::steady_clock::time_point nextStall_{};
 };
 
 // Random bytes without a block of only 0xFF, so that no job shows a warning.
@@ -63,11 +90,12 @@ CurrentImage RandomImage(uint32_t size) {
 
 struct Figures {
     double WallSeconds = 0;
+    double JobSeconds = 0;
     double CpuSeconds = 0;
     bool AllWritten = false;
 };
 
-Figures WriteAtOnce(size_t devices, const CurrentImage& image) {
+Figures WriteAtOnce(size_t devices, const CurrentImage& image, bool stallingConsumer = false) {
     std::vector<SimDeviceConfig> configs(devices);
     for (size_t i = 0; i < devices; ++i) {
         configs[i].Serial = "0010" + std::to_string(i + 1);
@@ -79,18 +107,19 @@ Figures WriteAtOnce(size_t devices, const CurrentImage& image) {
         std::fprintf(stderr, "korvalin-gang-bench: %s\n", error.c_str());
         return {};
     }
-    CountingOutput output;
-    cli::CliOptions options;
-    options.Action = cli::Command::Write;
+    CountingEvents events;
+    events.Stalls = stallingConsumer;
+    StationOptions options;
+    options.Action = StationAction::Write;
     options.All = true;
-    cli::DeviceRun run({*backend, output, options, &image, RealClock()});
+    Station station({*backend, events, options, &image, RealClock(), nullptr});
 
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    run.Run();
+    station.Run();
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double>(end - start).count(), CpuSeconds() - cpuBefore,
-            output.Written == devices};
+    return {std::chrono::duration<double>(end - start).count(), events.JobSeconds,
+            CpuSeconds() - cpuBefore, events.Written == devices};
 }
 
 int Run(int argc, char** argv) {
@@ -99,13 +128,18 @@ int Run(int argc, char** argv) {
     const CurrentImage image = RandomImage(size);
     const Figures alone = WriteAtOnce(1, image);
     const Figures gang = WriteAtOnce(kGangSize, image);
+    const Figures stalled = WriteAtOnce(1, image, true);
     std::fprintf(stderr, "korvalin-gang-bench: %u bytes on SectorMap30, 1 and %zu devices\n", size,
                  kGangSize);
     std::printf("alone_wall_s %.3f\n", alone.WallSeconds);
     std::printf("gang_wall_s %.3f\n", gang.WallSeconds);
     std::printf("gang_over_alone %.4f\n", gang.WallSeconds / alone.WallSeconds);
     std::printf("gang_cpu_share %.4f\n", gang.CpuSeconds / gang.WallSeconds);
-    return alone.AllWritten && gang.AllWritten ? 0 : 1;
+    // One job's own time with its events taken by a consumer that stalls half of every second,
+    // over the same job with a free consumer.
+    std::printf("stalled_job_s %.3f\n", stalled.JobSeconds);
+    std::printf("stalled_consumer_ratio %.4f\n", stalled.JobSeconds / alone.JobSeconds);
+    return alone.AllWritten && gang.AllWritten && stalled.AllWritten ? 0 : 1;
 }
 
 }  // namespace

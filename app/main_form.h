@@ -25,10 +25,10 @@
 #include "image/container.h"
 #include "image/version.h"
 #include "link/clock.h"
-#include "link/discovery.h"
-#include "link/operator_report.h"
 #include "link/transport.h"
 #include "station/device_constants.h"
+#include "station/discovery.h"
+#include "station/operator_report.h"
 #include "text/text_id.h"
 
 class QCloseEvent;

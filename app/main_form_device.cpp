@@ -13,9 +13,9 @@
 #include "app/posted_report.h"
 #include "app/text_codec.h"
 #include "flash/map_choice_note.h"
-#include "link/discovery.h"
-#include "link/identification.h"
 #include "link/trace.h"
+#include "station/discovery.h"
+#include "station/identification.h"
 #include "text/render.h"
 
 namespace korvalin {

@@ -7,7 +7,7 @@
 
 #include "app/main_form.h"
 #include "app/text_codec.h"
-#include "link/service_query.h"
+#include "station/service_query.h"
 
 namespace korvalin {
 

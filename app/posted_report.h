@@ -4,7 +4,7 @@
 #include <string>
 
 #include "flash/main_thread.h"
-#include "link/operator_report.h"
+#include "station/operator_report.h"
 
 namespace korvalin {
 

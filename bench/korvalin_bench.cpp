@@ -17,8 +17,8 @@
 #include "flash/packet_port.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
-#include "link/identification.h"
 #include "link/transport.h"
+#include "station/identification.h"
 #include "text/render.h"
 
 namespace korvalin {

@@ -23,8 +23,8 @@
 #include "history/job_history.h"
 #include "history/job_id.h"
 #include "history/upload_pass.h"
-#include "link/identification.h"
 #include "link/transport.h"
+#include "station/identification.h"
 #include "tests/support/postgres_server.h"
 
 namespace korvalin {

@@ -16,8 +16,8 @@
 #include "cli/signal_watch.h"
 #include "cli/station_output.h"
 #include "history/job_recording.h"
-#include "link/discovery.h"
 #include "station/device_constants.h"
+#include "station/discovery.h"
 #include "station/station.h"
 #include "text/render.h"
 

@@ -8,7 +8,7 @@
 #include "history/history_db.h"
 #include "history/history_location.h"
 #include "history/job_recording.h"
-#include "link/discovery.h"
+#include "station/discovery.h"
 #include "text/render.h"
 
 namespace korvalin::cli {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/discovery.h"
+#include "station/discovery.h"
 
 namespace korvalin {
 

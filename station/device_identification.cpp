@@ -6,8 +6,8 @@
 
 #include "flash/map_choice_note.h"
 #include "flash/sector_map.h"
-#include "link/discovery.h"
-#include "link/identification.h"
+#include "station/discovery.h"
+#include "station/identification.h"
 
 namespace korvalin {
 namespace {

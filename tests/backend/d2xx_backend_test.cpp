@@ -10,9 +10,9 @@
 
 #include "image/version.h"
 #include "link/clock.h"
-#include "link/discovery.h"
-#include "link/identification.h"
-#include "tests/link/recording_report.h"
+#include "station/discovery.h"
+#include "station/identification.h"
+#include "tests/station/recording_report.h"
 #include "text/language.h"
 #include "text/render.h"
 

@@ -15,8 +15,6 @@
 #include "flash/packet_port.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
-#include "link/discovery.h"
-#include "link/identification.h"
 #include "link/packet.h"
 #include "link/transport.h"
 #include "link/virtual_clock.h"
@@ -24,6 +22,8 @@
 #include "sim/fault_script.h"
 #include "sim/flash_file.h"
 #include "sim/sim_bench.h"
+#include "station/discovery.h"
+#include "station/identification.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {

@@ -13,13 +13,13 @@
 #include "flash/packet_port.h"
 #include "flash/sector_map.h"
 #include "flash/write_firmware.h"
-#include "link/discovery.h"
-#include "link/identification.h"
 #include "link/transport.h"
 #include "recording_window.h"
 #include "sim/fault_script.h"
 #include "sim_far_end.h"
 #include "station/device_constants.h"
+#include "station/discovery.h"
+#include "station/identification.h"
 #include "tests/bridge/fake_ftdi_bench.h"
 
 namespace korvalin::test {

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "link/service_query.h"
 #include "link/transport.h"
 #include "link/virtual_clock.h"
 #include "sim/bench_config.h"
 #include "sim/sim_bench.h"
 #include "sim_test_support.h"
+#include "station/service_query.h"
 
 namespace korvalin {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "link/bridge.h"
 #include "link/clock.h"
-#include "link/operator_report.h"
 #include "link/transport.h"
+#include "station/operator_report.h"
 
 namespace korvalin {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "image/version.h"
-#include "link/operator_report.h"
 #include "link/transport.h"
+#include "station/operator_report.h"
 #include "text/text_id.h"
 
 namespace korvalin {

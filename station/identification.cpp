@@ -1,5 +1,5 @@
 // The identification queries and the boot-loader start command.
-#include "link/identification.h"
+#include "station/identification.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The service exchange.
-#include "link/service_query.h"
+#include "station/service_query.h"
 
 #include <span>
 #include <vector>

@@ -1,5 +1,5 @@
 // The service exchange and the caption it gives.
-#include "link/service_query.h"
+#include "station/service_query.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/operator_report.h"
+#include "station/operator_report.h"
 
 namespace korvalin::test {
 

@@ -1,5 +1,5 @@
 // Finding the device among the listed bridge devices, and the presence check.
-#include "link/discovery.h"
+#include "station/discovery.h"
 #include "station/device_constants.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
-#include "tests/link/recording_report.h"
+#include "tests/station/recording_report.h"
 
 namespace korvalin::test {
 namespace {

@@ -1,5 +1,5 @@
 // Identification of the device and the boot-loader start, every failure path included.
-#include "link/identification.h"
+#include "station/identification.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
-#include "tests/link/recording_report.h"
+#include "tests/station/recording_report.h"
 #include "tests/support/boot_loader_reply.h"
 
 namespace korvalin::test {

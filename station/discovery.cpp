@@ -1,5 +1,5 @@
 // The device enumeration and the presence check.
-#include "link/discovery.h"
+#include "station/discovery.h"
 
 #include "image/decimal_scan.h"
 

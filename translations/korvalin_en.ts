@@ -587,6 +587,94 @@
         <source>FT_SetTimeouts завершился с кодом %1</source>
         <translation>FT_SetTimeouts failed with status %1</translation>
     </message>
+    <message>
+        <source>Нет прибора</source>
+        <translation>No device</translation>
+    </message>
+    <message>
+        <source>Подключён</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Опознание</source>
+        <translation>Identifying</translation>
+    </message>
+    <message>
+        <source>Готов к прошивке</source>
+        <translation>Ready to write</translation>
+    </message>
+    <message>
+        <source>Прошивка %1 %</source>
+        <translation>Writing %1 %</translation>
+    </message>
+    <message>
+        <source>Прошит</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Защищённые сектора не записаны</source>
+        <translation>Protected sectors not written</translation>
+    </message>
+    <message>
+        <source>Переподключите прибор</source>
+        <translation>Reconnect the device</translation>
+    </message>
+    <message>
+        <source>Отказ</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>Остановлено</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Не записаны защищённые сектора %1</source>
+        <translation>Protected sectors %1 were not written</translation>
+    </message>
+    <message>
+        <source>Загрузчик запущен: отключите и снова подключите прибор</source>
+        <translation>The boot loader was started: unplug the device and plug it in again</translation>
+    </message>
+    <message>
+        <source>Предыдущий %1: %2</source>
+        <translation>Previous %1: %2</translation>
+    </message>
+    <message>
+        <source>Файл станции %1 не прочитан: %2</source>
+        <translation>The station file %1 was not read: %2</translation>
+    </message>
+    <message>
+        <source>Файл станции %1, строка %2: ожидается [раздел] или ключ = значение</source>
+        <translation>The station file %1, line %2: expected [section] or key = value</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: неизвестный ключ %2 в разделе [%3]</source>
+        <translation>The station file %1: unknown key %2 in section [%3]</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: неизвестный раздел [%2]</source>
+        <translation>The station file %1: unknown section [%2]</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: ключ %2 в разделе [%3] задан дважды</source>
+        <translation>The station file %1: key %2 in section [%3] is given twice</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: имя места %2 дано двум портам</source>
+        <translation>The station file %1: the slot name %2 is given to two ports</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: у порта %2 пустое имя</source>
+        <translation>The station file %1: port %2 has an empty name</translation>
+    </message>
+    <message>
+        <source>Файл станции %1, ключ central: %2</source>
+        <translation>The station file %1, key central: %2</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -675,6 +675,78 @@
         <source>Файл станции %1, ключ central: %2</source>
         <translation>The station file %1, key central: %2</translation>
     </message>
+    <message>
+        <source>Korvalin — станция %1</source>
+        <translation>Korvalin — station %1</translation>
+    </message>
+    <message>
+        <source>Выбрать образ…</source>
+        <translation>Choose image…</translation>
+    </message>
+    <message>
+        <source>Образ не выбран: выберите файл .eraw или перетащите его в окно</source>
+        <translation>No image chosen: choose an .eraw file or drop it on the window</translation>
+    </message>
+    <message>
+        <source>Образ: %1 — %2, дата %3, SHA-256 %4</source>
+        <translation>Image: %1 — %2, date %3, SHA-256 %4</translation>
+    </message>
+    <message>
+        <source>Образ %1 не принят: %2</source>
+        <translation>The image %1 was refused: %2</translation>
+    </message>
+    <message>
+        <source>Прошивать подключаемые</source>
+        <translation>Write on plug-in</translation>
+    </message>
+    <message>
+        <source>Не прошивать подключаемые</source>
+        <translation>Stop writing on plug-in</translation>
+    </message>
+    <message>
+        <source>Прошить все подключённые</source>
+        <translation>Write all present</translation>
+    </message>
+    <message>
+        <source>Перепрошить неудачные</source>
+        <translation>Re-write failed</translation>
+    </message>
+    <message>
+        <source>Прошито: %1   Ошибок: %2   Выход: %3 %   Приборов в час: %4</source>
+        <translation>Written: %1   Failed: %2   Yield: %3 %   Devices per hour: %4</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Прибор %1, прошивка %2, загрузчик %3, карта %4</source>
+        <translation>Device %1, firmware %2, boot loader %3, map %4</translation>
+    </message>
+    <message>
+        <source>Образ %1, %2 с</source>
+        <translation>Image %1, %2 s</translation>
+    </message>
+    <message>
+        <source>Место %1: %2</source>
+        <translation>Slot %1: %2</translation>
+    </message>
+    <message>
+        <source>Журнал места %1</source>
+        <translation>Log of slot %1</translation>
+    </message>
+    <message>
+        <source>Прошивать сразу: приборы, найденные при запуске, и каждый подключённый</source>
+        <translation>Write at once: the devices found at start and each one plugged in</translation>
+    </message>
+    <message>
+        <source>Файл образа .eraw</source>
+        <translation>The .eraw image file</translation>
+    </message>
+    <message>
+        <source>Идёт прошивка: образ можно сменить после её окончания</source>
+        <translation>Writing in progress: the image can be changed when it ends</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

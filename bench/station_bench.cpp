@@ -99,7 +99,8 @@ WindowRun RunWindow(const std::string& image, const std::string& history) {
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(kProbeMs);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        lateMs.push_back(std::max(0.0, sinceProbe.nsecsElapsed() / 1e6 - kProbeMs));
+        lateMs.push_back(
+            std::max(0.0, static_cast<double>(sinceProbe.nsecsElapsed()) / 1e6 - kProbeMs));
         sinceProbe.restart();
     });
     const double cpuBefore = CpuSeconds();

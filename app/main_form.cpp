@@ -99,7 +99,7 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
     ConnectHandlers();
     FindDevTimer->start();
     // The fields hold their initial values from their declarations; then these.
-    DeviceDescription = "Velmorant";
+    DeviceDescription = std::string(kDeviceDescription);
     LoadEmbeddedImage();
     ReadCommandLineSwitches();
     try {

@@ -28,6 +28,7 @@
 #include "link/discovery.h"
 #include "link/operator_report.h"
 #include "link/transport.h"
+#include "station/device_constants.h"
 #include "text/text_id.h"
 
 class QCloseEvent;
@@ -53,8 +54,9 @@ struct MainFormDeps {
     std::function<std::optional<std::vector<uint8_t>>()> EmbeddedImage;
     // The bridge backend; null: the program's own, chosen by the "simulate" switch.
     IBridgeBackend* Backend = nullptr;
-    IClock* Clock = nullptr;      // null: the real clock
-    int FindDevIntervalMs = 500;  // the device-search timer: the first search and each re-armed one
+    IClock* Clock = nullptr;  // null: the real clock
+    int FindDevIntervalMs = static_cast<int>(
+        kSettleTime.count());  // the device-search timer: the first search and each re-armed one
 };
 
 // The window's heights are given as outer heights of a framed window; Qt sizes the client area.

@@ -1,4 +1,4 @@
-// korvalin-gang-bench: four simulated devices written at once by the command line's device run,
+// korvalin-gang-bench: four simulated devices written at once by the station engine,
 // with the realistic latency model, against one device alone. Prints the gang's wall time over
 // the single device's (goal: at most 1.10) and the process's CPU time over the gang's wall time
 // (goal: at most 0.10).
@@ -11,9 +11,9 @@
 
 #include "backend/simulated_backend.h"
 #include "bench/cpu_time.h"
-#include "cli/device_run.h"
 #include "flash/write_outcome.h"
 #include "link/clock.h"
+#include "station/station.h"
 
 namespace korvalin {
 namespace {
@@ -22,29 +22,33 @@ constexpr size_t kGangSize = 4;
 constexpr uint32_t kDefaultImageBytes = 0x76000;  // the whole writable range of SectorMap30
 
 // Counts the jobs that ended well; shows nothing.
-class CountingOutput final : public cli::IRunOutput {
+class CountingEvents final : public IStationEvents {
   public:
-    void DeviceFound(const cli::ListedDevice&) override {}
-    void Identified(const cli::DeviceIdentity&) override {}
-    void Refused(const std::string& serial, const std::string& reason) override {
-        std::fprintf(stderr, "%s: %s\n", serial.c_str(), reason.c_str());
+    void Attached(const AttachedDevice&) override {}
+    void TurnStarted(const AttachedDevice&) override {}
+    void Identified(const DeviceIdentity&) override {}
+    void Refused(const Refusal& refusal) override {
+        std::fprintf(stderr, "%s: %s\n", refusal.Serial.c_str(), refusal.Message.c_str());
     }
-    void Progress(const std::string&, int32_t, int32_t) override {}
-    void Warning(const std::string&, const std::string&) override {}
-    void Done(const cli::JobDone& done) override {
-        Written += done.Ok ? 1 : 0;
-        if (!done.Ok) {
-            std::fprintf(stderr, "%s: %s\n", done.Serial.c_str(), done.Message.c_str());
+    void JobStarted(const JobStartValue&) override {}
+    void Progress(const JobProgressValue&) override {}
+    void LogLine(const JobLogLine&) override {}
+    void Warning(const std::string&, const std::string&, const std::string&) override {}
+    void Outcome(const DeviceOutcomeValue& outcome) override {
+        const bool ok = outcome.Result == DeviceResult::Written;
+        Written += ok ? 1 : 0;
+        if (!ok) {
+            std::fprintf(stderr, "%s: %s\n", outcome.Serial.c_str(), outcome.Message.c_str());
         }
     }
+    void Detached(const std::string&, const std::string&) override {}
     void Interrupted(int) override {}
-    void Error(const std::string& message) override {
+    void RunError(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
     void RunWarning(const std::string& message) override {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
-    void Summary(const cli::RunSummary&) override {}
     size_t Written = 0;
 };
 
@@ -79,18 +83,18 @@ Figures WriteAtOnce(size_t devices, const CurrentImage& image) {
         std::fprintf(stderr, "korvalin-gang-bench: %s\n", error.c_str());
         return {};
     }
-    CountingOutput output;
-    cli::CliOptions options;
-    options.Action = cli::Command::Write;
+    CountingEvents events;
+    StationOptions options;
+    options.Action = StationAction::Write;
     options.All = true;
-    cli::DeviceRun run({*backend, output, options, &image, RealClock()});
+    Station station({*backend, events, options, &image, RealClock(), nullptr});
 
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    run.Run();
+    station.Run();
     const auto end = std::chrono::steady_clock::now();
     return {std::chrono::duration<double>(end - start).count(), CpuSeconds() - cpuBefore,
-            output.Written == devices};
+            events.Written == devices};
 }
 
 int Run(int argc, char** argv) {

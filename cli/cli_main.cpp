@@ -7,14 +7,18 @@
 #include <memory>
 
 #include "backend/bridge_backend.h"
-#include "cli/device_run.h"
+#include "cli/device_choice.h"
 #include "cli/history_command.h"
 #include "cli/human_output.h"
 #include "cli/image_load.h"
-#include "cli/job_recording.h"
 #include "cli/json_output.h"
+#include "cli/run_summary.h"
 #include "cli/signal_watch.h"
+#include "cli/station_output.h"
+#include "history/job_recording.h"
 #include "link/discovery.h"
+#include "station/device_constants.h"
+#include "station/station.h"
 #include "text/render.h"
 
 namespace korvalin::cli {
@@ -42,15 +46,31 @@ ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
 
 ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
                        const CurrentImage* image, IJobRecord* record) {
-    DeviceRun::Setup setup{backend, output, options, image, RealClock()};
-    setup.Record = record;
-    DeviceRun run(setup);
+    StationOutput events(output, options.Action);
+    StationSetup setup{backend, events, StationOptionsOf(options), image, RealClock(), record};
+    Station station(setup);
     SignalWatch signals;
     std::string error;
-    if (!signals.Start([&run](int /*signal*/) { run.Interrupt(); }, &error)) {
+    if (!signals.Start([&station](int /*signal*/) { station.Interrupt(); }, &error)) {
         output.Error(error);
     }
-    return run.Run();
+    const RunSummary summary = SummaryOf(station.Run(), options.Action, options.Wait);
+    output.Summary(summary);
+    return summary.Code;
+}
+
+// A write's job record: the history's warning is a run warning, the uploader's lines go to err,
+// whole lines at a time.
+std::unique_ptr<IJobRecord> OpenCliJobRecord(IRunOutput& output, const CliOptions& options,
+                                             std::ostream& err) {
+    JobRecordSetup setup;
+    setup.Operator = options.Operator;
+    setup.Lot = options.Lot;
+    setup.Warning = [&output](const std::string& line) { output.RunWarning(line); };
+    setup.UploaderLine = [&err](const std::string& line) {
+        err << ("korvalin-cli: " + line + "\n") << std::flush;
+    };
+    return OpenJobRecord(setup);
 }
 
 // Lost output never stops a run: its jobs end and are recorded, and then the exit code says that
@@ -101,7 +121,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     // Only a write's jobs are recorded; the history is opened once the image is known good.
     const std::unique_ptr<IJobRecord> record =
-        options.Action == Command::Write ? OpenJobRecord(*output, options, err) : nullptr;
+        options.Action == Command::Write ? OpenCliJobRecord(*output, options, err) : nullptr;
     const ExitCode code =
         options.Action == Command::List
             ? ListDevices(backend->Bridge(), *output)

@@ -1,61 +1,41 @@
-// Choosing the devices a command works on.
+// Choosing the devices a command works on: the station's choice, its refusal as an exit code.
 #include "cli/device_choice.h"
 
-#include <algorithm>
-
-#include "link/discovery.h"
-#include "text/render.h"
+#include "station/device_choice.h"
 
 namespace korvalin::cli {
 
-namespace {
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+StationOptions StationOptionsOf(const CliOptions& options) {
+    StationOptions station;
+    station.Action =
+        options.Action == Command::Write ? StationAction::Write : StationAction::Identify;
+    station.Serial = options.Serial;
+    station.All = options.All;
+    station.Wait = options.Wait;
+    station.CheckVersion = !options.DontCheckVersion;
+    station.Source = kSourceCli;
+    return station;
 }
 
-std::string SerialList(const std::vector<ListedDevice>& devices) {
-    std::string list;
-    for (const ListedDevice& device : devices) {
-        list += (list.empty() ? "" : ", ") + device.Serial;
-    }
-    return list;
-}
-
-}  // namespace
-
-bool SerialMatches(std::string_view listed, std::string_view given) {
-    if (listed == given) {
-        return true;
-    }
-    const int32_t number = SerialNumberFromText(listed);
-    return AllDigits(given) && number != 0 && number == SerialNumberFromText(given);
+ExitCode ChoiceExitCode(bool severalDevices) {
+    return severalDevices ? ExitCode::Usage : ExitCode::NoDevice;
 }
 
 DeviceChoice ChooseDevices(const std::vector<ListedDevice>& listed, const CliOptions& options) {
-    std::vector<ListedDevice> named;
+    std::vector<AttachedDevice> attached;
     for (const ListedDevice& device : listed) {
-        if (!options.Serial || SerialMatches(device.Serial, *options.Serial)) {
-            named.push_back(device);
-        }
+        attached.push_back({device.Serial, {}, device.Location});
     }
-    if (options.Wait) {
-        return {named, ExitCode::Ok, {}};  // the others may still be plugged in
+    const StationChoice choice = korvalin::ChooseDevices(attached, StationOptionsOf(options));
+    DeviceChoice result;
+    for (const AttachedDevice& device : choice.Devices) {
+        result.Devices.push_back({device.Serial, device.Location});
     }
-    if (options.Serial && named.empty()) {
-        return {{}, ExitCode::NoDevice, OperatorText(TextId::CliNoSuchSerial, {*options.Serial})};
+    if (choice.Refusal != ChoiceRefusal::None) {
+        result.Code = ChoiceExitCode(choice.Refusal == ChoiceRefusal::Several);
+        result.Message = Render(choice.Message);
     }
-    if (named.empty()) {
-        return {{}, ExitCode::NoDevice, OperatorText(TextId::CliNoDeviceAttached)};
-    }
-    if (options.Serial) {
-        named.resize(1);  // "123" may name both "123" and "00123": the first listed
-    }
-    if (named.size() > 1 && !options.All) {
-        return {{}, ExitCode::Usage, OperatorText(TextId::CliSeveralDevices, {SerialList(named)})};
-    }
-    return {named, ExitCode::Ok, {}};
+    return result;
 }
 
 }  // namespace korvalin::cli

@@ -7,12 +7,18 @@
 
 #include "cli/cli_options.h"
 #include "cli/run_events.h"
+#include "station/device_choice.h"
+#include "station/station.h"
 
 namespace korvalin::cli {
 
-// True when given names the listed serial: the listed text itself, or the number the window
-// shows for it (given all digits, "123" names "00123").
-bool SerialMatches(std::string_view listed, std::string_view given);
+using korvalin::SerialMatches;
+
+// The station's options for identify and write.
+StationOptions StationOptionsOf(const CliOptions& options);
+
+// The exit code of a refused choice: several devices is a usage error, none is NoDevice.
+ExitCode ChoiceExitCode(bool severalDevices);
 
 struct DeviceChoice {
     std::vector<ListedDevice> Devices;  // empty when refused

@@ -3,15 +3,18 @@
 #include <ostream>
 
 #include "cli/history_command.h"
-#include "cli/job_recording.h"
+#include "history/job_recording.h"
 #include "text/render.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
-std::unique_ptr<IJobRecord> OpenJobRecord(IRunOutput& /*output*/, const CliOptions& /*options*/,
-                                          std::ostream& /*err*/) {
+std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& /*setup*/) {
     return std::make_unique<NullJobRecord>();
 }
+
+}  // namespace korvalin
+
+namespace korvalin::cli {
 
 ExitCode RunHistoryCommand(const CliOptions& /*options*/, std::ostream& /*out*/,
                            std::ostream& err) {

@@ -7,12 +7,12 @@
 
 #include "cli/history_command.h"
 #include "cli/history_format.h"
-#include "cli/job_recording.h"
 #include "history/central_config.h"
 #include "history/central_query.h"
 #include "history/central_schema.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
+#include "history/job_recording.h"
 #include "history/upload_pass.h"
 #include "text/render.h"
 

@@ -5,9 +5,9 @@
 
 #include "cli/history_central_command.h"
 #include "cli/history_format.h"
-#include "cli/job_recording.h"
 #include "history/history_db.h"
 #include "history/history_location.h"
+#include "history/job_recording.h"
 #include "link/discovery.h"
 #include "text/render.h"
 

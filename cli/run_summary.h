@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/run_events.h"
+#include "station/station.h"
 
 namespace korvalin::cli {
 
@@ -11,5 +12,9 @@ namespace korvalin::cli {
 // failed, else 1 when the image was refused for a device, else 0. An empty run (no device was
 // worked on) is 3.
 ExitCode DevicesExitCode(const std::vector<DeviceOutcome>& outcomes, bool jobsCutShort);
+
+// The summary of a station's run of action: its outcomes and its exit code. A run with --wait
+// that worked on no device and was not cut short ends well.
+RunSummary SummaryOf(const StationSummary& station, Command action, bool wait);
 
 }  // namespace korvalin::cli

@@ -3,6 +3,7 @@
 #include "flash/write_firmware.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -77,12 +78,15 @@ void TWriteFirmware::Run() {
     // (50 us) would stretch each of them by several percent.
     prctl(PR_SET_TIMERSLACK, kJobTimerSlackNs, 0UL, 0UL, 0UL);
 #endif
+    const auto begun = std::chrono::steady_clock::now();
     try {
         Execute();
     } catch (...) {
         // Only a failing hand-over of the closing lines gets here; the outcome stays a failure.
         success_ = false;
     }
+    elapsedSeconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     links_.MainThread.Post([this] { Complete(); });
 }
 
@@ -176,11 +180,21 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
 }
 
 void TWriteFirmware::LogStep(const std::string& text) {
+    if (feed_ != nullptr) {
+        feed_->Line(ElapsedPrefix(links_.Clock.TickMs(), startTick_) + text);
+        return;
+    }
     pendingLog_ = text;
     links_.MainThread.Synchronize([this] { FlushLog(); });
 }
 
 void TWriteFirmware::ProgressStep() {
+    if (feed_ != nullptr) {
+        feed_->Progress(counters_.DoneBlocks, counters_.TotalBlocks,
+                        ProgressPercent(counters_.DoneBlocks, counters_.TotalBlocks),
+                        currentSector_);
+        return;
+    }
     links_.MainThread.Synchronize([this] { UpdateProgress(); });
 }
 

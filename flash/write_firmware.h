@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "flash/job_feed.h"
 #include "flash/job_window.h"
 #include "flash/main_thread.h"
 #include "flash/packet_port.h"
@@ -45,6 +46,11 @@ class TWriteFirmware final : private IStepReport {
     bool SetFirmware(const uint8_t* image, uint32_t size, const TFirmwareVersion& loaderVersion,
                      const TFirmwareVersion& deviceVersion);
     void SetOnTerminate(TerminateHandler handler) { onTerminate_ = std::move(handler); }
+    // Main thread, before Start: the job hands its log lines and bar to feed on its own thread and
+    // goes on at once, instead of waiting for the main thread at each; the window then gets only
+    // the warning. Null (the default): every line and bar move through the window, as the job
+    // waits.
+    void SetFeed(IJobFeed* feed) { feed_ = feed; }
     // When set, the job deletes itself right after its completion event (create it with new).
     void SetFreeOnTerminate(bool free) { freeOnTerminate_ = free; }
     // Starts the thread that runs Execute; a second call does nothing.
@@ -69,6 +75,9 @@ class TWriteFirmware final : private IStepReport {
     WriteOutcome Outcome() const;
     const JobImage& Image() const { return image_; }
     const JobCounters& Counters() const { return counters_; }
+    // The job's own time on its thread, from its start to the end of its body; read after
+    // Execute has returned.
+    double ElapsedSeconds() const { return elapsedSeconds_; }
     // The sector the walk is at, -1 before it begins; any thread.
     int32_t CurrentSector() const { return currentSector_; }
 
@@ -91,6 +100,8 @@ class TWriteFirmware final : private IStepReport {
     std::atomic<bool> terminated_{false};
     std::atomic<int32_t> currentSector_{-1};
     bool freeOnTerminate_ = false;
+    IJobFeed* feed_ = nullptr;
+    double elapsedSeconds_ = 0;
     TerminateHandler onTerminate_;
     std::thread thread_;
 };

@@ -79,6 +79,9 @@ class IBridge {
     // Where the device at an enumeration index is attached, for a person to find it (the tty node
     // on Linux). Empty when nothing is listed there or the backend has no such place.
     virtual std::string ListLocation(uint32_t /*index*/) { return {}; }
+    // Where the device at index is attached, stable across re-plugs into the same port (USB port
+    // path, location id, bench port); empty when unknown.
+    virtual std::string ListSlot(uint32_t /*index*/) { return {}; }
 };
 
 // A text as the bridge library lists it: up to its first zero byte.

@@ -15,9 +15,6 @@
 
 namespace korvalin {
 
-// The USB description of the bridge inside a supported device.
-inline constexpr std::string_view kDeviceDescription = "Velmorant";
-
 // The search's result: the index, serial number and serial text of the first listed device whose
 // description matched; Found false when there was none.
 struct FoundDevice {

@@ -59,12 +59,17 @@ void Pause(IClock& clock, uint32_t ms, const std::stop_token& stop) {
     }
 }
 
+void Say(const IdentificationNotes& notes, NoteKind kind, TextId id,
+         std::vector<std::string> args = {}) {
+    notes({kind, id, std::move(args)});
+}
+
 enum class StartOutcome { TryAgain, Answered };
 
 // Tells application firmware to start the boot loader, and reports what it answered.
-StartOutcome StartBootLoader(DeviceLink& link, IOperatorReport& report, Buffer& buffer) {
-    report.AddLog(OperatorText(TextId::NoVersionReply));
-    report.AddLog(OperatorText(TextId::SendingLoaderStart));
+StartOutcome StartBootLoader(DeviceLink& link, const IdentificationNotes& notes, Buffer& buffer) {
+    Say(notes, NoteKind::Log, TextId::NoVersionReply);
+    Say(notes, NoteKind::Log, TextId::SendingLoaderStart);
     const auto* command = reinterpret_cast<const uint8_t*>(kStartBootLoader.data());
     if (!link.SendPacket(command, static_cast<uint32_t>(kStartBootLoader.size()))) {
         return StartOutcome::TryAgain;
@@ -72,27 +77,27 @@ StartOutcome StartBootLoader(DeviceLink& link, IOperatorReport& report, Buffer& 
     const int32_t count = link.ReceivePacket(buffer.data(), static_cast<uint32_t>(buffer.size()),
                                              kStartCommandTimeoutMs);
     if (count <= 0) {
-        report.AddLog(OperatorText(TextId::NoAnswer));
+        Say(notes, NoteKind::Log, TextId::NoAnswer);
         return StartOutcome::TryAgain;
     }
     const std::span<const uint8_t> answer = Received(buffer, count);
     if (BeginsWith(answer, kStarted)) {
-        report.AddLog(OperatorText(TextId::LoaderStarted));
-        report.ShowResult(OperatorText(TextId::Reconnect), false);
+        Say(notes, NoteKind::Log, TextId::LoaderStarted);
+        Say(notes, NoteKind::Result, TextId::Reconnect);
         return StartOutcome::Answered;
     }
     if (BeginsWith(answer, kStartError)) {
-        report.ShowError(OperatorText(TextId::LoaderStartFailed));
+        Say(notes, NoteKind::Error, TextId::LoaderStartFailed);
     }
     const auto end = std::find(answer.begin(), answer.end(), uint8_t{0});
-    report.AddLog(OperatorText(TextId::UnknownAnswer, {std::string(answer.begin(), end)}));
+    Say(notes, NoteKind::Log, TextId::UnknownAnswer, {std::string(answer.begin(), end)});
     return StartOutcome::Answered;
 }
 
 // Asks for the firmware version until a whole reply comes (a reply cut short, split past the
 // receive or longer than it states counts as none), or the firmware answers the text command, or
 // the attempts run out. The reply's length, or -1.
-int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& buffer,
+int32_t AskFirmwareVersion(DeviceLink& link, const IdentificationNotes& notes, Buffer& buffer,
                            const std::stop_token& stop) {
     const std::vector<uint8_t> request = BuildRequest(cmdGetFirmwareVersion, kQuerySector, 0);
     for (int attempt = 0; attempt < kFirmwareVersionAttempts && !stop.stop_requested(); ++attempt) {
@@ -102,7 +107,7 @@ int32_t AskFirmwareVersion(DeviceLink& link, IOperatorReport& report, Buffer& bu
             if (IsWholeReply(Received(buffer, count))) {
                 return count;
             }
-            if (StartBootLoader(link, report, buffer) == StartOutcome::Answered) {
+            if (StartBootLoader(link, notes, buffer) == StartOutcome::Answered) {
                 return -1;
             }
         }
@@ -154,26 +159,46 @@ bool AskLoader(DeviceLink& link, Buffer& buffer, TFirmwareVersion& loaderVersion
 
 }  // namespace
 
-void QueryDeviceInfo(DeviceLink& link, IOperatorReport& report, TFirmwareVersion& deviceVersion,
-                     TFirmwareVersion& loaderVersion, std::stop_token stop) {
+void QueryDeviceInfo(DeviceLink& link, const IdentificationNotes& notes,
+                     TFirmwareVersion& deviceVersion, TFirmwareVersion& loaderVersion,
+                     std::stop_token stop) {
     deviceVersion = {};
     loaderVersion = {};
     if (!link.OpenDevice()) {
         return;
     }
     Buffer buffer(kReplyBufferBytes);
-    const int32_t count = AskFirmwareVersion(link, report, buffer, stop);
+    const int32_t count = AskFirmwareVersion(link, notes, buffer, stop);
     if (IsValidReply(cmdGetFirmwareVersion, Received(buffer, count))) {
         ParseVersion(deviceVersion, ReplyText(Received(buffer, count)));
         if (!AskLoader(link, buffer, loaderVersion, stop)) {
             // Nothing is known for sure: the device is not identified and cannot be written.
             deviceVersion = {};
             loaderVersion = {};
-            report.AddLog(OperatorText(TextId::LoaderRepliesGarbled));
-            report.ShowError(OperatorText(TextId::LoaderRepliesGarbled));
+            Say(notes, NoteKind::Log, TextId::LoaderRepliesGarbled);
+            Say(notes, NoteKind::Error, TextId::LoaderRepliesGarbled);
         }
     }
     link.CloseDevice();
+}
+
+void QueryDeviceInfo(DeviceLink& link, IOperatorReport& report, TFirmwareVersion& deviceVersion,
+                     TFirmwareVersion& loaderVersion, std::stop_token stop) {
+    const IdentificationNotes notes = [&report](const IdentificationNote& note) {
+        const std::string text = RenderText(note.Id, note.Args, OperatorLanguage());
+        switch (note.Kind) {
+            case NoteKind::Log:
+                report.AddLog(text);
+                break;
+            case NoteKind::Error:
+                report.ShowError(text);
+                break;
+            case NoteKind::Result:
+                report.ShowResult(text, false);
+                break;
+        }
+    };
+    QueryDeviceInfo(link, notes, deviceVersion, loaderVersion, std::move(stop));
 }
 
 }  // namespace korvalin

@@ -13,6 +13,7 @@
 #include "history/job_record.h"
 #include "image/container.h"
 #include "link/clock.h"
+#include "station/device_constants.h"
 #include "station/station_events.h"
 
 namespace korvalin {
@@ -25,11 +26,11 @@ struct StationOptions {
                                         // text); unset with All
     bool All = false;                   // every matching device
     bool Wait = false;                  // go on until interrupted, following plugs and unplugs
-    bool Armed = true;                  // with Wait: each device plugged in later gets its turn
-    bool CheckVersion = true;           // false: --dontcheckversion
-    std::string Source = "cli";         // the history's source column
+    bool Armed = true;           // with Wait: each device present or plugged in later gets its turn
+    bool CheckVersion = true;    // false: --dontcheckversion
+    std::string Source = "cli";  // the history's source column
     // After a device change the search waits this long for the burst of changes to end.
-    std::chrono::milliseconds SettleTime = std::chrono::milliseconds(500);
+    std::chrono::milliseconds SettleTime = kSettleTime;
 };
 
 struct StationSetup {
@@ -45,8 +46,9 @@ struct StationSetup {
 struct StationSummary {
     std::vector<DeviceOutcomeValue> Outcomes;  // in the order the devices ended
     bool NoDeviceChosen = false;               // the choice refused (none, several, unknown)
-    bool PlugWatchFailed = false;              // Wait asked, but device changes cannot be heard
-    bool CutShort = false;                     // the second interrupt ended running jobs
+    bool SeveralDevices = false;   // with NoDeviceChosen: several matched and none was named
+    bool PlugWatchFailed = false;  // Wait asked, but device changes cannot be heard
+    bool CutShort = false;         // the second interrupt ended running jobs
 };
 
 class Station {

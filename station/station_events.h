@@ -66,7 +66,8 @@ struct DeviceOutcomeValue {
     int32_t LastStatus = 0;
     std::vector<uint16_t> ProtectedSectors;
     JobCounters Counters;
-    double Seconds = 0;
+    double Seconds = 0;     // from the job's start to its end, as the station saw them
+    double JobSeconds = 0;  // the job's own time on its thread, without the hand-overs
 };
 
 class IStationEvents {

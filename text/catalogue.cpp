@@ -257,6 +257,8 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "ещё один прибор с серийным номером %1 пропущен")},
     Entry{TextId::CliInterruptedBeforeJob,
           QT_TRANSLATE_NOOP("CoreText", "прервано до начала прошивки")},
+    Entry{TextId::JobStopped, QT_TRANSLATE_NOOP("CoreText", "прошивка остановлена оператором")},
+    Entry{TextId::JobLinesDropped, QT_TRANSLATE_NOOP("CoreText", "строк журнала пропущено: %1")},
     Entry{TextId::CliHistoryNotBuilt,
           QT_TRANSLATE_NOOP("CoreText", "история прошивок не входит в эту сборку")},
     Entry{TextId::CliHistoryUnreadable,

@@ -152,6 +152,9 @@ enum class TextId {
     CliPlugNotHeard,
     CliDuplicateSerial,
     CliInterruptedBeforeJob,
+    // The station: one device's job stopped by the operator; log lines a job's reader dropped.
+    JobStopped,
+    JobLinesDropped,
     // korvalin-cli history: its errors and the headings of its table.
     CliHistoryNotBuilt,
     CliHistoryUnreadable,

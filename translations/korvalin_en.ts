@@ -292,6 +292,14 @@
         <translation>interrupted before the job started</translation>
     </message>
     <message>
+        <source>прошивка остановлена оператором</source>
+        <translation>the job was stopped by the operator</translation>
+    </message>
+    <message>
+        <source>строк журнала пропущено: %1</source>
+        <translation>log lines dropped: %1</translation>
+    </message>
+    <message>
         <source>история прошивок не входит в эту сборку</source>
         <translation>history is not part of this build</translation>
     </message>

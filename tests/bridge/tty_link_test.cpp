@@ -9,6 +9,7 @@
 #include "link/packet.h"
 #include "link/transport.h"
 #include "link/virtual_clock.h"
+#include "station/device_constants.h"
 #include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/link/recording_report.h"
 

@@ -19,6 +19,7 @@
 #include "recording_window.h"
 #include "sim/fault_script.h"
 #include "sim_far_end.h"
+#include "station/device_constants.h"
 #include "tests/bridge/fake_ftdi_bench.h"
 
 namespace korvalin::test {

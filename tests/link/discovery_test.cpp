@@ -1,5 +1,6 @@
 // Finding the device among the listed bridge devices, and the presence check.
 #include "link/discovery.h"
+#include "station/device_constants.h"
 
 #include <gtest/gtest.h>
 

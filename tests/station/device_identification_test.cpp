@@ -1,8 +1,9 @@
-// korvalin-cli's identification of one device on the simulated bench: what it says of the map.
-#include "cli/device_identification.h"
+// The station's identification of one device on the simulated bench: what it says of the map.
+#include "station/device_identification.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "flash/sector_map.h"
@@ -11,26 +12,26 @@
 #include "sim/fault_script.h"
 #include "sim/sim_bench.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 namespace {
 
 struct Case {
     const char* Faults;
     bool Writable;    // the identification leaves a device that a job may write
     const char* Map;  // the map named in the identified event; empty: none
-    const char* Reason;
+    std::optional<SectorMapReason> Reason;
 };
 
 // A device that cannot be written names no map: a map chosen from empty or spoilt records would be
 // an invention.
 TEST(CliIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
     const Case cases[] = {
-        {"", true, "SectorMap30", "part_id"},
-        {"partid:noreply", true, "SectorMap28", "suffix_no_part_id"},
-        {"partid:short=15", false, "", ""},
-        {"loader:long=3", false, "", ""},
-        {"firmware:noreply", false, "", ""},
-        {"firmware#1:status=131", false, "", ""},
+        {"", true, "SectorMap30", SectorMapReason::PartId},
+        {"partid:noreply", true, "SectorMap28", SectorMapReason::SuffixNoPartId},
+        {"partid:short=15", false, "", std::nullopt},
+        {"loader:long=3", false, "", std::nullopt},
+        {"firmware:noreply", false, "", std::nullopt},
+        {"firmware#1:status=131", false, "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Faults);
@@ -45,14 +46,14 @@ TEST(CliIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
         ASSERT_TRUE(bench.AddDevice(config));
         DeviceLink link(bench, clock);
 
-        const Identification id = IdentifyDevice(link, {config.Serial, ""});
+        const DeviceIdentity id = IdentifyDevice(link, {config.Serial, "", ""});
 
-        EXPECT_EQ(id.Problem.empty(), c.Writable) << id.Problem;
-        EXPECT_EQ(id.Identity.SectorMap, c.Map);
-        EXPECT_EQ(id.Identity.SectorMapReason, c.Reason);
+        EXPECT_EQ(!id.Problem, c.Writable) << (id.Problem ? Render(*id.Problem) : "");
+        EXPECT_EQ(id.SectorMap, c.Map);
+        EXPECT_EQ(id.MapReason, c.Reason);
         EXPECT_FALSE(link.IsOpen());
     }
 }
 
 }  // namespace
-}  // namespace korvalin::cli
+}  // namespace korvalin

@@ -1,9 +1,9 @@
 // Pauses that end early once the run is ending.
-#include "cli/interruptible_clock.h"
+#include "station/interruptible_clock.h"
 
 #include <chrono>
 
-namespace korvalin::cli {
+namespace korvalin {
 
 namespace {
 
@@ -29,4 +29,4 @@ void InterruptibleClock::Interrupt() {
     interrupted_.notify_all();
 }
 
-}  // namespace korvalin::cli
+}  // namespace korvalin

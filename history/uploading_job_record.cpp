@@ -1,7 +1,7 @@
-// The uploader started beside korvalin-cli's job record.
-#include "cli/history_central_upload.h"
+// The uploader started beside a front end's job record.
+#include "history/uploading_job_record.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
 UploadingJobRecord::UploadingJobRecord(std::unique_ptr<JobHistory> history,
                                        std::unique_ptr<CentralUploader> uploader)
@@ -41,4 +41,4 @@ void UploadingJobRecord::RecordRefusal(const JobFacts& facts, const std::string&
     Wake();
 }
 
-}  // namespace korvalin::cli
+}  // namespace korvalin

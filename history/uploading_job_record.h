@@ -1,4 +1,4 @@
-// A write run's job record with the central uploader beside it: rows go to the history file as
+// A front end's job record with the central uploader beside it: rows go to the history file as
 // before, and each finished row wakes the uploader, which sends it on its own thread.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include "history/central_uploader.h"
 #include "history/job_history.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
 class UploadingJobRecord final : public IJobRecord {
   public:
@@ -32,4 +32,4 @@ class UploadingJobRecord final : public IJobRecord {
     std::unique_ptr<CentralUploader> uploader_;
 };
 
-}  // namespace korvalin::cli
+}  // namespace korvalin

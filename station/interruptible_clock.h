@@ -8,7 +8,7 @@
 
 #include "link/clock.h"
 
-namespace korvalin::cli {
+namespace korvalin {
 
 class InterruptibleClock final : public IClock {
   public:
@@ -28,4 +28,4 @@ class InterruptibleClock final : public IClock {
     bool interrupt_ = false;
 };
 
-}  // namespace korvalin::cli
+}  // namespace korvalin

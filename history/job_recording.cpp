@@ -1,0 +1,32 @@
+// The history file as a front end's job record.
+#include "history/job_recording.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "history/central_startup.h"
+#include "history/history_location.h"
+#include "history/job_history.h"
+#include "history/uploading_job_record.h"
+
+namespace korvalin {
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    std::string folder = exe.parent_path().string();
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& setup) {
+    auto history = std::make_unique<JobHistory>(HistoryPathFor(ExecutableFolder()), setup.Warning);
+    history->SetOperatorAndLot(setup.Operator, setup.Lot);
+    const std::string path = history->Path();
+    auto uploader = StartCentralUploader(path, ExecutableFolder(), setup.UploaderLine);
+    return std::make_unique<UploadingJobRecord>(std::move(history), std::move(uploader));
+}
+
+}  // namespace korvalin

@@ -1,0 +1,30 @@
+// Where a front end records its write jobs: the shared history file at its usual place, with the
+// central uploader beside it when a central database is configured.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "history/job_record.h"
+
+namespace korvalin {
+
+struct JobRecordSetup {
+    std::string Operator;  // who runs the station, in every job's row
+    std::string Lot;       // the lot, in every job's row
+    // A history that cannot be used is said once through it, and the jobs go on unrecorded. It is
+    // called from the thread that uses the record.
+    std::function<void(const std::string&)> Warning;
+    // The uploader's lines, whole lines at a time, from its own thread.
+    std::function<void(const std::string&)> UploaderLine;
+};
+
+// Opens the history at its usual place (KORVALIN_HISTORY overrides it). In a build without the
+// history the front end supplies a record that records nothing.
+std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& setup);
+
+// The folder of this program's executable, ending in a separator; empty when unknown.
+std::string ExecutableFolder();
+
+}  // namespace korvalin

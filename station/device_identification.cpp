@@ -1,0 +1,99 @@
+// Identifying one device and saying why it cannot be written.
+#include "station/device_identification.h"
+
+#include <optional>
+#include <utility>
+
+#include "flash/map_choice_note.h"
+#include "flash/sector_map.h"
+#include "link/discovery.h"
+#include "link/identification.h"
+
+namespace korvalin {
+namespace {
+
+SectorMapReason ReasonOf(MapReason reason) {
+    switch (reason) {
+        case MapReason::PartId:
+            return SectorMapReason::PartId;
+        case MapReason::SuffixNoPart:
+            return SectorMapReason::SuffixNoPartId;
+        case MapReason::SuffixUnknown:
+            return SectorMapReason::SuffixUnknownPartId;
+    }
+    return SectorMapReason::PartId;
+}
+
+// What the identification told the operator: its last log line and its message. Its only
+// success message asks for a reconnect, after the firmware has started its boot loader.
+struct HeardNotes {
+    std::optional<OperatorMessage> LastLog;
+    std::optional<OperatorMessage> Message;
+    bool LoaderStarted = false;
+
+    void Take(const IdentificationNote& note) {
+        OperatorMessage message{note.Id, note.Args};
+        if (note.Kind == NoteKind::Log) {
+            LastLog = std::move(message);
+            return;
+        }
+        LoaderStarted = LoaderStarted || note.Kind == NoteKind::Result;
+        Message = std::move(message);
+    }
+};
+
+std::string LabelOrEmpty(const TFirmwareVersion& version) {
+    return version.Number != 0 ? FormatVersion(version) : std::string();
+}
+
+std::optional<OperatorMessage> ProblemOf(const DeviceIdentity& id, const HeardNotes& heard,
+                                         const std::string& openError) {
+    if (id.DeviceVersion.Number != 0 && SerialNumberFromText(id.Serial) != 0) {
+        return std::nullopt;
+    }
+    if (heard.Message) {
+        return heard.Message;
+    }
+    if (!openError.empty()) {
+        return OperatorMessage{TextId::OpenFailed, {openError}};
+    }
+    if (id.DeviceVersion.Number != 0) {
+        return OperatorMessage{TextId::CliSerialNotNumber, {id.Serial}};
+    }
+    if (heard.LastLog) {
+        return heard.LastLog;
+    }
+    return OperatorMessage{TextId::CliNoFirmwareVersion, {}};
+}
+
+}  // namespace
+
+DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device) {
+    link.SelectDevice(device.Serial);
+    link.Bridge().TakeOpenError();  // only this identification's open counts
+    HeardNotes heard;
+    DeviceIdentity id;
+    QueryDeviceInfo(
+        link, [&heard](const IdentificationNote& note) { heard.Take(note); }, id.DeviceVersion,
+        id.LoaderVersion);
+    const std::string openError = link.Bridge().TakeOpenError();
+
+    id.Serial = device.Serial;
+    id.Slot = device.Slot;
+    id.Firmware = LabelOrEmpty(id.DeviceVersion);
+    id.Loader = LabelOrEmpty(id.LoaderVersion);
+    id.PartId = id.LoaderVersion.PartId;
+    id.LoaderStarted = heard.LoaderStarted;
+    id.Problem = ProblemOf(id, heard, openError);
+    // A device that cannot be written gets no job, so no map: one would be a guess from empty
+    // records.
+    if (!id.Problem) {
+        const MapChoiceNote note = ExplainSectorMap(id.LoaderVersion);
+        const MapChoice& choice = note.Choice;
+        id.SectorMap = choice.Map != nullptr ? std::string(choice.Map->Name) : std::string();
+        id.MapReason = ReasonOf(note.Reason);
+    }
+    return id;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,322 @@
+// The station engine in this process, on a simulated bench it can plug devices into: station mode
+// writes each device once per plug, a second interrupt closes the links at once, and the front
+// end's stop, arm and write-attached calls reach the running station from another thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "backend/simulated_backend.h"
+#include "image/container_builder.h"
+#include "link/clock.h"
+#include "station/station.h"
+#include "tests/image/container_samples.h"
+
+namespace korvalin {
+namespace {
+
+using std::chrono::milliseconds;
+
+const char* ResultName(DeviceResult result) {
+    switch (result) {
+        case DeviceResult::Written:
+            return " ok";
+        case DeviceResult::Failed:
+            return " failed";
+        case DeviceResult::Stopped:
+            return " stopped";
+        case DeviceResult::Refused:
+            return " refused";
+        case DeviceResult::Identified:
+            return " identified";
+    }
+    return "";
+}
+
+// Records the events; the station's thread adds them, the test's helper thread waits for them.
+class RecordingEvents final : public IStationEvents {
+  public:
+    void Attached(const AttachedDevice& device) override { Add("attached " + device.Serial); }
+    void TurnStarted(const AttachedDevice& device) override { Add("device " + device.Serial); }
+    void Identified(const DeviceIdentity& identity) override {
+        Add("identified " + identity.Serial);
+    }
+    void Refused(const Refusal& refusal) override {
+        Add("refused " + refusal.Serial + " " + refusal.Message);
+    }
+    void JobStarted(const JobStartValue& started) override { Add("job " + started.Serial); }
+    void Progress(const JobProgressValue& progress) override {
+        const std::lock_guard lock(mutex_);
+        ++progress_;
+        lastProgress_ = progress;
+        changed_.notify_all();
+    }
+    void LogLine(const JobLogLine& /*line*/) override {}
+    void Warning(const std::string& serial, const std::string& /*slot*/,
+                 const std::string& text) override {
+        Add("warning " + serial + " " + text);
+    }
+    void Outcome(const DeviceOutcomeValue& outcome) override {
+        Add("done " + outcome.Serial + ResultName(outcome.Result));
+    }
+    void Detached(const std::string& serial, const std::string& /*slot*/) override {
+        Add("detached " + serial);
+    }
+    void Interrupted(int count) override { Add("interrupted " + std::to_string(count)); }
+    void RunError(const std::string& message) override { Add("error " + message); }
+    void RunWarning(const std::string& message) override { Add("run warning " + message); }
+
+    // Waits until the event has been seen times times; false after a guard against a hang.
+    bool WaitFor(const std::string& event, size_t times = 1) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::count(events_.begin(), events_.end(), event) >= static_cast<long>(times);
+        });
+    }
+    bool WaitForProgress() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return progress_ > 0; });
+    }
+    std::vector<std::string> Events() {
+        const std::lock_guard lock(mutex_);
+        return events_;
+    }
+    long Count(const std::string& event) {
+        const std::lock_guard lock(mutex_);
+        return std::count(events_.begin(), events_.end(), event);
+    }
+    JobProgressValue LastProgress() {
+        const std::lock_guard lock(mutex_);
+        return lastProgress_;
+    }
+
+  private:
+    void Add(std::string event) {
+        const std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+    int progress_ = 0;
+    JobProgressValue lastProgress_;
+};
+
+SimDeviceConfig Device(const std::string& serial, SimLatency latency) {
+    SimDeviceConfig config;
+    config.Serial = serial;
+    config.Latency = latency;
+    return config;
+}
+
+CurrentImage Image(size_t payloadSize) {
+    std::vector<uint8_t> bytes = test::Container("TAVI-2.19", std::nullopt, payloadSize);
+    CurrentImage image;
+    EXPECT_TRUE(ParseFirmwareImage(image, bytes));
+    return image;
+}
+
+bool FlashHolds(SimBench& bench, const std::string& serial, const ImagePayload& image) {
+    const std::vector<uint8_t> flash = bench.ReadFlash(serial);
+    constexpr uint32_t kFirstAddress = 0x0A000;  // SectorMap30, the default device's
+    return flash.size() >= kFirstAddress + image.size() &&
+           std::equal(image.begin(), image.end(), flash.begin() + kFirstAddress);
+}
+
+StationOptions WriteOptions(bool wait, milliseconds settle) {
+    StationOptions options;
+    options.Action = StationAction::Write;
+    options.Wait = wait;
+    options.SettleTime = settle;
+    return options;
+}
+
+long CountResult(const StationSummary& summary, DeviceResult result) {
+    return std::count_if(summary.Outcomes.begin(), summary.Outcomes.end(),
+                         [result](const DeviceOutcomeValue& o) { return o.Result == result; });
+}
+
+TEST(StationThreads, StationModeWritesEachDeviceOncePerPlug) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(),
+        {Device("00101", SimLatency::None), Device("00202", SimLatency::None),
+         Device("00303", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    SimBench& bench = backend->Bench();
+    bench.Unplug("00202");
+    bench.Unplug("00303");
+    const CurrentImage image = Image(6000);
+    RecordingEvents events;
+    Station station(
+        {*backend, events, WriteOptions(true, milliseconds(20)), &image, RealClock(), nullptr});
+
+    std::thread bench_operator([&] {
+        // Each plug after the previous device is done; the first device stays plugged meanwhile,
+        // then is replugged once.
+        EXPECT_TRUE(events.WaitFor("done 00101 ok"));
+        bench.Plug("00202");
+        EXPECT_TRUE(events.WaitFor("done 00202 ok"));
+        bench.Plug("00303");
+        EXPECT_TRUE(events.WaitFor("done 00303 ok"));
+        bench.Unplug("00101");
+        EXPECT_TRUE(events.WaitFor("detached 00101"));  // a search saw it gone
+        bench.Plug("00101");
+        EXPECT_TRUE(events.WaitFor("done 00101 ok", 2));
+        station.Interrupt();
+    });
+    const StationSummary summary = station.Run();
+    bench_operator.join();
+
+    EXPECT_FALSE(summary.CutShort);
+    EXPECT_EQ(summary.Outcomes.size(), 4u);
+    EXPECT_EQ(CountResult(summary, DeviceResult::Written), 4);
+    for (const auto& [serial, plugs] :
+         std::vector<std::pair<std::string, long>>{{"00101", 2}, {"00202", 1}, {"00303", 1}}) {
+        SCOPED_TRACE(serial);
+        EXPECT_EQ(events.Count("done " + serial + " ok"), plugs);
+        EXPECT_EQ(events.Count("device " + serial), plugs);
+        EXPECT_EQ(events.Count("attached " + serial), plugs);
+        EXPECT_TRUE(FlashHolds(bench, serial, image.ImageData));
+    }
+    EXPECT_EQ(events.Count("detached 00101"), 1);
+}
+
+TEST(StationThreads, ASecondInterruptEndsTheJobAndClosesTheLink) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(RealClock(),
+                                                 {Device("00101", SimLatency::Realistic)}, &error);
+    ASSERT_TRUE(backend) << error;
+    const CurrentImage image = Image(0x10000);
+    RecordingEvents events;
+    Station station(
+        {*backend, events, WriteOptions(false, milliseconds(500)), &image, RealClock(), nullptr});
+
+    std::thread interrupter([&] {
+        EXPECT_TRUE(events.WaitForProgress());
+        station.Interrupt();
+        station.Interrupt();
+    });
+    const StationSummary summary = station.Run();
+    interrupter.join();
+
+    EXPECT_TRUE(summary.CutShort);
+    EXPECT_EQ(events.Count("done 00101 failed"), 1) << events.Events().size();
+    // The link was closed: the device opens again.
+    BridgeHandle handle = kNoBridgeHandle;
+    EXPECT_EQ(backend->Bridge().Open(0, &handle), BridgeStatus::Ok);
+    backend->Bridge().Close(handle);
+}
+
+TEST(StationThreads, AFirstInterruptLetsTheRunningJobFinish) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(), {Device("00101", SimLatency::Realistic), Device("00202", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    backend->Bench().Unplug("00202");
+    const CurrentImage image = Image(0x10000);
+    RecordingEvents events;
+    Station station(
+        {*backend, events, WriteOptions(true, milliseconds(20)), &image, RealClock(), nullptr});
+
+    std::thread interrupter([&] {
+        EXPECT_TRUE(events.WaitForProgress());
+        station.Interrupt();
+        EXPECT_TRUE(events.WaitFor("interrupted 1"));
+        backend->Bench().Plug("00202");  // not taken any more
+    });
+    const StationSummary summary = station.Run();
+    interrupter.join();
+
+    EXPECT_FALSE(summary.CutShort);
+    EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
+    EXPECT_EQ(events.Count("done 00101 ok"), 1);
+    EXPECT_EQ(events.Count("device 00202"), 0);
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+}
+
+// Stopping one device ends its job alone: the other device is written, the stopped one is
+// reported stopped, and its link is closed (the device opens again).
+TEST(StationThreads, StopEndsOneDevicesJobAndLeavesTheOthers) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(),
+        {Device("00101", SimLatency::Realistic), Device("00202", SimLatency::Realistic)}, &error);
+    ASSERT_TRUE(backend) << error;
+    const CurrentImage image = Image(0x10000);
+    RecordingEvents events;
+    StationOptions options = WriteOptions(false, milliseconds(500));
+    options.All = true;
+    Station station({*backend, events, options, &image, RealClock(), nullptr});
+
+    std::thread front_end([&] {
+        EXPECT_TRUE(events.WaitFor("job 00101"));
+        EXPECT_TRUE(events.WaitForProgress());
+        station.Stop("00101");
+        station.Stop("00999");  // no such turn: nothing
+    });
+    const StationSummary summary = station.Run();
+    front_end.join();
+
+    EXPECT_FALSE(summary.CutShort);
+    EXPECT_EQ(events.Count("done 00101 stopped"), 1);
+    EXPECT_EQ(events.Count("done 00202 ok"), 1);
+    EXPECT_EQ(CountResult(summary, DeviceResult::Stopped), 1);
+    EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00202", image.ImageData));
+    EXPECT_FALSE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+}
+
+// Disarmed, a device present at the start or plugged later is only attached; the front end's
+// write-attached then gives it its turn, and a named list takes only the devices it names.
+TEST(StationThreads, DisarmedDevicesWaitForWriteAttached) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(), {Device("00101", SimLatency::None), Device("00202", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    SimBench& bench = backend->Bench();
+    bench.Unplug("00101");
+    bench.Unplug("00202");
+    const CurrentImage image = Image(6000);
+    RecordingEvents events;
+    StationOptions options = WriteOptions(true, milliseconds(20));
+    options.Armed = false;
+    Station station({*backend, events, options, &image, RealClock(), nullptr});
+
+    std::thread front_end([&] {
+        bench.Plug("00101");
+        bench.Plug("00202");
+        EXPECT_TRUE(events.WaitFor("attached 00101"));
+        EXPECT_TRUE(events.WaitFor("attached 00202"));
+        station.WriteAttached({"00202"});
+        EXPECT_TRUE(events.WaitFor("done 00202 ok"));
+        EXPECT_EQ(events.Count("device 00101"), 0);
+        // Without a list: every attached device whose turn has ended, the written one too.
+        station.WriteAttached();
+        EXPECT_TRUE(events.WaitFor("done 00101 ok"));
+        EXPECT_TRUE(events.WaitFor("done 00202 ok", 2));
+        // Armed again, a replug is written at once.
+        station.Arm(true);
+        bench.Unplug("00202");
+        EXPECT_TRUE(events.WaitFor("detached 00202"));
+        bench.Plug("00202");
+        EXPECT_TRUE(events.WaitFor("done 00202 ok", 3));
+        station.Interrupt();
+    });
+    const StationSummary summary = station.Run();
+    front_end.join();
+
+    EXPECT_EQ(CountResult(summary, DeviceResult::Written), 4);
+    EXPECT_EQ(events.Count("device 00101"), 1);
+    EXPECT_EQ(events.Count("device 00202"), 3);
+    EXPECT_TRUE(FlashHolds(bench, "00101", image.ImageData));
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -11,7 +11,7 @@
 #include "app/platform/alsa_tone_player.h"
 #include "app/platform/signal_close.h"
 #include "backend/bridge_backend.h"
-#include "cli/job_recording.h"
+#include "history/job_recording.h"
 #include "station_app/station_command_line.h"
 #include "station_app/station_record.h"
 #include "station_app/station_window.h"
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     }
     CloseOnSignal::InstallHandlers();
     QApplication application(argc, argv);
-    const std::string appDirectory = cli::ExecutableFolder();
+    const std::string appDirectory = ExecutableFolder();
     const StationFilePlace place = ProbeStationFilePlace(appDirectory);
     const StationFileResult station =
         LoadStationFile(ChooseStationFilePath(place), !place.Override.empty(),

@@ -1,10 +1,10 @@
 // The station's job record.
 #include "station_app/station_record.h"
 
-#include "cli/history_central_upload.h"
 #include "history/central_startup.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
+#include "history/uploading_job_record.h"
 
 namespace korvalin {
 
@@ -23,7 +23,7 @@ std::unique_ptr<IJobRecord> OpenStationRecord(const StationConfig& config,
     } else {
         uploader = StartCentralUploader(path, appDirectory, warn);
     }
-    return std::make_unique<cli::UploadingJobRecord>(std::move(history), std::move(uploader));
+    return std::make_unique<UploadingJobRecord>(std::move(history), std::move(uploader));
 }
 
 }  // namespace korvalin

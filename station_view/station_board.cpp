@@ -40,7 +40,9 @@ void StationBoard::Apply(const StationEvent& event, StationTime now) {
         }
         return;
     }
-    TileState& tile = TileFor(EventSlot(event));
+    // A backend that cannot tell where a device is attached names no slot: the device is its own.
+    const std::string slot = EventSlot(event);
+    TileState& tile = TileFor(slot.empty() ? EventSerial(event) : slot);
     const std::string serialBefore = tile.Serial;
     tile = korvalin::Apply(std::move(tile), event, now);
     const auto* outcome = std::get_if<DeviceOutcomeValue>(&event);

@@ -1,6 +1,7 @@
 // Every tile of the station and its counters: the station events, routed to their slots' tiles.
 // The named slots have tiles from the start, in the station file's order; a device in a slot the
-// file does not name gets a tile labelled with its port path, after them.
+// file does not name gets a tile labelled with its port path, after them; a device whose slot is
+// unknown (empty) gets a tile of its own, labelled with its serial.
 #pragma once
 
 #include <cstddef>

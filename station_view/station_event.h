@@ -40,5 +40,7 @@ using StationEvent = std::variant<AttachedDevice, TurnStartedValue, DeviceIdenti
 
 // The slot an event is about; empty for the events of the whole run.
 std::string EventSlot(const StationEvent& event);
+// The serial of the device an event is about; empty for the events of the whole run.
+std::string EventSerial(const StationEvent& event);
 
 }  // namespace korvalin

@@ -115,6 +115,16 @@ class StationWindowTest : public ::testing::Test {
         return nullptr;
     }
 
+    // Every tile's device and words, for a failure's message.
+    std::string TilesText() const {
+        std::string text = window_->CountersText().toStdString();
+        for (const TileWidget* tile : window_->Tiles()) {
+            text +=
+                " | " + tile->StateText().toStdString() + ": " + tile->DetailText().toStdString();
+        }
+        return text;
+    }
+
     bool FlashHoldsImage(const BenchDevice& device) const {
         const std::vector<uint8_t> flash = dir_.Read(std::string(device.Section) + ".bin");
         const std::vector<uint8_t> payload = Payload();
@@ -157,7 +167,7 @@ TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest
     Open(BenchText(kFourDevices));
     ASSERT_TRUE(WaitFor([&] {
         return window_->Board().Counters().Written == 3 && window_->Board().Counters().Failed == 1;
-    })) << window_->CountersText().toStdString();
+    })) << TilesText();
     EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos);
 
     // The failed tile says why, in red words.
@@ -180,14 +190,13 @@ TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest
     // The fault script has passed: written now.
     ASSERT_TRUE(WaitFor([&] { return window_->RewriteFailedButton()->isEnabled(); }));
     QTest::mouseClick(window_->RewriteFailedButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 4; }))
-        << window_->CountersText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 4; })) << TilesText();
     for (const BenchDevice& device : kFourDevices) {
         EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
     }
     EXPECT_EQ(window_->Board().Counters().Failed, 1U);
     EXPECT_TRUE(window_->CountersText().startsWith("Прошито: 4   Ошибок: 1   Выход: 80.0 %"))
-        << window_->CountersText().toStdString();
+        << TilesText();
 
     window_.reset();
     record_.reset();

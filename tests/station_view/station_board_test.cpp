@@ -45,6 +45,17 @@ TEST(StationBoard, NamedSlotsFirstInTheirOrderThenUnnamedAsTheyAppear) {
     EXPECT_EQ(board.Tiles()[0].Phase, TilePhase::Empty);
 }
 
+TEST(StationBoard, ADeviceOfNoKnownSlotHasATileOfItsOwn) {
+    StationBoard board(std::vector<SlotName>{{"1-1.4", "A1"}});
+    Turn(board, "X", "", DeviceResult::Written);
+    Turn(board, "Y", "", DeviceResult::Failed);
+    EXPECT_EQ(Labels(board), (std::vector<std::string>{"A1", "X", "Y"}));
+    EXPECT_EQ(board.Tiles()[1].Phase, TilePhase::Written);
+    EXPECT_EQ(board.Tiles()[2].Phase, TilePhase::Failed);
+    EXPECT_EQ(board.Counters().Written, 1U);
+    EXPECT_EQ(board.Counters().Failed, 1U);
+}
+
 TEST(StationBoard, CountsJobsNotRefusalsAndNotTheReplugStep) {
     StationBoard board;
     Turn(board, "A", "s1", DeviceResult::Written);

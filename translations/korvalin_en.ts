@@ -599,6 +599,166 @@
         <source>FT_SetTimeouts завершился с кодом %1</source>
         <translation>FT_SetTimeouts failed with status %1</translation>
     </message>
+    <message>
+        <source>Нет прибора</source>
+        <translation>No device</translation>
+    </message>
+    <message>
+        <source>Подключён</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Опознание</source>
+        <translation>Identifying</translation>
+    </message>
+    <message>
+        <source>Готов к прошивке</source>
+        <translation>Ready to write</translation>
+    </message>
+    <message>
+        <source>Прошивка %1 %</source>
+        <translation>Writing %1 %</translation>
+    </message>
+    <message>
+        <source>Прошит</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Защищённые сектора не записаны</source>
+        <translation>Protected sectors not written</translation>
+    </message>
+    <message>
+        <source>Переподключите прибор</source>
+        <translation>Reconnect the device</translation>
+    </message>
+    <message>
+        <source>Отказ</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>Остановлено</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Не записаны защищённые сектора %1</source>
+        <translation>Protected sectors %1 were not written</translation>
+    </message>
+    <message>
+        <source>Загрузчик запущен: отключите и снова подключите прибор</source>
+        <translation>The boot loader was started: unplug the device and plug it in again</translation>
+    </message>
+    <message>
+        <source>Предыдущий %1: %2</source>
+        <translation>Previous %1: %2</translation>
+    </message>
+    <message>
+        <source>Файл станции %1 не прочитан: %2</source>
+        <translation>The station file %1 was not read: %2</translation>
+    </message>
+    <message>
+        <source>Файл станции %1, строка %2: ожидается [раздел] или ключ = значение</source>
+        <translation>The station file %1, line %2: expected [section] or key = value</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: неизвестный ключ %2 в разделе [%3]</source>
+        <translation>The station file %1: unknown key %2 in section [%3]</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: неизвестный раздел [%2]</source>
+        <translation>The station file %1: unknown section [%2]</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: ключ %2 в разделе [%3] задан дважды</source>
+        <translation>The station file %1: key %2 in section [%3] is given twice</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: имя места %2 дано двум портам</source>
+        <translation>The station file %1: the slot name %2 is given to two ports</translation>
+    </message>
+    <message>
+        <source>Файл станции %1: у порта %2 пустое имя</source>
+        <translation>The station file %1: port %2 has an empty name</translation>
+    </message>
+    <message>
+        <source>Файл станции %1, ключ central: %2</source>
+        <translation>The station file %1, key central: %2</translation>
+    </message>
+    <message>
+        <source>Korvalin — станция %1</source>
+        <translation>Korvalin — station %1</translation>
+    </message>
+    <message>
+        <source>Выбрать образ…</source>
+        <translation>Choose image…</translation>
+    </message>
+    <message>
+        <source>Образ не выбран: выберите файл .eraw или перетащите его в окно</source>
+        <translation>No image chosen: choose an .eraw file or drop it on the window</translation>
+    </message>
+    <message>
+        <source>Образ: %1 — %2, дата %3, SHA-256 %4</source>
+        <translation>Image: %1 — %2, date %3, SHA-256 %4</translation>
+    </message>
+    <message>
+        <source>Образ %1 не принят: %2</source>
+        <translation>The image %1 was refused: %2</translation>
+    </message>
+    <message>
+        <source>Прошивать подключаемые</source>
+        <translation>Write on plug-in</translation>
+    </message>
+    <message>
+        <source>Не прошивать подключаемые</source>
+        <translation>Stop writing on plug-in</translation>
+    </message>
+    <message>
+        <source>Прошить все подключённые</source>
+        <translation>Write all present</translation>
+    </message>
+    <message>
+        <source>Перепрошить неудачные</source>
+        <translation>Re-write failed</translation>
+    </message>
+    <message>
+        <source>Прошито: %1   Ошибок: %2   Выход: %3 %   Приборов в час: %4</source>
+        <translation>Written: %1   Failed: %2   Yield: %3 %   Devices per hour: %4</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Прибор %1, прошивка %2, загрузчик %3, карта %4</source>
+        <translation>Device %1, firmware %2, boot loader %3, map %4</translation>
+    </message>
+    <message>
+        <source>Образ %1, %2 с</source>
+        <translation>Image %1, %2 s</translation>
+    </message>
+    <message>
+        <source>Место %1: %2</source>
+        <translation>Slot %1: %2</translation>
+    </message>
+    <message>
+        <source>Журнал места %1</source>
+        <translation>Log of slot %1</translation>
+    </message>
+    <message>
+        <source>Прошивать сразу: приборы, найденные при запуске, и каждый подключённый</source>
+        <translation>Write at once: the devices found at start and each one plugged in</translation>
+    </message>
+    <message>
+        <source>Файл образа .eraw</source>
+        <translation>The .eraw image file</translation>
+    </message>
+    <message>
+        <source>Идёт прошивка: образ можно сменить после её окончания</source>
+        <translation>Writing in progress: the image can be changed when it ends</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

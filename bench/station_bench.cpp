@@ -1,0 +1,164 @@
+// korvalin-station-bench: eight simulated devices (realistic latency) written by the station
+// window, armed, on the offscreen platform, against korvalin-cli write --all on the same bench.
+// Prints station_over_cli (the window's wall time over the CLI's; goal at most 1.05), gui_p99_ms
+// (the 99th percentile of the window's event-loop latency during the run, from a timer; goal at
+// most 50) and station_cpu_share (the process's CPU time over the window's wall time).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/simulated_backend.h"
+#include "bench/cpu_time.h"
+#include "history/job_history.h"
+#include "image/container_builder.h"
+#include "link/clock.h"
+#include "station_app/station_window.h"
+
+namespace korvalin {
+namespace {
+
+constexpr int kDevices = 8;
+constexpr size_t kImageBytes = 0x10000;
+constexpr int kProbeMs = 5;  // the latency probe's period
+constexpr std::chrono::minutes kRunLimit{10};
+
+using Clock = std::chrono::steady_clock;
+
+std::string MakeFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "station-bench-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string BenchText() {
+    std::string text;
+    for (int i = 0; i < kDevices; ++i) {
+        text += "[fixture-" + std::to_string(i + 1) + "]\nserial = " + std::to_string(3001 + i) +
+                "\nlatency = realistic\n\n";
+    }
+    return text;
+}
+
+std::string Image() {
+    std::vector<uint8_t> payload(kImageBytes);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<uint8_t>((i * 31 + 7) % 255);  // never a block of only 0xFF
+    }
+    const BuildResult built = BuildContainer("TAVI-2.19", "17.12.2026", payload);
+    return {built.Bytes.begin(), built.Bytes.end()};
+}
+
+double CliSeconds(const std::string& image) {
+    const std::string command =
+        std::string("\"") + KORVALIN_CLI + "\" write --all --simulate \"" + image + "\" >/dev/null";
+    const Clock::time_point start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (status != 0) {
+        std::fprintf(stderr, "korvalin-cli ended with %d\n", status);
+    }
+    return seconds;
+}
+
+struct WindowRun {
+    double Seconds = 0;
+    double CpuSeconds = 0;
+    double P99Ms = 0;
+    bool Ok = false;
+};
+
+WindowRun RunWindow(const std::string& image, const std::string& history) {
+    WindowRun run;
+    std::string error;
+    const std::unique_ptr<SimulatedBackend> backend =
+        SimulatedBackend::FromEnvironment(RealClock(), &error);
+    if (backend == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return run;
+    }
+    JobHistory record(history,
+                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    std::vector<double> lateMs;
+    QElapsedTimer sinceProbe;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        lateMs.push_back(
+            std::max(0.0, static_cast<double>(sinceProbe.nsecsElapsed()) / 1e6 - kProbeMs));
+        sinceProbe.restart();
+    });
+    const double cpuBefore = CpuSeconds();
+    const Clock::time_point start = Clock::now();
+    StationWindowDeps deps;
+    deps.Backend = backend.get();
+    deps.Record = &record;
+    deps.Arm = true;
+    deps.ImagePath = image;
+    StationWindow window(std::move(deps));
+    window.show();
+    sinceProbe.start();
+    probe.start();
+    while (window.Board().Counters().Written + window.Board().Counters().Failed < kDevices &&
+           Clock::now() - start < kRunLimit) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.CpuSeconds = CpuSeconds() - cpuBefore;
+    probe.stop();
+    run.Ok = window.Board().Counters().Written == kDevices;
+    std::sort(lateMs.begin(), lateMs.end());
+    if (!lateMs.empty()) {
+        run.P99Ms = lateMs[std::min(lateMs.size() - 1, lateMs.size() * 99 / 100)];
+    }
+    return run;
+}
+
+}  // namespace
+}  // namespace korvalin
+
+int main(int argc, char** argv) {
+    using namespace korvalin;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::string folder = MakeFolder();
+    if (folder.empty()) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string bench = folder + "/bench.ini";
+    const std::string image = folder + "/fw.eraw";
+    WriteFile(bench, BenchText());
+    WriteFile(image, Image());
+    ::setenv("KORVALIN_SIM", bench.c_str(), 1);
+    ::setenv("KORVALIN_HISTORY", (folder + "/cli-history.sqlite").c_str(), 1);
+    ::unsetenv("KORVALIN_CENTRAL");
+    const double cli = CliSeconds(image);
+    QApplication application(argc, argv);
+    const WindowRun window = RunWindow(image, folder + "/station-history.sqlite");
+    std::filesystem::remove_all(folder);
+    if (!window.Ok) {
+        std::fprintf(stderr, "the window did not write every device\n");
+        return 1;
+    }
+    std::printf("devices %d, image %zu bytes\n", kDevices, kImageBytes);
+    std::printf("cli_seconds %.2f\nstation_seconds %.2f\n", cli, window.Seconds);
+    std::printf("station_over_cli %.3f (goal <= 1.05)\n", window.Seconds / cli);
+    std::printf("gui_p99_ms %.1f (goal <= 50)\n", window.P99Ms);
+    std::printf("station_cpu_share %.3f\n", window.CpuSeconds / window.Seconds);
+    return 0;
+}

@@ -1,0 +1,41 @@
+// Loading the station's image.
+#include "station_app/station_image.h"
+
+#include <span>
+
+#include "cli/image_load.h"
+#include "history/payload_digest.h"
+#include "image/version.h"
+#include "text/render.h"
+
+namespace korvalin {
+
+StationImage LoadStationImage(const std::string& path) {
+    StationImage image;
+    image.Path = path;
+    cli::LoadedImage loaded = cli::LoadImageForWrite(path);
+    if (loaded.Code != cli::ExitCode::Ok) {
+        image.Error = OperatorText(TextId::StationImageRefused, {path, loaded.Message});
+        return image;
+    }
+    image.Label = FormatVersion(loaded.Image.ImageVersion);
+    image.Date = loaded.Image.ImageDate;
+    const ImagePayload& payload = loaded.Image.ImageData;
+    image.Digest = Sha256Hex(std::span<const uint8_t>(payload.data(), payload.size()))
+                       .substr(0, kShownDigestDigits);
+    image.Image = std::make_shared<const CurrentImage>(std::move(loaded.Image));
+    return image;
+}
+
+std::string ImageHeaderLine(const StationImage& image) {
+    if (!image.Error.empty()) {
+        return image.Error;
+    }
+    if (image.Image == nullptr) {
+        return OperatorText(TextId::StationNoImage);
+    }
+    return OperatorText(TextId::StationImageLine,
+                        {image.Path, image.Label, image.Date, image.Digest});
+}
+
+}  // namespace korvalin

@@ -1,0 +1,79 @@
+// korvalin-station's entry point: the language, the command line, the station file, the bridge
+// backend, the job history, the window and its loop. SIGINT and SIGTERM close the window as its
+// close button does: the running jobs end, then the program ends with 0.
+#include <QApplication>
+#include <QSysInfo>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/display_check.h"
+#include "app/platform/alsa_tone_player.h"
+#include "app/platform/signal_close.h"
+#include "backend/bridge_backend.h"
+#include "history/job_recording.h"
+#include "station_app/station_command_line.h"
+#include "station_app/station_record.h"
+#include "station_app/station_window.h"
+#include "station_app/tone_queue.h"
+#include "text/render.h"
+
+namespace {
+
+constexpr int kStartFailed = 1;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvalin;
+    const LanguageSettings languageSettings = LanguageSettingsFromEnvironment();
+    const LanguageChoice language = ChooseLanguage(languageSettings);
+    SetOperatorLanguage(language.Chosen);
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const ParsedStationCommandLine parsed =
+        ParseStationCommandLine(arguments, std::cout, std::cerr);
+    if (!parsed.Options.has_value()) {
+        return parsed.ExitCode;
+    }
+    if (DisplayMissing(DisplaySettingsFromEnvironment())) {
+        std::cerr << OperatorText(TextId::NoDisplay) << '\n';
+        return kStartFailed;
+    }
+    CloseOnSignal::InstallHandlers();
+    QApplication application(argc, argv);
+    const std::string appDirectory = ExecutableFolder();
+    const StationFilePlace place = ProbeStationFilePlace(appDirectory);
+    const StationFileResult station =
+        LoadStationFile(ChooseStationFilePath(place), !place.Override.empty(),
+                        QSysInfo::machineHostName().toStdString());
+    if (!station.Config.has_value()) {
+        std::cerr << "korvalin-station: " << station.Error << '\n';
+        return kStartFailed;
+    }
+    std::string error;
+    const std::unique_ptr<IBridgeBackend> backend = MakeBackend(
+        parsed.Options->Simulate ? BackendKind::SimulatedBench : SystemBridgeKind(), &error);
+    if (backend == nullptr) {
+        std::cerr << "korvalin-station: " << error << '\n';
+        return kStartFailed;
+    }
+    const std::unique_ptr<IJobRecord> record =
+        OpenStationRecord(*station.Config, appDirectory, [](const std::string& line) {
+            std::cerr << ("korvalin-station: " + line + "\n") << std::flush;
+        });
+    AlsaTonePlayer player;
+    ToneQueue tones(player);
+    StationWindowDeps deps;
+    deps.Backend = backend.get();
+    deps.Record = record.get();
+    deps.Tones = &tones;
+    deps.Config = *station.Config;
+    deps.Arm = parsed.Options->Arm;
+    deps.CheckVersion = !parsed.Options->DontCheckVersion;
+    deps.ImagePath = parsed.Options->ImagePath;
+    StationWindow window(std::move(deps));
+    const CloseOnSignal closeOnSignal([&window] { window.close(); });
+    window.show();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,274 @@
+// The station window: its header, its tiles and the run behind them.
+#include "station_app/station_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "station_app/tile_widget.h"
+#include "station_app/tone_queue.h"
+#include "station_view/tile_layout.h"
+#include "text/render.h"
+
+namespace korvalin {
+namespace {
+
+// The tones of an outcome: high and short for written, low and long for failed.
+constexpr uint32_t kWrittenToneHz = 1000;
+constexpr uint32_t kWrittenToneMs = 150;
+constexpr uint32_t kFailedToneHz = 400;
+constexpr uint32_t kFailedToneMs = 600;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string OneDecimal(double value) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.1f", value);
+    return text.data();
+}
+
+bool IsImageFile(const QString& path) {
+    return path.endsWith(".eraw", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
+    : QWidget(parent),
+      deps_(std::move(deps)),
+      openedAt_(std::chrono::steady_clock::now()),
+      board_(deps_.Config.Slots),
+      armed_(deps_.Arm) {
+    setWindowTitle(Q(OperatorText(TextId::StationWindowTitle, {deps_.Config.Name})));
+    setAcceptDrops(true);
+    resize(1280, 800);
+    auto* layout = new QVBoxLayout(this);
+    BuildHeader();
+    auto* tiles = new QWidget(this);
+    grid_ = new QGridLayout(tiles);
+    layout->addWidget(tiles, 1);
+    repaint_ = new QTimer(this);
+    repaint_->setInterval(kRepaintPeriod);
+    connect(repaint_, &QTimer::timeout, this, &StationWindow::Refresh);
+    repaint_->start();
+    if (!deps_.ImagePath.empty()) {
+        ChooseImage(deps_.ImagePath);
+    }
+    ShowBoard();
+}
+
+StationWindow::~StationWindow() {
+    runner_.Join();
+}
+
+void StationWindow::BuildHeader() {
+    auto* header = new QVBoxLayout();
+    auto* imageRow = new QHBoxLayout();
+    imageLine_ = new QLabel(Q(ImageHeaderLine(image_)), this);
+    imageLine_->setObjectName("image");
+    imageLine_->setWordWrap(true);
+    choose_ = new QPushButton(Q(OperatorText(TextId::StationChooseImage)), this);
+    connect(choose_, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, Q(OperatorText(TextId::StationChooseImage)), {}, "*.eraw");
+        if (!path.isEmpty()) {
+            ChooseImage(path.toStdString());
+        }
+    });
+    imageRow->addWidget(imageLine_, 1);
+    imageRow->addWidget(choose_);
+    auto* buttons = new QHBoxLayout();
+    arm_ = new QPushButton(this);
+    arm_->setObjectName("arm");
+    connect(arm_, &QPushButton::clicked, this, &StationWindow::ToggleArm);
+    writeAll_ = new QPushButton(Q(OperatorText(TextId::StationWriteAll)), this);
+    writeAll_->setObjectName("writeAll");
+    connect(writeAll_, &QPushButton::clicked, this, [this] { runner_.WriteAttached(); });
+    rewriteFailed_ = new QPushButton(Q(OperatorText(TextId::StationRewriteFailed)), this);
+    rewriteFailed_->setObjectName("rewriteFailed");
+    connect(rewriteFailed_, &QPushButton::clicked, this, [this] {
+        const std::vector<std::string> failed = board_.FailedPresent();
+        if (!failed.empty()) {
+            runner_.WriteAttached(failed);
+        }
+    });
+    counters_ = new QLabel(this);
+    counters_->setObjectName("counters");
+    for (QPushButton* button : {arm_, writeAll_, rewriteFailed_}) {
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    buttons->addWidget(counters_);
+    runMessage_ = new QLabel(this);
+    runMessage_->setObjectName("runMessage");
+    header->addLayout(imageRow);
+    header->addLayout(buttons);
+    header->addWidget(runMessage_);
+    static_cast<QVBoxLayout*>(layout())->addLayout(header);
+}
+
+StationTime StationWindow::Now() const {
+    return std::chrono::duration_cast<StationTime>(std::chrono::steady_clock::now() - openedAt_);
+}
+
+bool StationWindow::ChooseImage(const std::string& path) {
+    const auto busy = [](const TileState& tile) { return IsBusy(tile.Phase); };
+    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), busy)) {
+        runMessage_->setText(Q(OperatorText(TextId::StationImageBusy)));
+        return false;
+    }
+    StationImage loaded = LoadStationImage(path);
+    if (loaded.Image == nullptr) {
+        imageLine_->setText(Q(loaded.Error));
+        return false;
+    }
+    image_ = std::move(loaded);
+    imageLine_->setText(Q(ImageHeaderLine(image_)));
+    board_.SetImageLabel(image_.Label);
+    StartRun(armed_);
+    ShowBoard();
+    return true;
+}
+
+void StationWindow::StartRun(bool armed) {
+    runner_.Join();
+    Refresh();  // the last events of the run before
+    StationRunSetup setup;
+    setup.Backend = deps_.Backend;
+    setup.Events = &inbox_;
+    setup.Options.Action = StationAction::Write;
+    setup.Options.All = true;
+    setup.Options.Wait = true;
+    setup.Options.Armed = armed;
+    setup.Options.CheckVersion = deps_.CheckVersion;
+    setup.Options.Source = "station";
+    setup.Image = image_.Image;
+    setup.Record = deps_.Record;
+    runner_.Start(std::move(setup), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RunEnded(); }, Qt::QueuedConnection);
+    });
+}
+
+void StationWindow::RunEnded() {
+    Refresh();
+    if (closing_) {
+        close();
+    }
+}
+
+void StationWindow::ToggleArm() {
+    armed_ = !armed_;
+    runner_.Arm(armed_);
+    ShowBoard();
+}
+
+void StationWindow::Refresh() {
+    const std::vector<StationEvent> events = inbox_.Take();
+    const StationCounters before = board_.Counters();
+    const StationTime now = Now();
+    for (const StationEvent& event : events) {
+        board_.Apply(event, now);
+    }
+    PlayOutcomeTones(before);
+    ShowBoard();
+}
+
+void StationWindow::PlayOutcomeTones(const StationCounters& before) {
+    if (deps_.Tones == nullptr) {
+        return;
+    }
+    if (board_.Counters().Written > before.Written) {
+        deps_.Tones->Play(kWrittenToneHz, kWrittenToneMs);
+    }
+    if (board_.Counters().Failed > before.Failed) {
+        deps_.Tones->Play(kFailedToneHz, kFailedToneMs);
+    }
+}
+
+void StationWindow::LayOutTiles() {
+    while (tileWidgets_.size() < board_.Tiles().size()) {
+        tileWidgets_.push_back(new TileWidget(
+            [this](const std::string& serial) { runner_.Stop(serial); }, grid_->parentWidget()));
+    }
+    const TileGrid layout = LayTiles(static_cast<int>(tileWidgets_.size()));
+    for (size_t i = 0; i < tileWidgets_.size(); ++i) {
+        const int row = static_cast<int>(i) / layout.Columns;
+        const int column = static_cast<int>(i) % layout.Columns;
+        const QLayoutItem* item = grid_->itemAtPosition(row, column);
+        if (item == nullptr || item->widget() != tileWidgets_[i]) {
+            grid_->removeWidget(tileWidgets_[i]);
+            grid_->addWidget(tileWidgets_[i], row, column);
+        }
+    }
+}
+
+void StationWindow::ShowBoard() {
+    LayOutTiles();
+    const StationTime now = Now();
+    for (size_t i = 0; i < tileWidgets_.size(); ++i) {
+        tileWidgets_[i]->Show(board_.Tiles()[i], now);
+    }
+    const StationCounters& counters = board_.Counters();
+    counters_->setText(Q(OperatorText(
+        TextId::StationCounters,
+        {std::to_string(counters.Written), std::to_string(counters.Failed),
+         OneDecimal(YieldPercent(counters)), OneDecimal(DevicesPerHour(counters, now))})));
+    arm_->setText(Q(OperatorText(armed_ ? TextId::StationDisarm : TextId::StationArm)));
+    const bool running = runner_.Running();
+    arm_->setEnabled(running);
+    writeAll_->setEnabled(running);
+    rewriteFailed_->setEnabled(running && !board_.FailedPresent().empty());
+    if (!board_.RunMessages().empty()) {
+        runMessage_->setText(Q(board_.RunMessages().back()));
+    }
+}
+
+QString StationWindow::ImageText() const {
+    return imageLine_->text();
+}
+
+QString StationWindow::CountersText() const {
+    return counters_->text();
+}
+
+void StationWindow::closeEvent(QCloseEvent* event) {
+    if (runner_.Running()) {
+        // The running jobs end first; the window closes when the run has ended.
+        closing_ = true;
+        runner_.Interrupt();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void StationWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile() && IsImageFile(urls.front().toLocalFile())) {
+        event->acceptProposedAction();
+    }
+}
+
+void StationWindow::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) {
+        ChooseImage(urls.front().toLocalFile().toStdString());
+        event->acceptProposedAction();
+    }
+}
+
+}  // namespace korvalin

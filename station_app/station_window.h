@@ -1,0 +1,96 @@
+// korvalin-station's window: the image and the run's buttons in the header, the counters, and a
+// grid of tiles, one per slot. The station runs on its own thread; its events reach the tiles on
+// a timer, never waiting for a job.
+#pragma once
+
+#include <QWidget>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "station_app/station_image.h"
+#include "station_app/station_inbox.h"
+#include "station_app/station_runner.h"
+#include "station_view/station_board.h"
+#include "station_view/station_file.h"
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace korvalin {
+
+class ToneQueue;
+class TileWidget;
+
+struct StationWindowDeps {
+    IBridgeBackend* Backend = nullptr;
+    IJobRecord* Record = nullptr;  // null records nothing
+    ToneQueue* Tones = nullptr;    // null plays none
+    StationConfig Config;
+    bool Arm = false;  // unattended: the devices present at the start are written too
+    bool CheckVersion = true;
+    std::string ImagePath;  // empty: none chosen yet
+};
+
+// How often the tiles are repainted from the events that arrived.
+inline constexpr std::chrono::milliseconds kRepaintPeriod{100};
+
+class StationWindow final : public QWidget {
+  public:
+    explicit StationWindow(StationWindowDeps deps, QWidget* parent = nullptr);
+    ~StationWindow() override;
+
+    // Makes the file the image to write; refused (with the reason in the header) when invalid or
+    // while a device is being written.
+    bool ChooseImage(const std::string& path);
+
+    // For the tests and the benchmark: the board as the window shows it, the tiles, the buttons.
+    const StationBoard& Board() const { return board_; }
+    std::vector<TileWidget*> Tiles() const { return tileWidgets_; }
+    QString ImageText() const;
+    QString CountersText() const;
+    QPushButton* WriteAllButton() const { return writeAll_; }
+    QPushButton* RewriteFailedButton() const { return rewriteFailed_; }
+    QPushButton* ArmButton() const { return arm_; }
+    // Takes the waiting events now (as the timer does).
+    void Refresh();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void BuildHeader();
+    void StartRun(bool armed);
+    void RunEnded();
+    void ToggleArm();
+    void ShowBoard();
+    void PlayOutcomeTones(const StationCounters& before);
+    void LayOutTiles();
+    StationTime Now() const;
+
+    StationWindowDeps deps_;
+    std::chrono::steady_clock::time_point openedAt_;
+    StationImage image_;
+    StationBoard board_;
+    StationInbox inbox_;
+    StationRunner runner_;
+    bool armed_ = false;
+    bool closing_ = false;
+    QLabel* imageLine_ = nullptr;
+    QLabel* counters_ = nullptr;
+    QLabel* runMessage_ = nullptr;
+    QPushButton* choose_ = nullptr;
+    QPushButton* arm_ = nullptr;
+    QPushButton* writeAll_ = nullptr;
+    QPushButton* rewriteFailed_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QTimer* repaint_ = nullptr;
+    std::vector<TileWidget*> tileWidgets_;
+};
+
+}  // namespace korvalin

@@ -1,0 +1,154 @@
+// The tile's widgets and how a state is painted on them.
+#include "station_app/tile_widget.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
+#include <cstdio>
+
+#include "station_view/tile_words.h"
+#include "text/render.h"
+
+namespace korvalin {
+namespace {
+
+struct ColourLook {
+    TileColour Colour;
+    const char* Style;  // the state line's style sheet
+};
+
+// In the order of TileColour.
+constexpr std::array kColourLooks = {
+    ColourLook{TileColour::Neutral, "background:#e0e0e0; color:#202020;"},
+    ColourLook{TileColour::Busy, "background:#2f6fb5; color:white;"},
+    ColourLook{TileColour::Green, "background:#2e8b3a; color:white;"},
+    ColourLook{TileColour::Red, "background:#c0392b; color:white;"},
+    ColourLook{TileColour::Amber, "background:#e6a118; color:black;"},
+};
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string OrDash(const std::string& text) {
+    return text.empty() ? "—" : text;
+}
+
+std::string Seconds(double seconds) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.1f", seconds);
+    return text.data();
+}
+
+}  // namespace
+
+TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* parent)
+    : QFrame(parent),
+      onStop_(std::move(onStop)),
+      name_(new QLabel(this)),
+      state_(new QLabel(this)),
+      detail_(new QLabel(this)),
+      info_(new QLabel(this)),
+      time_(new QLabel(this)),
+      previous_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      stop_(new QPushButton(Q(OperatorText(TextId::StationStop)), this)) {
+    setFrameShape(QFrame::StyledPanel);
+    setFocusPolicy(Qt::StrongFocus);
+    QFont large = state_->font();
+    large.setPointSize(large.pointSize() * 2);
+    large.setBold(true);
+    state_->setFont(large);
+    state_->setAlignment(Qt::AlignCenter);
+    state_->setObjectName("state");
+    detail_->setObjectName("detail");
+    detail_->setWordWrap(true);
+    previous_->setObjectName("previous");
+    QFont bold = name_->font();
+    bold.setBold(true);
+    name_->setFont(bold);
+    bar_->setRange(0, 100);
+    stop_->setObjectName("stop");
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        if (!shown_.Serial.empty()) {
+            onStop_(shown_.Serial);
+        }
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(2);
+    for (QWidget* part : {static_cast<QWidget*>(name_), static_cast<QWidget*>(state_),
+                          static_cast<QWidget*>(detail_), static_cast<QWidget*>(info_),
+                          static_cast<QWidget*>(time_), static_cast<QWidget*>(bar_),
+                          static_cast<QWidget*>(previous_), static_cast<QWidget*>(stop_)}) {
+        layout->addWidget(part);
+    }
+}
+
+void TileWidget::Show(const TileState& tile, StationTime now) {
+    const TileWords words = Describe(tile);
+    name_->setText(Q(tile.Label));
+    state_->setText(Q(words.State));
+    state_->setStyleSheet(kColourLooks.at(static_cast<size_t>(words.Colour)).Style);
+    detail_->setText(Q(words.Detail));
+    previous_->setText(Q(words.Previous));
+    info_->setText(tile.Serial.empty()
+                       ? QString()
+                       : Q(OperatorText(TextId::StationTileInfo,
+                                        {tile.Serial, OrDash(tile.Firmware), OrDash(tile.Loader),
+                                         OrDash(tile.SectorMap)})));
+    time_->setText(Q(OperatorText(TextId::StationTileTime,
+                                  {OrDash(tile.ImageLabel), Seconds(ElapsedSeconds(tile, now))})));
+    bar_->setValue(tile.Percent);
+    stop_->setEnabled(IsBusy(tile.Phase));
+    const QString accessible =
+        Q(OperatorText(TextId::StationTileAccessible, {tile.Label, words.State}));
+    setAccessibleName(accessible);
+    stop_->setAccessibleName(Q(OperatorText(TextId::StationStop)) + " " + Q(tile.Label));
+    shown_ = tile;
+}
+
+QString TileWidget::StateText() const {
+    return state_->text();
+}
+
+QString TileWidget::DetailText() const {
+    return detail_->text();
+}
+
+void TileWidget::OpenLog() {
+    auto* box = new QDialog(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName("tileLog");
+    box->setWindowTitle(Q(OperatorText(TextId::StationLogTitle, {shown_.Label})));
+    auto* text = new QPlainTextEdit(box);
+    text->setReadOnly(true);
+    for (const std::string& line : shown_.Log) {
+        text->appendPlainText(Q(line));
+    }
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(text);
+    box->resize(640, 400);
+    box->show();
+}
+
+void TileWidget::mouseReleaseEvent(QMouseEvent* event) {
+    QFrame::mouseReleaseEvent(event);
+    OpenLog();
+}
+
+void TileWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        OpenLog();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+}  // namespace korvalin

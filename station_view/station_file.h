@@ -1,0 +1,62 @@
+// The station file, korvalin-station.ini: the station's name, operator, lot, central history and
+// the names and order of its slots.
+//
+//   [station]
+//   name = Bench 3          ; default: the host name
+//   operator = Ivanova      ; optional
+//   lot = 2026-118          ; optional
+//   central = service=korvalin
+//   [slots]
+//   1-1.4 = A1              ; port path = the tile's name, in the order shown
+//
+// Where it is: KORVALIN_STATION when set; else beside the program when it is there; else the
+// user's configuration folder ($XDG_CONFIG_HOME/korvalin/, else ~/.config/korvalin/).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "station_view/station_board.h"
+
+namespace korvalin {
+
+inline constexpr const char* kStationFileName = "korvalin-station.ini";
+inline constexpr const char* kStationFileVariable = "KORVALIN_STATION";
+
+struct StationConfig {
+    std::string Name;
+    std::string Operator;
+    std::string Lot;
+    std::optional<std::string> Central;  // the central history's connection string
+    std::vector<SlotName> Slots;         // in the file's order
+};
+
+struct StationFileResult {
+    std::optional<StationConfig> Config;  // unset when the file is refused
+    std::string Error;                    // the operator's message when refused
+};
+
+// What the choice of the file depends on, gathered by ProbeStationFilePlace.
+struct StationFilePlace {
+    std::string Override;      // KORVALIN_STATION, empty when unset
+    std::string AppDirectory;  // ends in a path separator
+    bool AppDirectoryHoldsFile = false;
+    std::string XdgConfigHome;
+    std::string Home;
+};
+
+std::string ChooseStationFilePath(const StationFilePlace& place);
+StationFilePlace ProbeStationFilePlace(const std::string& appDirectory);
+
+// The file's text read into a configuration; path names the file in messages, defaultName is the
+// station's name when the file gives none.
+StationFileResult ParseStationFile(const std::string& text, const std::string& path,
+                                   const std::string& defaultName);
+
+// Reads the file at path (a bounded regular file). A missing file gives the defaults, unless it
+// was named explicitly (KORVALIN_STATION): then it is an error.
+StationFileResult LoadStationFile(const std::string& path, bool named,
+                                  const std::string& defaultName);
+
+}  // namespace korvalin

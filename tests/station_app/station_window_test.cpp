@@ -1,0 +1,236 @@
+// The station window over a simulated bench: armed, it writes every device as it comes; the
+// failed tile says why and is written again on request; a device in its application is replugged
+// into its boot loader and written. The flash files, the counters and the history say the same.
+#include "station_app/station_window.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/simulated_backend.h"
+#include "flash/sector_map.h"
+#include "history/job_history.h"
+#include "image/container_builder.h"
+#include "link/clock.h"
+#include "station_app/tile_widget.h"
+#include "tests/support/scratch_dir.h"
+#include "text/render.h"
+
+namespace korvalin {
+namespace {
+
+constexpr int kRunWaitMs = 60000;
+
+struct BenchDevice {
+    const char* Section;
+    const char* Serial;
+    uint32_t PartId;
+    const char* Extra;  // more keys, one per line
+};
+
+// Four devices on different sector maps; the third fails its second block write once.
+const std::vector<BenchDevice> kFourDevices = {
+    {"dev-1", "1001", 0x26013F37, ""},                               // LPC1768
+    {"dev-2", "1002", 0x26013733, ""},                               // LPC1765
+    {"dev-3", "1003", 0x25011723, "faults = write#2:status=133\n"},  // LPC1756
+    {"dev-4", "1004", 0x25113737, ""},                               // LPC1759
+};
+
+std::vector<uint8_t> Payload() {
+    std::vector<uint8_t> bytes(9000);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    }
+    return bytes;
+}
+
+std::string BenchText(const std::vector<BenchDevice>& devices, const std::string& plugged = "yes") {
+    std::string text;
+    for (const BenchDevice& device : devices) {
+        text += std::string("[") + device.Section + "]\nserial = " + device.Serial +
+                "\npartid = " + std::to_string(device.PartId) +
+                "\nlatency = none\nflash = " + device.Section + ".bin\nplugged = " + plugged +
+                "\n" + device.Extra + "\n";
+    }
+    return text;
+}
+
+// Where the flash file's image starts for the part.
+uint32_t ImageStart(uint32_t partId) {
+    TFirmwareVersion loader;
+    ParseVersion(loader, "TAVI-1.07");
+    loader.PartId = partId;
+    return FirstWritableAddress(ChooseSectorMap(loader));
+}
+
+class StationWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("KORVALIN_HISTORY", dir_.File("history.sqlite").c_str(), 1);
+        ::setenv("KORVALIN_SIM", dir_.File("bench.ini").c_str(), 1);
+        ::unsetenv("KORVALIN_CENTRAL");
+        imagePath_ =
+            dir_.Write("fw.eraw", BuildContainer("TAVI-2.19", "17.12.2026", Payload()).Bytes);
+    }
+    void TearDown() override {
+        window_.reset();
+        record_.reset();
+        backend_.reset();
+        ::unsetenv("KORVALIN_HISTORY");
+        ::unsetenv("KORVALIN_SIM");
+    }
+
+    void Open(const std::string& bench) {
+        dir_.WriteText("bench.ini", bench);
+        std::string error;
+        backend_ = SimulatedBackend::FromEnvironment(RealClock(), &error);
+        ASSERT_NE(backend_, nullptr) << error;
+        record_ = std::make_unique<JobHistory>(
+            dir_.File("history.sqlite"), [](const std::string& line) { ADD_FAILURE() << line; });
+        StationWindowDeps deps;
+        deps.Backend = backend_.get();
+        deps.Record = record_.get();
+        deps.Arm = true;
+        deps.ImagePath = imagePath_;
+        window_ = std::make_unique<StationWindow>(std::move(deps));
+        window_->show();
+    }
+
+    bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kRunWaitMs); }
+
+    const TileState* TileOf(const std::string& serial) const {
+        for (const TileState& tile : window_->Board().Tiles()) {
+            if (tile.Serial == serial) {
+                return &tile;
+            }
+        }
+        return nullptr;
+    }
+
+    // Every tile's device and words, for a failure's message.
+    std::string TilesText() const {
+        std::string text = window_->CountersText().toStdString();
+        for (const TileWidget* tile : window_->Tiles()) {
+            text +=
+                " | " + tile->StateText().toStdString() + ": " + tile->DetailText().toStdString();
+        }
+        return text;
+    }
+
+    bool FlashHoldsImage(const BenchDevice& device) const {
+        const std::vector<uint8_t> flash = dir_.Read(std::string(device.Section) + ".bin");
+        const std::vector<uint8_t> payload = Payload();
+        const uint32_t start = ImageStart(device.PartId);
+        return flash.size() >= start + payload.size() &&
+               std::equal(payload.begin(), payload.end(), flash.begin() + start);
+    }
+
+    // Source and serial of every row of the history, in order.
+    std::vector<std::string> HistoryRows() const {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(dir_.File("history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return rows;
+        }
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT source, serial FROM jobs ORDER BY rowid", -1, &statement,
+                           nullptr);
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            rows.push_back(
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) +
+                " " + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    test::ScratchDir dir_;
+    std::string imagePath_;
+    std::unique_ptr<IBridgeBackend> backend_;
+    std::unique_ptr<JobHistory> record_;
+    std::unique_ptr<StationWindow> window_;
+};
+
+TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open(BenchText(kFourDevices));
+    ASSERT_TRUE(WaitFor([&] {
+        return window_->Board().Counters().Written == 3 && window_->Board().Counters().Failed == 1;
+    })) << TilesText();
+    EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos);
+
+    // The failed tile says why, in red words.
+    const TileState* failed = TileOf("1003");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->Phase, TilePhase::Failed);
+    EXPECT_NE(failed->Reason.find("133"), std::string::npos) << failed->Reason;
+    bool shown = false;
+    for (const TileWidget* tile : window_->Tiles()) {
+        shown = shown || (tile->StateText() == "Ошибка" &&
+                          tile->DetailText().toStdString() == failed->Reason);
+    }
+    EXPECT_TRUE(shown);
+    for (const BenchDevice& device : kFourDevices) {
+        if (std::string(device.Serial) != "1003") {
+            EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
+        }
+    }
+
+    // The fault script has passed: written now.
+    ASSERT_TRUE(WaitFor([&] { return window_->RewriteFailedButton()->isEnabled(); }));
+    QTest::mouseClick(window_->RewriteFailedButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 4; })) << TilesText();
+    for (const BenchDevice& device : kFourDevices) {
+        EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
+    }
+    EXPECT_EQ(window_->Board().Counters().Failed, 1U);
+    EXPECT_TRUE(window_->CountersText().startsWith("Прошито: 4   Ошибок: 1   Выход: 80.0 %"))
+        << TilesText();
+
+    window_.reset();
+    record_.reset();
+    const std::vector<std::string> rows = HistoryRows();
+    std::map<std::string, int> perRow;
+    for (const std::string& row : rows) {
+        ++perRow[row];
+    }
+    EXPECT_EQ(rows.size(), 5U);
+    EXPECT_EQ(
+        perRow,
+        (std::map<std::string, int>{
+            {"station 1001", 1}, {"station 1002", 1}, {"station 1003", 2}, {"station 1004", 1}}));
+}
+
+TEST_F(StationWindowTest, ADeviceInItsApplicationIsReconnectedThenWritten) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    const std::vector<BenchDevice> one = {{"dev-1", "2001", 0x26013F37, "mode = application\n"}};
+    Open(BenchText(one));
+    ASSERT_TRUE(WaitFor([&] {
+        const TileState* tile = TileOf("2001");
+        return tile != nullptr && tile->Phase == TilePhase::Reconnect;
+    }));
+    EXPECT_EQ(window_->Tiles().front()->StateText(), "Переподключите прибор");
+
+    dir_.WriteText("bench.ini", BenchText(one, "no"));
+    ASSERT_TRUE(
+        WaitFor([&] { return window_->Board().Tiles().front().Phase == TilePhase::Empty; }));
+    dir_.WriteText("bench.ini", BenchText(one, "yes"));
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 1; }))
+        << window_->Tiles().front()->StateText().toStdString();
+    EXPECT_TRUE(FlashHoldsImage(one.front()));
+    EXPECT_EQ(window_->Board().Counters().Failed, 0U);
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -1,0 +1,147 @@
+// The station file: its slots' order, its keys, what is refused, and where it is looked for.
+#include "station_view/station_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_dir.h"
+#include "text/language.h"
+
+namespace korvalin {
+namespace {
+
+constexpr const char* kPath = "/etc/k/korvalin-station.ini";
+
+std::vector<std::string> Ports(const StationConfig& config) {
+    std::vector<std::string> ports;
+    for (const SlotName& slot : config.Slots) {
+        ports.push_back(slot.Port + "=" + slot.Label);
+    }
+    return ports;
+}
+
+TEST(StationFile, ReadsTheKeysAndTheSlotsInTheFilesOrder) {
+    const std::string text =
+        "\xEF\xBB\xBF; bench 3\n"
+        "[station]\n"
+        "name = Bench 3\n"
+        "Operator = Ivanova\n"
+        "lot=2026-118\n"
+        "central = service=korvalin\n"
+        "\n"
+        "[slots]\r\n"
+        "1-1.4 = A1\r\n"
+        "1-1.2 = A2\n"
+        "# the far fixture\n"
+        "1-1.10 = B1\n";
+    const StationFileResult result = ParseStationFile(text, kPath, "host");
+    ASSERT_TRUE(result.Config.has_value()) << result.Error;
+    EXPECT_EQ(result.Config->Name, "Bench 3");
+    EXPECT_EQ(result.Config->Operator, "Ivanova");
+    EXPECT_EQ(result.Config->Lot, "2026-118");
+    EXPECT_EQ(result.Config->Central, "service=korvalin");
+    EXPECT_EQ(Ports(*result.Config),
+              (std::vector<std::string>{"1-1.4=A1", "1-1.2=A2", "1-1.10=B1"}));
+}
+
+TEST(StationFile, GivesTheDefaultsForWhatItLeavesOut) {
+    const StationFileResult result = ParseStationFile("[slots]\nbench-2 = Left\n", kPath, "host7");
+    ASSERT_TRUE(result.Config.has_value()) << result.Error;
+    EXPECT_EQ(result.Config->Name, "host7");
+    EXPECT_EQ(result.Config->Operator, "");
+    EXPECT_FALSE(result.Config->Central.has_value());
+    EXPECT_EQ(Ports(*result.Config), (std::vector<std::string>{"bench-2=Left"}));
+}
+
+TEST(StationFile, RefusesAMalformedFileWithAClearMessage) {
+    struct Case {
+        const char* Name;
+        const char* Text;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"a line that is no entry", "[slots]\n1-1.4 = A1\nA2\n",
+         "Файл станции /etc/k/korvalin-station.ini, строка 3: ожидается [раздел] или ключ = "
+         "значение"},
+        {"a key without a name", "[station]\n= x\n",
+         "Файл станции /etc/k/korvalin-station.ini, строка 2: ожидается [раздел] или ключ = "
+         "значение"},
+        {"an unclosed section", "[slots\n",
+         "Файл станции /etc/k/korvalin-station.ini, строка 1: ожидается [раздел] или ключ = "
+         "значение"},
+        {"an unknown section", "[slot]\n1-1.4 = A1\n",
+         "Файл станции /etc/k/korvalin-station.ini: неизвестный раздел [slot]"},
+        {"an unknown key", "[station]\nnmae = x\n",
+         "Файл станции /etc/k/korvalin-station.ini: неизвестный ключ nmae в разделе [station]"},
+        {"a port named twice", "[slots]\n1-1.4 = A1\n1-1.4 = A2\n",
+         "Файл станции /etc/k/korvalin-station.ini: ключ 1-1.4 в разделе [slots] задан дважды"},
+        {"a name given twice", "[station]\nname = a\nname = b\n",
+         "Файл станции /etc/k/korvalin-station.ini: ключ name в разделе [station] задан дважды"},
+        {"one label for two ports", "[slots]\n1-1.4 = A1\n1-1.2 = A1\n",
+         "Файл станции /etc/k/korvalin-station.ini: имя места A1 дано двум портам"},
+        {"an empty label", "[slots]\n1-1.4 =\n",
+         "Файл станции /etc/k/korvalin-station.ini: у порта 1-1.4 пустое имя"},
+        {"a password in the central string",
+         "[station]\ncentral = host=db user=k password=secret\n",
+         "Файл станции /etc/k/korvalin-station.ini, ключ central: "},
+        {"a central string libpq cannot read", "[station]\ncentral = host='db\n",
+         "Файл станции /etc/k/korvalin-station.ini, ключ central: "},
+    };
+    const ScopedOperatorLanguage russian(Language::Russian);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const StationFileResult result = ParseStationFile(c.Text, kPath, "host");
+        EXPECT_FALSE(result.Config.has_value());
+        EXPECT_TRUE(result.Error.starts_with(c.Error)) << result.Error;
+        EXPECT_EQ(result.Error.find("secret"), std::string::npos);
+    }
+}
+
+TEST(StationFile, AMissingFileGivesTheDefaultsUnlessItWasNamed) {
+    const test::ScratchDir dir;
+    const std::string missing = dir.File("none.ini");
+    const StationFileResult defaults = LoadStationFile(missing, false, "host");
+    ASSERT_TRUE(defaults.Config.has_value()) << defaults.Error;
+    EXPECT_EQ(defaults.Config->Name, "host");
+    EXPECT_TRUE(defaults.Config->Slots.empty());
+
+    const StationFileResult named = LoadStationFile(missing, true, "host");
+    EXPECT_FALSE(named.Config.has_value());
+    EXPECT_NE(named.Error.find(missing), std::string::npos) << named.Error;
+
+    // A folder in its place is refused, never read.
+    const StationFileResult folder = LoadStationFile(dir.File(""), false, "host");
+    EXPECT_FALSE(folder.Config.has_value());
+
+    const std::string file = dir.WriteText("station.ini", "[slots]\n2-1 = Z\n1-1 = Y\n");
+    const StationFileResult read = LoadStationFile(file, true, "host");
+    ASSERT_TRUE(read.Config.has_value()) << read.Error;
+    EXPECT_EQ(Ports(*read.Config), (std::vector<std::string>{"2-1=Z", "1-1=Y"}));
+}
+
+TEST(StationFile, IsLookedForInTheOverrideBesideTheProgramThenTheConfigFolder) {
+    struct Case {
+        const char* Override;
+        bool Beside;
+        const char* XdgConfig;
+        const char* Home;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"/srv/s.ini", true, "/x", "/home/u", "/srv/s.ini"},
+        {"", true, "/x", "/home/u", "/opt/k/korvalin-station.ini"},
+        {"", false, "/x", "/home/u", "/x/korvalin/korvalin-station.ini"},
+        {"", false, "relative", "/home/u", "/home/u/.config/korvalin/korvalin-station.ini"},
+        {"", false, "", "", "/opt/k/korvalin-station.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        const StationFilePlace place{c.Override, "/opt/k/", c.Beside, c.XdgConfig, c.Home};
+        EXPECT_EQ(ChooseStationFilePath(place), c.Expected);
+    }
+}
+
+}  // namespace
+}  // namespace korvalin

@@ -38,10 +38,10 @@ struct BenchDevice {
 
 // Four devices on different sector maps; the third fails its second block write once.
 const std::vector<BenchDevice> kFourDevices = {
-    {"dev-1", "1001", 0x26013F37, ""},                               // LPC1768
-    {"dev-2", "1002", 0x26013733, ""},                               // LPC1765
-    {"dev-3", "1003", 0x25011723, "faults = write#2:status=133\n"},  // LPC1756
-    {"dev-4", "1004", 0x25113737, ""},                               // LPC1759
+    {"dev-1", "1001", 0x26013F37, "port = 1-1.1\n"},                               // LPC1768
+    {"dev-2", "1002", 0x26013733, "port = 1-1.2\n"},                               // LPC1765
+    {"dev-3", "1003", 0x25011723, "port = 1-1.3\nfaults = write#2:status=133\n"},  // LPC1756
+    {"dev-4", "1004", 0x25113737, "port = 1-1.4\n"},                               // LPC1759
 };
 
 std::vector<uint8_t> Payload() {
@@ -133,7 +133,7 @@ class StationWindowTest : public ::testing::Test {
                std::equal(payload.begin(), payload.end(), flash.begin() + start);
     }
 
-    // Source and serial of every row of the history, in order.
+    // Source, serial and slot of every row of the history, in order.
     std::vector<std::string> HistoryRows() const {
         std::vector<std::string> rows;
         sqlite3* db = nullptr;
@@ -143,12 +143,13 @@ class StationWindowTest : public ::testing::Test {
             return rows;
         }
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT source, serial FROM jobs ORDER BY rowid", -1, &statement,
-                           nullptr);
+        sqlite3_prepare_v2(db, "SELECT source, serial, slot FROM jobs ORDER BY rowid", -1,
+                           &statement, nullptr);
         while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
             rows.push_back(
                 std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) +
-                " " + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+                " " + reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)) + " " +
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)));
         }
         sqlite3_finalize(statement);
         sqlite3_close(db);
@@ -206,10 +207,10 @@ TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest
         ++perRow[row];
     }
     EXPECT_EQ(rows.size(), 5U);
-    EXPECT_EQ(
-        perRow,
-        (std::map<std::string, int>{
-            {"station 1001", 1}, {"station 1002", 1}, {"station 1003", 2}, {"station 1004", 1}}));
+    EXPECT_EQ(perRow, (std::map<std::string, int>{{"station 1001 1-1.1", 1},
+                                                  {"station 1002 1-1.2", 1},
+                                                  {"station 1003 1-1.3", 2},
+                                                  {"station 1004 1-1.4", 1}}));
 }
 
 TEST_F(StationWindowTest, ADeviceInItsApplicationIsReconnectedThenWritten) {

@@ -104,8 +104,15 @@ void JobHistory::SetOperatorAndLot(std::string operatorName, std::string lot) {
     lot_ = std::move(lot);
 }
 
+void JobHistory::SetStationName(std::string name) {
+    station_ = std::move(name);
+}
+
 RowContext JobHistory::Context() const {
     RowContext context = CurrentRowContext();
+    if (!station_.empty()) {
+        context.Station = station_;
+    }
     context.Operator = operator_;
     context.Lot = lot_;
     return context;

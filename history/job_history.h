@@ -45,6 +45,9 @@ class JobHistory final : public IJobRecord {
     void WriteWaitingRows();
     // Who runs the station and the lot it works on, written into every row from now on.
     void SetOperatorAndLot(std::string operatorName, std::string lot);
+    // The station's name in the rows from now on, where the front end knows it (the station
+    // window's station file); empty: KORVALIN_STATION, else the host name.
+    void SetStationName(std::string name);
 
     // The job's first row; its id for Finish, or nothing when the history is not in use.
     std::optional<int64_t> StartJob(const JobFacts& facts) override;
@@ -75,6 +78,7 @@ class JobHistory final : public IJobRecord {
     bool warned_ = false;
     std::string operator_;
     std::string lot_;
+    std::string station_;
     std::map<int64_t, std::chrono::steady_clock::time_point> jobStarts_;  // by row id
     int64_t nextStandIn_ = -1;  // for the next start kept for the later writer
 };

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -60,6 +61,29 @@ TEST(JobHistoryTest, RecordsEachJobAndRefusalWithoutWarning) {
         EXPECT_LE(row.Start.StartedAt, row.End->FinishedAt);
     }
     EXPECT_EQ(results, (std::vector<std::string>{"refused", "written", "written"}));
+}
+
+// The station window names its station from its station file: that name goes into every row,
+// whatever KORVALIN_STATION holds (there it names the station file).
+TEST(JobHistoryTest, AStationNameGivenByTheFrontEndGoesIntoEveryRow) {
+    test::ScratchFolder folder;
+    Warnings warnings;
+    const CurrentImage image = test::SampleImage();
+    ::setenv(kStationVariable, "/etc/korvalin/korvalin-station.ini", 1);
+    JobHistory history(folder.File("h.sqlite"), warnings.Sink());
+    history.SetStationName("Bench 3");
+    RunTwoJobsAndARefusal(history, test::SampleFacts(image));
+    ::unsetenv(kStationVariable);
+
+    std::string error;
+    auto db = HistoryDb::Open(folder.File("h.sqlite"), "t").Db;
+    ASSERT_NE(db, nullptr);
+    const auto rows = db->Query({}, &error);
+    ASSERT_TRUE(rows.has_value()) << error;
+    ASSERT_EQ(rows->size(), 3u);
+    for (const HistoryRow& row : *rows) {
+        EXPECT_EQ(row.Start.Station, "Bench 3");
+    }
 }
 
 // korvalin-cli --all runs several jobs at once: each row's seconds count from its own start.

@@ -3,10 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include "history/central_query.h"
@@ -55,14 +55,32 @@ std::string HexFloat(const std::string& text) {
 // A UTC time as the station writes it ("2026-12-16T07:00:00.005Z") to the microsecond, the shape
 // the server's times are read in; other text is left as it is.
 std::string Microseconds(const std::string& text) {
-    static const std::regex stamp(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)(?:\.(\d{1,6}))?Z)");
-    std::smatch parts;
-    if (!std::regex_match(text, parts, stamp)) {
+    constexpr size_t kSecondsLength = 19;  // "2026-12-16T07:00:00"
+    const auto digits = [&](size_t from, size_t to) {
+        return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                           text.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const bool seconds = text.size() > kSecondsLength && text.back() == 'Z' && text[4] == '-' &&
+                         text[7] == '-' && text[10] == 'T' && text[13] == ':' && text[16] == ':' &&
+                         digits(0, 4) && digits(5, 7) && digits(8, 10) && digits(11, 13) &&
+                         digits(14, 16) && digits(17, kSecondsLength);
+    if (!seconds) {
         return text;
     }
-    std::string fraction = parts[2].str();
+    std::string fraction;
+    if (text.size() > kSecondsLength + 1) {
+        if (text[kSecondsLength] != '.') {
+            return text;
+        }
+        fraction = text.substr(kSecondsLength + 1, text.size() - kSecondsLength - 2);
+        if (fraction.empty() || fraction.size() > 6 ||
+            !digits(kSecondsLength + 1, text.size() - 1)) {
+            return text;
+        }
+    }
     fraction.resize(6, '0');
-    return parts[1].str() + "." + fraction + "Z";
+    return text.substr(0, kSecondsLength) + "." + fraction + "Z";
 }
 
 // The value of a column of the given server type in the one shape both sides are compared in.

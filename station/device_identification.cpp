@@ -68,14 +68,19 @@ std::optional<OperatorMessage> ProblemOf(const DeviceIdentity& id, const HeardNo
 
 }  // namespace
 
-DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device) {
+DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device,
+                              const IdentificationLog& log, std::stop_token stop) {
     link.SelectDevice(device.Serial);
     link.Bridge().TakeOpenError();  // only this identification's open counts
     HeardNotes heard;
     DeviceIdentity id;
-    QueryDeviceInfo(
-        link, [&heard](const IdentificationNote& note) { heard.Take(note); }, id.DeviceVersion,
-        id.LoaderVersion);
+    const IdentificationNotes notes = [&heard, &log](const IdentificationNote& note) {
+        if (note.Kind == NoteKind::Log && log) {
+            log({note.Id, note.Args});
+        }
+        heard.Take(note);
+    };
+    QueryDeviceInfo(link, notes, id.DeviceVersion, id.LoaderVersion, std::move(stop));
     const std::string openError = link.Bridge().TakeOpenError();
 
     id.Serial = device.Serial;
@@ -85,6 +90,7 @@ DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device) {
     id.PartId = id.LoaderVersion.PartId;
     id.LoaderStarted = heard.LoaderStarted;
     id.Problem = ProblemOf(id, heard, openError);
+    id.ProblemIsMessage = id.Problem.has_value() && heard.Message.has_value();
     // A device that cannot be written gets no job, so no map: one would be a guess from empty
     // records.
     if (!id.Problem) {

@@ -26,9 +26,14 @@ struct DeviceIdentity {
     // Why the device cannot be written; none when it can (a firmware version and a serial number
     // were read).
     std::optional<OperatorMessage> Problem;
+    // The identification told the problem as a message the operator must see at once (an error,
+    // or with LoaderStarted the request to reconnect), not only in its log lines.
+    bool ProblemIsMessage = false;
     // The records as the device answered them, for the checks and the job.
     TFirmwareVersion DeviceVersion;
     TFirmwareVersion LoaderVersion;
+
+    bool Writable() const { return !Problem.has_value(); }
 };
 
 }  // namespace korvalin

@@ -19,6 +19,7 @@
 #include "station/interruptible_clock.h"
 #include "station/job_events.h"
 #include "station/job_mailbox.h"
+#include "station/write_steps.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -87,8 +88,6 @@ struct Station::Impl {
     void StartJob(Turn& turn);
     void JobEnded(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters,
                   int32_t status);
-    void RecordEnd(Turn& turn, const WriteOutcome& outcome, const JobCounters& counters);
-    JobFacts FactsOf(const Turn& turn) const;
     void FailBeforeJob(Turn& turn, const std::string& message);
     void EndTurn(Turn& turn, std::optional<DeviceOutcomeValue> outcome);
     DeviceOutcomeValue OutcomeOf(const Turn& turn, DeviceResult result,
@@ -336,12 +335,9 @@ void Station::Impl::Identified(Turn& turn) {
         FailBeforeJob(turn, OperatorText(TextId::CliInterruptedBeforeJob));
         return;
     }
-    const CurrentImage& image = *setup.Image;
-    const WriteCheck check = CheckBeforeWrite(
-        {id.DeviceVersion, id.LoaderVersion, image.ImageVersion,
-         static_cast<uint32_t>(image.ImageData.size()), setup.Options.CheckVersion});
+    const WriteCheck check = CheckImageForDevice(id, *setup.Image, setup.Options.CheckVersion);
     if (!check.Passed()) {
-        record.RecordRefusal(FactsOf(turn), check.Message);
+        record.RecordRefusal(FactsOf(setup.Options.Source, id, *setup.Image), check.Message);
         setup.Events.Refused({turn.Device.Serial, turn.Device.Slot, RuleOf(check), check.Message});
         EndTurn(turn, OutcomeOf(turn, DeviceResult::Refused, check.Message));
         return;
@@ -355,7 +351,6 @@ void Station::Impl::StartJob(Turn& turn) {
         FailBeforeJob(turn, OperatorText(TextId::NoDevice));
         return;
     }
-    const CurrentImage& image = *setup.Image;
     turn.Window = std::make_unique<JobEvents>(turn.Device, setup.Events, [&turn] {
         if (turn.Job == nullptr) {
             return JobPosition{};
@@ -366,21 +361,23 @@ void Station::Impl::StartJob(Turn& turn) {
     turn.Mailbox = std::make_unique<JobMailbox>([this, serial = turn.Device.Serial] {
         queue.Post([this, serial] { TakeMailbox(serial); });
     });
-    auto* job =
-        new TWriteFirmware({turn.Port, *turn.Window, queue, clock}, image.ImageVersion.Family);
-    job->SetFeed(turn.Mailbox.get());
-    turn.Job = job;
-    job->SetFreeOnTerminate(true);
-    job->SetOnTerminate([this, &turn](TWriteFirmware& finished) {
-        turn.JobSeconds = finished.ElapsedSeconds();
-        JobEnded(turn, finished.Outcome(), finished.Counters(), finished.LastStatus());
+    const PreparedJob prepared = PrepareWriteJob({
+        {turn.Port, *turn.Window, queue, clock},
+        turn.Mailbox.get(),
+        *setup.Image,
+        turn.Identity,
+        record,
+        setup.Options.Source,
+        [this, &turn](TWriteFirmware& finished) {
+            turn.JobSeconds = finished.ElapsedSeconds();
+            JobEnded(turn, finished.Outcome(), finished.Counters(), finished.LastStatus());
+        },
     });
-    job->SetFirmware(image.ImageData.data(), static_cast<uint32_t>(image.ImageData.size()),
-                     turn.Identity.LoaderVersion, turn.Identity.DeviceVersion);
-    turn.HistoryRow = record.StartJob(FactsOf(turn));
+    turn.Job = prepared.Job;
+    turn.HistoryRow = prepared.HistoryRow;
     setup.Events.JobStarted({turn.Device.Serial, turn.Device.Slot, {}});
     turn.JobStart = SteadyTime::now();
-    job->Start();
+    turn.Job->Start();
 }
 
 void Station::Impl::TakeMailbox(const std::string& serial) {
@@ -410,22 +407,6 @@ void Station::Impl::Deliver(Turn& turn) {
     }
 }
 
-JobFacts Station::Impl::FactsOf(const Turn& turn) const {
-    return {setup.Options.Source,        turn.Device.Serial, turn.Identity.DeviceVersion,
-            turn.Identity.LoaderVersion, setup.Image,        turn.Device.Slot};
-}
-
-// The job's row gets its end: interrupted when the second interrupt or a stop ended it, else its
-// outcome.
-void Station::Impl::RecordEnd(Turn& turn, const WriteOutcome& outcome,
-                              const JobCounters& counters) {
-    if ((turn.CutShort || turn.Stopped) && outcome.Result != WriteResult::Written) {
-        record.InterruptJob(turn.HistoryRow, outcome.Text, counters);
-    } else {
-        record.FinishJob(turn.HistoryRow, outcome, counters);
-    }
-}
-
 // The job's completion, on the station's thread: the outcome, the link closed, the bench's flash
 // kept.
 void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const JobCounters& counters,
@@ -433,7 +414,6 @@ void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const Job
     // Only a whole image counts: protected sectors passed over are a failure that names them.
     const bool ok = finished.Result == WriteResult::Written;
     Deliver(turn);
-    turn.Link.CloseDevice();
     WriteOutcome outcome = finished;
     if (!ok && turn.Stopped) {
         outcome.Text = OperatorText(TextId::JobStopped);  // the cause, not the failed exchange
@@ -443,10 +423,10 @@ void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const Job
             outcome.Text = OperatorText(TextId::DeviceGone);
         }
     }
-    RecordEnd(turn, outcome, counters);
-    std::string error;
-    if (!setup.Backend.AfterJob(&error)) {
-        setup.Events.Warning(turn.Device.Serial, turn.Device.Slot, error);
+    // The second interrupt or a stop ended it: its row says interrupted.
+    RecordJobEnd(record, turn.HistoryRow, outcome, counters, turn.CutShort || turn.Stopped);
+    if (const auto error = ReleaseAfterJob(turn.Link, setup.Backend)) {
+        setup.Events.Warning(turn.Device.Serial, turn.Device.Slot, *error);
     }
     const std::chrono::duration<double> seconds = SteadyTime::now() - turn.JobStart;
     const DeviceResult result =

@@ -22,11 +22,13 @@
 #include "backend/bridge_backend.h"
 #include "flash/job_window.h"
 #include "flash/main_thread.h"
+#include "history/job_record.h"
 #include "image/container.h"
 #include "image/version.h"
 #include "link/clock.h"
 #include "link/transport.h"
 #include "station/device_constants.h"
+#include "station/device_identity.h"
 #include "station/discovery.h"
 #include "station/operator_report.h"
 #include "text/text_id.h"
@@ -188,10 +190,9 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     // Long-lived state, in this order.
     std::string SavedPosition;      // "top,left" as read from the settings file
     std::string DeviceDescription;  // USB description of a supported device
-    std::string DeviceSerial;       // USB serial text of the device last identified
-    std::string DeviceSlot;         // where that device is attached; empty when unknown
-    TFirmwareVersion DeviceVersion;
-    TFirmwareVersion LoaderVersion;
+    // The device last identified: its serial text, slot, the records it answered, and whether it
+    // can be written.
+    DeviceIdentity Identity;
     bool NoMessages = false;
     bool AutoWrite = false;
     bool ExternFirmware = false;
@@ -237,11 +238,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void CheckDevicePresence();
     struct SearchResult {
         FoundDevice Device;
-        TFirmwareVersion DeviceVersion;
-        TFirmwareVersion LoaderVersion;
-        std::string OpenFailure;  // what the system said when the link would not open
-        std::string Slot;         // where the device is attached, as the bridge lists it
-        bool WriteDue = false;    // "autowrite" and a device that can be written
+        DeviceIdentity Identity;
+        bool WriteDue = false;  // "autowrite" and a device that can be written
     };
     struct SearchRun {
         // Set on this thread once the result is shown; the "autowrite" pause waits for it.
@@ -256,6 +254,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void AutoWritePause(const std::stop_token& stop);
     void ShowSearchResult(uint64_t run, const SearchResult& result);
     void SearchEnded(uint64_t run, bool writeDue);
+    void ShowIdentificationMessage(const DeviceIdentity& identity);
     void ShowIdentified(const FoundDevice& device);
     void StopSearch();
     void ShowNoDevice();
@@ -289,6 +288,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     QFileDialog* saveDialog_ = nullptr;
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
     std::unique_ptr<JobHistory> history_;                   // null until the window is first shown
+    NullJobRecord noHistory_;
+    IJobRecord* record_ = &noHistory_;   // the history once opened, else records nothing
     std::optional<int64_t> historyRow_;  // the running job's row, when it has one
     std::unique_ptr<SearchRun> search_;  // the device search under way, else null
     uint64_t searchRuns_ = 0;            // numbers the searches; a stopped one's result is dropped

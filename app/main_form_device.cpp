@@ -14,8 +14,8 @@
 #include "app/text_codec.h"
 #include "flash/map_choice_note.h"
 #include "link/trace.h"
+#include "station/device_identification.h"
 #include "station/discovery.h"
-#include "station/identification.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -163,13 +163,14 @@ void TMainForm::Search(SearchRun& self, uint64_t run, bool autoWrite, const std:
     result.Device = EnumerateDevices(backend_->Bridge(), clock_, report, DeviceDescription, stop);
     if (result.Device.Found && !stop.stop_requested()) {
         report.AddLog(FromQt(tr("Подключено новое устройство")));
-        link_->SelectDevice(result.Device.SerialText);
-        result.Slot = backend_->Bridge().ListSlot(result.Device.Index);
-        backend_->Bridge().TakeOpenError();  // only this identification's open counts
-        QueryDeviceInfo(*link_, report, result.DeviceVersion, result.LoaderVersion, stop);
-        result.OpenFailure = backend_->Bridge().TakeOpenError();
-        result.WriteDue =
-            autoWrite && result.DeviceVersion.Number != 0 && result.Device.SerialNumber != 0;
+        IBridge& bridge = backend_->Bridge();
+        const AttachedDevice device{result.Device.SerialText, bridge.ListSlot(result.Device.Index),
+                                    bridge.ListLocation(result.Device.Index)};
+        // Its log lines reach the log as they are said; its message comes with the result.
+        result.Identity = IdentifyDevice(
+            *link_, device, [&report](const OperatorMessage& line) { report.AddLog(Render(line)); },
+            stop);
+        result.WriteDue = autoWrite && result.Identity.Writable();
     }
     Post([this, run, result] { ShowSearchResult(run, result); });
     // The pause comes once the labels and the log show the device; the search is still under way
@@ -204,17 +205,10 @@ void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
         ShowNoDevice();
         return;
     }
-    // The identification says nothing when the link cannot be opened; what the system said about
-    // it (access denied, the port taken by another program) is what the operator needs to act on.
-    if (!result.OpenFailure.empty()) {
-        AddLog(OperatorText(TextId::OpenFailed, {result.OpenFailure}));
-    }
-    DeviceVersion = result.DeviceVersion;
-    LoaderVersion = result.LoaderVersion;
-    DeviceSerial = result.Device.SerialText;
-    DeviceSlot = result.Slot;
+    ShowIdentificationMessage(result.Identity);
+    Identity = result.Identity;
     ShowIdentified(result.Device);
-    btnLoad->setEnabled(DeviceVersion.Number != 0 && result.Device.SerialNumber != 0);
+    btnLoad->setEnabled(Identity.Writable());
     {
         const std::lock_guard<std::mutex> lock(search_->ShownLock);
         search_->Shown = true;
@@ -241,17 +235,34 @@ void TMainForm::SearchEnded(uint64_t run, bool writeDue) {
     }
 }
 
+// What the identification has to tell beyond its log lines: an error in a box, or the boot loader
+// started and the request to reconnect; or why the link would not open (access denied, the port
+// taken by another program), which is what the operator needs to act on, in the log.
+void TMainForm::ShowIdentificationMessage(const DeviceIdentity& identity) {
+    if (!identity.Problem) {
+        return;
+    }
+    const std::string text = Render(*identity.Problem);
+    if (identity.ProblemIsMessage) {
+        ShowResult(text, !identity.LoaderStarted);
+    } else if (identity.Problem->Id == TextId::OpenFailed) {
+        AddLog(text);
+    }
+}
+
 void TMainForm::ShowIdentified(const FoundDevice& device) {
-    SetLabelText(lblDevVer, VersionText(DeviceVersion));
-    SetLabelText(lblLoaderVer, VersionText(LoaderVersion));
+    const TFirmwareVersion& deviceVersion = Identity.DeviceVersion;
+    const TFirmwareVersion& loaderVersion = Identity.LoaderVersion;
+    SetLabelText(lblDevVer, VersionText(deviceVersion));
+    SetLabelText(lblLoaderVer, VersionText(loaderVersion));
     SetLabelText(lblSerial,
                  device.SerialNumber != 0 ? QString::number(device.SerialNumber) : kNoValue);
     AddLog(FromQt(tr("Серийный номер %1").arg(device.SerialNumber)));
-    AddLog(FromQt(tr("Версия прошивки %1").arg(ToQt(FormatVersion(DeviceVersion)))));
-    AddLog(FromQt(tr("Версия загрузчика %1").arg(ToQt(FormatVersion(LoaderVersion)))));
-    if (LoaderVersion.Number != 0) {
+    AddLog(FromQt(tr("Версия прошивки %1").arg(ToQt(FormatVersion(deviceVersion)))));
+    AddLog(FromQt(tr("Версия загрузчика %1").arg(ToQt(FormatVersion(loaderVersion)))));
+    if (loaderVersion.Number != 0) {
         // Which flash layout a job will use, and why: a wrong one writes at the wrong address.
-        const std::string note = ExplainSectorMap(LoaderVersion).Text;
+        const std::string note = ExplainSectorMap(loaderVersion).Text;
         AddLog(note);
         if (TraceLog* trace = EnvironmentTrace()) {
             trace->Note(note);

@@ -14,6 +14,7 @@
 
 #include "app/main_form.h"
 #include "app/text_codec.h"
+#include "app/window_job_feed.h"
 #include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/write_checks.h"
@@ -22,19 +23,23 @@
 #include "history/central_startup.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
-#include "image/compat.h"
+#include "station/write_steps.h"
 #include "text/render.h"
 
 namespace korvalin {
 
 TWriteFirmware* WriteFirmware = nullptr;
 
-// The job's link and the hand-overs on their way to this thread.
+// The job's link, the hand-overs on their way to this thread, and the job's lines and bar, which
+// it publishes without waiting and this thread takes when woken.
 struct TMainForm::WriteState {
-    WriteState(DeviceLink& link, std::function<void()> wake)
-        : Port(link), HandOvers(std::move(wake)) {}
+    WriteState(DeviceLink& link, IJobWindow& window, std::function<void()> wake)
+        : Port(link),
+          HandOvers(std::move(wake)),
+          Feed(window, [this] { HandOvers.Post([this] { Feed.Take(); }); }) {}
     DeviceLinkPort Port;
     HandOverQueue HandOvers;
+    WindowJobFeed Feed;
     bool CloseAfterJob = false;  // main thread only: the operator closed the window under a job
 };
 
@@ -45,7 +50,7 @@ void TMainForm::WriteStateDeleter::operator()(WriteState* state) const {
 void TMainForm::SetUpWriteCommand() {
     // A hand-over wakes this thread through its event loop; a wake still queued when the window
     // goes is dropped with it, and none comes once the queue is closed.
-    write_.reset(new WriteState(DeviceHandle(), [this] {
+    write_.reset(new WriteState(DeviceHandle(), *this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { write_->HandOvers.Drain(); }, Qt::QueuedConnection);
     }));
@@ -63,6 +68,7 @@ void TMainForm::OpenHistory() {
     AddLog(FillArguments(FromQt(tr("История прошивок: %1")), {path}));
     history_ =
         std::make_unique<JobHistory>(path, [this](const std::string& line) { AddLog(line); });
+    record_ = history_.get();
     // The uploader's one line when the server cannot be used reaches the log on this thread.
     central_ = StartCentralUploader(path, AppDirectory, [this](const std::string& line) {
         QMetaObject::invokeMethod(
@@ -71,11 +77,7 @@ void TMainForm::OpenHistory() {
 }
 
 void TMainForm::RecordRefusal(const std::string& message) {
-    if (history_ != nullptr) {
-        history_->RecordRefusal(
-            {kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image, DeviceSlot},
-            message);
-    }
+    record_->RecordRefusal(FactsOf(kSourceWindow, Identity, Image), message);
 }
 
 void TMainForm::btnLoadClick() {
@@ -91,10 +93,7 @@ void TMainForm::btnLoadClick() {
             return;
         }
     }
-    // Image files are at most 2^31 - 1 bytes long, so the size fits.
-    const auto imageSize = static_cast<uint32_t>(Image.ImageData.size());
-    const WriteCheck check = CheckBeforeWrite(
-        {DeviceVersion, LoaderVersion, Image.ImageVersion, imageSize, !DontCheckVersion});
+    const WriteCheck check = CheckImageForDevice(Identity, Image, !DontCheckVersion);
     if (!check.Passed()) {
         RecordRefusal(check.Message);
         ShowError(check.Message);
@@ -113,33 +112,31 @@ void TMainForm::btnLoadClick() {
     messageLasting_ = false;
     lblMessage->setText(QString());
     lblMessage->hide();
-    auto* job = new TWriteFirmware({write_->Port, *this, *this, clock_}, Image.ImageVersion.Family);
-    WriteFirmware = job;
-    job->SetFreeOnTerminate(true);
-    job->SetOnTerminate([this](TWriteFirmware& finished) { WriteFirmwareTerminate(finished); });
-    job->SetFirmware(Image.ImageData.data(), imageSize, LoaderVersion, DeviceVersion);
-    historyRow_.reset();
-    if (history_ != nullptr) {
-        historyRow_ = history_->StartJob(
-            {kSourceWindow, DeviceSerial, DeviceVersion, LoaderVersion, &Image, DeviceSlot});
-    }
-    job->Start();
+    const PreparedJob prepared = PrepareWriteJob({
+        {write_->Port, write_->Feed, *this, clock_},
+        &write_->Feed.Feed(),
+        Image,
+        Identity,
+        *record_,
+        kSourceWindow,
+        [this](TWriteFirmware& finished) { WriteFirmwareTerminate(finished); },
+    });
+    WriteFirmware = prepared.Job;
+    historyRow_ = prepared.HistoryRow;
+    WriteFirmware->Start();
 }
 
 void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
+    write_->Feed.Take();  // the job's last lines and its full bar come before its outcome
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
     const WriteOutcome outcome = job.Outcome();
-    if (history_ != nullptr) {
-        history_->FinishJob(historyRow_, outcome, job.Counters());
-    }
+    RecordJobEnd(*record_, historyRow_, outcome, job.Counters(), false);
     ShowResult(outcome.Text, outcome.IsError);
     messageLasting_ = true;
-    DeviceHandle().CloseDevice();
     // A simulated device keeps what was written in its flash file at once.
-    std::string error;
-    if (!backend_->AfterJob(&error)) {
-        AddLog(error);
+    if (const auto error = ReleaseAfterJob(DeviceHandle(), *backend_)) {
+        AddLog(*error);
     }
     WriteFirmware = nullptr;
     if (write_->CloseAfterJob) {
@@ -163,7 +160,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 // The window is destroyed under a job (the program is ending without a close): the job's
-// hand-overs fail from now on, the link closes under it, and the job is waited for here.
+// hand-overs fail from now on, the link closes under it so that its next exchange fails, and the
+// job is waited for here.
 void TMainForm::StopWriteFirmware() {
     if (WriteFirmware == nullptr) {
         return;
@@ -172,9 +170,7 @@ void TMainForm::StopWriteFirmware() {
     // touching the window again.
     const std::string windowGone = FromQt(tr("окно программы закрыто"));
     write_->HandOvers.Close(windowGone);
-    if (history_ != nullptr) {
-        history_->InterruptJob(historyRow_, windowGone);
-    }
+    record_->InterruptJob(historyRow_, windowGone);
     DeviceHandle().CloseDevice();
     TWriteFirmware* job = WriteFirmware;
     WriteFirmware = nullptr;

@@ -112,7 +112,7 @@ TEST(DeviceSearch, ADeviceThatIsGoneAtTheNextSearchIsNoLongerShown) {
     EXPECT_EQ(LogLines(form), (std::vector<std::string>{"FT_ListDevices = 0", kNotFound}));
     EXPECT_EQ(Shown(form), kNothingShown);
     // The records keep the last identification's values.
-    EXPECT_EQ(FormatVersion(form.DeviceVersion), "TAVI-2.18");
+    EXPECT_EQ(FormatVersion(form.Identity.DeviceVersion), "TAVI-2.18");
 }
 
 struct Box {
@@ -245,7 +245,7 @@ TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
         }
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(Shown(form), c.shown);
-        EXPECT_EQ(form.LoaderVersion.PartId, c.partId);
+        EXPECT_EQ(form.Identity.LoaderVersion.PartId, c.partId);
         EXPECT_FALSE(form.DeviceHandle().IsOpen());
     }
 }

@@ -82,7 +82,7 @@ TEST_F(BenchWindow, TheDefaultDeviceIsFoundAndShown) {
     SearchByTimer(form);
 
     EXPECT_EQ(ShownBy(form), kDefaultDevice);
-    EXPECT_EQ(form.LoaderVersion.PartId, 0x26013F37U);
+    EXPECT_EQ(form.Identity.LoaderVersion.PartId, 0x26013F37U);
     const std::vector<std::string> log = LogLines(form);
     ASSERT_GE(log.size(), 4U);
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),

@@ -167,8 +167,8 @@ TEST(WindowLayout, StateFieldsStartWithTheirInitialValues) {
     TMainForm& form = fixture.Start();
     EXPECT_FALSE(form.DeviceHandle().IsOpen());
     EXPECT_EQ(form.DeviceDescription, "Velmorant");
-    EXPECT_EQ(form.DeviceVersion.Number, 0);
-    EXPECT_TRUE(form.LoaderVersion.Family.empty());
+    EXPECT_EQ(form.Identity.DeviceVersion.Number, 0);
+    EXPECT_TRUE(form.Identity.LoaderVersion.Family.empty());
     EXPECT_TRUE(form.Image.ImageVersion.Family.empty());
     EXPECT_TRUE(form.Image.ImageDate.empty());
     EXPECT_TRUE(form.Image.ImageData.empty());

@@ -535,7 +535,7 @@ TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
     EXPECT_EQ(start.Slot, "A3");  // where the chosen device sits
     EXPECT_EQ(start.DeviceFirmware, "TAVI-2.18");
     EXPECT_EQ(start.BootLoader, "TAVI-1.7");
-    EXPECT_EQ(start.PartId, form.LoaderVersion.PartId);
+    EXPECT_EQ(start.PartId, form.Identity.LoaderVersion.PartId);
     EXPECT_FALSE(start.SectorMap.empty());
     EXPECT_EQ(start.ImageLabel, "TAVI-2.19");
     EXPECT_EQ(start.ImageDate, "09.10.2012 18:02:35");

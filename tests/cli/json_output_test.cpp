@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "cli/event_time.h"
@@ -125,6 +126,32 @@ TEST(JsonOutput, TheSummaryListsTheDevicesOfEachOutcome) {
         "refused":[],"exit_code":4})"));
     EXPECT_EQ(lines[1], Json::parse(R"({"event":"summary","time":"2026-12-16T05:40:51.007Z",
         "command":"list","listed":2,"exit_code":0})"));
+}
+
+// The map's reason by its JSON name; a device that cannot be written has no map and no reason.
+TEST(JsonOutput, TheSectorMapsReasonIsNamed) {
+    struct Case {
+        std::optional<SectorMapReason> Reason;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {SectorMapReason::PartId, "part_id"},
+        {SectorMapReason::SuffixNoPartId, "suffix_no_part_id"},
+        {SectorMapReason::SuffixUnknownPartId, "suffix_unknown_part_id"},
+        {std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ostringstream out;
+        JsonOutput json(out, [] { return kTime; });
+        DeviceIdentity identity;
+        identity.Serial = "00123";
+        identity.MapReason = c.Reason;
+        json.Identified(identity);
+        const std::vector<Json> lines = Lines(out.str());
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0]["sector_map_reason"], c.Name);
+    }
 }
 
 TEST(JsonOutput, ABrokenTextFromADeviceStillGivesValidJson) {

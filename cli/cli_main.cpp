@@ -36,8 +36,9 @@ std::unique_ptr<IRunOutput> MakeOutput(const CliOptions& options, std::ostream& 
 ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
     RunSummary summary;
     for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
-        output.DeviceFound(
-            {found.SerialText, bridge.ListLocation(found.Index), bridge.ListSlot(found.Index)});
+        output.DeviceFound({.Serial = found.SerialText,
+                            .Slot = bridge.ListSlot(found.Index),
+                            .Location = bridge.ListLocation(found.Index)});
         ++summary.Listed;
     }
     summary.Code = summary.Listed == 0 ? ExitCode::NoDevice : ExitCode::Ok;

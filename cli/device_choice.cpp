@@ -21,16 +21,10 @@ ExitCode ChoiceExitCode(bool severalDevices) {
     return severalDevices ? ExitCode::Usage : ExitCode::NoDevice;
 }
 
-DeviceChoice ChooseDevices(const std::vector<ListedDevice>& listed, const CliOptions& options) {
-    std::vector<AttachedDevice> attached;
-    for (const ListedDevice& device : listed) {
-        attached.push_back({device.Serial, device.Slot, device.Location});
-    }
-    const StationChoice choice = korvalin::ChooseDevices(attached, StationOptionsOf(options));
+DeviceChoice ChooseDevices(const std::vector<AttachedDevice>& listed, const CliOptions& options) {
+    const StationChoice choice = korvalin::ChooseDevices(listed, StationOptionsOf(options));
     DeviceChoice result;
-    for (const AttachedDevice& device : choice.Devices) {
-        result.Devices.push_back({device.Serial, device.Location, device.Slot});
-    }
+    result.Devices = choice.Devices;
     if (choice.Refusal != ChoiceRefusal::None) {
         result.Code = ChoiceExitCode(choice.Refusal == ChoiceRefusal::Several);
         result.Message = Render(choice.Message);

@@ -21,14 +21,14 @@ StationOptions StationOptionsOf(const CliOptions& options);
 ExitCode ChoiceExitCode(bool severalDevices);
 
 struct DeviceChoice {
-    std::vector<ListedDevice> Devices;  // empty when refused
-    ExitCode Code = ExitCode::Ok;       // NoDevice or Usage when refused
-    std::string Message;                // why, when refused
+    std::vector<AttachedDevice> Devices;  // empty when refused
+    ExitCode Code = ExitCode::Ok;         // NoDevice or Usage when refused
+    std::string Message;                  // why, when refused
 };
 
 // --serial picks the first device it names; --all takes every listed device; otherwise the one
 // listed device, and several are refused as a usage error. Nothing to take is NoDevice, except
 // with --wait, which takes what is there (the devices named by --serial, if given) and waits.
-DeviceChoice ChooseDevices(const std::vector<ListedDevice>& listed, const CliOptions& options);
+DeviceChoice ChooseDevices(const std::vector<AttachedDevice>& listed, const CliOptions& options);
 
 }  // namespace korvalin::cli

@@ -53,7 +53,7 @@ const ResultTexts& TextsOf(DeviceResult result) {
 HumanOutput::HumanOutput(std::ostream& out, std::ostream& err, Command command, bool terminal)
     : out_(out), err_(err), command_(command), terminal_(terminal) {}
 
-void HumanOutput::DeviceFound(const ListedDevice& device) {
+void HumanOutput::DeviceFound(const AttachedDevice& device) {
     if (command_ == Command::List) {
         Message(device.Serial + "  " + OrNone(device.Slot) + "  " + OrNone(device.Location));
     }

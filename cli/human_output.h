@@ -17,7 +17,7 @@ class HumanOutput final : public IRunOutput {
     // Events go to out, run-level errors to err.
     HumanOutput(std::ostream& out, std::ostream& err, Command command, bool terminal);
 
-    void DeviceFound(const ListedDevice& device) override;
+    void DeviceFound(const AttachedDevice& device) override;
     void Identified(const DeviceIdentity& identity) override;
     void Refused(const std::string& serial, const std::string& reason) override;
     void Progress(const std::string& serial, int32_t percent, int32_t sector) override;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,22 @@ std::vector<std::pair<DeviceResult, std::string>> SummaryLists(Command command) 
                     {DeviceResult::Refused, "refused"}};
     }
     return {};
+}
+
+// Why the sector map was chosen; empty when no map was.
+std::string_view MapReasonName(const std::optional<SectorMapReason>& reason) {
+    if (!reason) {
+        return "";
+    }
+    switch (*reason) {
+        case SectorMapReason::PartId:
+            return "part_id";
+        case SectorMapReason::SuffixNoPartId:
+            return "suffix_no_part_id";
+        case SectorMapReason::SuffixUnknownPartId:
+            return "suffix_unknown_part_id";
+    }
+    return "";
 }
 
 std::string_view CommandName(Command command) {
@@ -68,7 +85,7 @@ std::string JsonOutput::SlotOf(const std::string& serial) const {
     return found != slots_.end() ? found->second : std::string();
 }
 
-void JsonOutput::DeviceFound(const ListedDevice& device) {
+void JsonOutput::DeviceFound(const AttachedDevice& device) {
     slots_[device.Serial] = device.Slot;
     Json event = Event("device", now_);
     event["serial"] = device.Serial;
@@ -85,7 +102,7 @@ void JsonOutput::Identified(const DeviceIdentity& identity) {
     event["loader"] = identity.Loader;
     event["part_id"] = identity.PartId;
     event["sector_map"] = identity.SectorMap;
-    event["sector_map_reason"] = identity.SectorMapReason;
+    event["sector_map_reason"] = MapReasonName(identity.MapReason);
     event["loader_started"] = identity.LoaderStarted;
     WriteLine(out_, event);
 }

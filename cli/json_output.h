@@ -17,7 +17,7 @@ class JsonOutput final : public IRunOutput {
     // Lines go to out, each flushed at once; now gives the events' time.
     JsonOutput(std::ostream& out, Now now);
 
-    void DeviceFound(const ListedDevice& device) override;
+    void DeviceFound(const AttachedDevice& device) override;
     void Identified(const DeviceIdentity& identity) override;
     void Refused(const std::string& serial, const std::string& reason) override;
     void Progress(const std::string& serial, int32_t percent, int32_t sector) override;

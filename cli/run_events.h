@@ -7,32 +7,14 @@
 
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
+#include "station/device_identity.h"
+#include "station/station_events.h"
 
 namespace korvalin::cli {
 
-// A matching bridge device as the bridge lists it.
-struct ListedDevice {
-    std::string Serial;    // the listed text
-    std::string Location;  // where it is attached (the tty node on Linux); may be empty
-    // Its slot: the port it sits in, the same across re-plugs into that port; may be empty.
-    std::string Slot;
-};
-
-// What the identification learnt.
-struct DeviceIdentity {
-    std::string Serial;
-    std::string Firmware;  // formatted label; empty when the device reported none
-    std::string Loader;    // the same for the boot loader
-    uint32_t PartId = 0;
-    std::string SectorMap;       // the map a job would use
-    bool LoaderStarted = false;  // the firmware was told to start the boot loader: replug it
-    // Why that map: "part_id", or the loader's suffix because no part code came
-    // ("suffix_no_part_id") or an unknown one did ("suffix_unknown_part_id").
-    std::string SectorMapReason;
-    std::string Slot;  // as listed; may be empty
-};
-
-// How one device's turn ended.
+// How one device's turn ended, as the command line reports it: the engine's result with a
+// stopped device counted as failed, so that the words, the counts, the JSON lists and the exit
+// code know four results only.
 enum class DeviceResult { Written, Identified, Failed, Refused };
 
 struct DeviceOutcome {
@@ -61,7 +43,7 @@ struct RunSummary {
 class IRunOutput {
   public:
     virtual ~IRunOutput() = default;
-    virtual void DeviceFound(const ListedDevice& device) = 0;
+    virtual void DeviceFound(const AttachedDevice& device) = 0;
     virtual void Identified(const DeviceIdentity& identity) = 0;
     virtual void Refused(const std::string& serial, const std::string& reason) = 0;
     // A job's bar moved: percent as the window's bar shows it, the sector being worked on.

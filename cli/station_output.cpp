@@ -3,45 +3,12 @@
 
 namespace korvalin::cli {
 
-namespace {
-
-// The reason as the JSON output names it.
-std::string MapReasonName(const std::optional<SectorMapReason>& reason) {
-    if (!reason) {
-        return {};
-    }
-    switch (*reason) {
-        case SectorMapReason::PartId:
-            return "part_id";
-        case SectorMapReason::SuffixNoPartId:
-            return "suffix_no_part_id";
-        case SectorMapReason::SuffixUnknownPartId:
-            return "suffix_unknown_part_id";
-    }
-    return {};
-}
-
-}  // namespace
-
-cli::DeviceIdentity IdentityEvent(const korvalin::DeviceIdentity& identity) {
-    cli::DeviceIdentity event;
-    event.Serial = identity.Serial;
-    event.Slot = identity.Slot;
-    event.Firmware = identity.Firmware;
-    event.Loader = identity.Loader;
-    event.PartId = identity.PartId;
-    event.SectorMap = identity.SectorMap;
-    event.LoaderStarted = identity.LoaderStarted;
-    event.SectorMapReason = MapReasonName(identity.MapReason);
-    return event;
-}
-
 void StationOutput::TurnStarted(const AttachedDevice& device) {
-    output_.DeviceFound({device.Serial, device.Location, device.Slot});
+    output_.DeviceFound(device);
 }
 
-void StationOutput::Identified(const korvalin::DeviceIdentity& identity) {
-    output_.Identified(IdentityEvent(identity));
+void StationOutput::Identified(const DeviceIdentity& identity) {
+    output_.Identified(identity);
 }
 
 void StationOutput::Refused(const Refusal& refusal) {

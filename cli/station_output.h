@@ -15,7 +15,7 @@ class StationOutput final : public IStationEvents {
 
     void Attached(const AttachedDevice& /*device*/) override {}
     void TurnStarted(const AttachedDevice& device) override;
-    void Identified(const korvalin::DeviceIdentity& identity) override;
+    void Identified(const DeviceIdentity& identity) override;
     void Refused(const Refusal& refusal) override;
     void JobStarted(const JobStartValue& /*started*/) override {}
     void Progress(const JobProgressValue& progress) override;
@@ -32,8 +32,5 @@ class StationOutput final : public IStationEvents {
     IRunOutput& output_;
     Command action_;
 };
-
-// The identity as the command line's identified event names it.
-cli::DeviceIdentity IdentityEvent(const korvalin::DeviceIdentity& identity);
 
 }  // namespace korvalin::cli

@@ -26,16 +26,18 @@ TEST(DeviceChoice, SerialMatchesTheListedTextOrTheNumberTheWindowShows) {
 
 std::vector<std::string> Serials(const DeviceChoice& choice) {
     std::vector<std::string> serials;
-    for (const ListedDevice& device : choice.Devices) {
+    for (const AttachedDevice& device : choice.Devices) {
         serials.push_back(device.Serial);
     }
     return serials;
 }
 
 TEST(DeviceChoice, TakesTheNamedAllOrTheOnlyDevice) {
-    const std::vector<ListedDevice> one = {{"00123", "/dev/ttyUSB0", "1-1"}};
-    const std::vector<ListedDevice> three = {
-        {"00123", "", "A1"}, {"00456", "", "A2"}, {"00789", "", "A3"}};
+    const std::vector<AttachedDevice> one = {
+        {.Serial = "00123", .Slot = "1-1", .Location = "/dev/ttyUSB0"}};
+    const std::vector<AttachedDevice> three = {{.Serial = "00123", .Slot = "A1", .Location = ""},
+                                               {.Serial = "00456", .Slot = "A2", .Location = ""},
+                                               {.Serial = "00789", .Slot = "A3", .Location = ""}};
     CliOptions byDefault;
     CliOptions all;
     all.All = true;
@@ -50,12 +52,12 @@ TEST(DeviceChoice, TakesTheNamedAllOrTheOnlyDevice) {
 
     struct Case {
         const char* Name;
-        const std::vector<ListedDevice>& Listed;
+        const std::vector<AttachedDevice>& Listed;
         const CliOptions& Options;
         ExitCode Code;
         std::vector<std::string> Taken;
     };
-    const std::vector<ListedDevice> none;
+    const std::vector<AttachedDevice> none;
     const Case cases[] = {
         {"the only device", one, byDefault, ExitCode::Ok, {"00123"}},
         {"several without a choice", three, byDefault, ExitCode::Usage, {}},

@@ -174,14 +174,20 @@ TEST(HumanOutput, AnEmptyListSaysNoDeviceOnlyWhenTheBridgeWasAsked) {
 TEST(HumanOutput, DevicesAreNamedWithTheirSlots) {
     const ScopedOperatorLanguage english(Language::English);
     struct Case {
-        ListedDevice Device;
+        AttachedDevice Device;
         std::string Listed;
         std::string Identified;  // the start of identify's line
     };
     const Case cases[] = {
-        {{"00123", "/dev/ttyUSB0", "1-1.4"}, "00123  1-1.4  /dev/ttyUSB0\n", "00123 [1-1.4]  "},
-        {{"00456", "", "0x2141"}, "00456  0x2141  ------\n", "00456 [0x2141]  "},
-        {{"00789", "/dev/ttyUSB2", ""}, "00789  ------  /dev/ttyUSB2\n", "00789  "},
+        {{.Serial = "00123", .Slot = "1-1.4", .Location = "/dev/ttyUSB0"},
+         "00123  1-1.4  /dev/ttyUSB0\n",
+         "00123 [1-1.4]  "},
+        {{.Serial = "00456", .Slot = "0x2141", .Location = ""},
+         "00456  0x2141  ------\n",
+         "00456 [0x2141]  "},
+        {{.Serial = "00789", .Slot = "", .Location = "/dev/ttyUSB2"},
+         "00789  ------  /dev/ttyUSB2\n",
+         "00789  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Device.Serial);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "cli/event_time.h"
@@ -43,9 +44,16 @@ std::vector<std::string> Keys(const Json& object) {
 TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
-    json.DeviceFound({"00123", "/dev/ttyUSB0", "1-1.4"});
-    json.Identified(
-        {"00123", "TAVI-2.18", "TAVI-1.07", 0x26013F37, "SectorMap30", false, "part_id", "1-1.4"});
+    DeviceIdentity identity;
+    identity.Serial = "00123";
+    identity.Slot = "1-1.4";
+    identity.Firmware = "TAVI-2.18";
+    identity.Loader = "TAVI-1.07";
+    identity.PartId = 0x26013F37;
+    identity.SectorMap = "SectorMap30";
+    identity.MapReason = SectorMapReason::PartId;
+    json.DeviceFound({.Serial = "00123", .Slot = "1-1.4", .Location = "/dev/ttyUSB0"});
+    json.Identified(identity);
     json.Refused("00456", "Прошивка и прибор не совместимы");
     json.Progress("00123", 33, 12);
     json.Done({"00123", false, 133, "Ошибка 133 при прошивке", 2.34567});
@@ -93,8 +101,8 @@ TEST(JsonOutput, EachEventIsOneLineWithItsKeys) {
 TEST(JsonOutput, TheSummaryListsTheDevicesOfEachOutcome) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
-    json.DeviceFound({"00123", "", "A1"});
-    json.DeviceFound({"00456", "", "A2"});
+    json.DeviceFound({.Serial = "00123", .Slot = "A1", .Location = ""});
+    json.DeviceFound({.Serial = "00456", .Slot = "A2", .Location = ""});
     RunSummary write;
     write.Action = Command::Write;
     write.Outcomes = {{"00123", DeviceResult::Written, "Прошивка завершена успешно"},
@@ -120,11 +128,42 @@ TEST(JsonOutput, TheSummaryListsTheDevicesOfEachOutcome) {
         "command":"list","listed":2,"exit_code":0})"));
 }
 
+// The map's reason by its JSON name; a device that cannot be written has no map and no reason.
+TEST(JsonOutput, TheSectorMapsReasonIsNamed) {
+    struct Case {
+        std::optional<SectorMapReason> Reason;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {SectorMapReason::PartId, "part_id"},
+        {SectorMapReason::SuffixNoPartId, "suffix_no_part_id"},
+        {SectorMapReason::SuffixUnknownPartId, "suffix_unknown_part_id"},
+        {std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ostringstream out;
+        JsonOutput json(out, [] { return kTime; });
+        DeviceIdentity identity;
+        identity.Serial = "00123";
+        identity.MapReason = c.Reason;
+        json.Identified(identity);
+        const std::vector<Json> lines = Lines(out.str());
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_EQ(lines[0]["sector_map_reason"], c.Name);
+    }
+}
+
 TEST(JsonOutput, ABrokenTextFromADeviceStillGivesValidJson) {
     std::ostringstream out;
     JsonOutput json(out, [] { return kTime; });
-    json.Identified(
-        {"00123", "TAVI-2.18\xFF\x01", "", 0, "SectorMap28", true, "suffix_no_part_id", ""});
+    DeviceIdentity identity;
+    identity.Serial = "00123";
+    identity.Firmware = "TAVI-2.18\xFF\x01";
+    identity.SectorMap = "SectorMap28";
+    identity.MapReason = SectorMapReason::SuffixNoPartId;
+    identity.LoaderStarted = true;
+    json.Identified(identity);
     const std::vector<Json> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines[0]["firmware"], "TAVI-2.18\xEF\xBF\xBD\x01");  // U+FFFD for the stray byte

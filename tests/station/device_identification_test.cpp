@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flash/sector_map.h"
 #include "link/transport.h"
@@ -24,7 +26,7 @@ struct Case {
 
 // A device that cannot be written names no map: a map chosen from empty or spoilt records would be
 // an invention.
-TEST(CliIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
+TEST(DeviceIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
     const Case cases[] = {
         {"", true, "SectorMap30", SectorMapReason::PartId},
         {"partid:noreply", true, "SectorMap28", SectorMapReason::SuffixNoPartId},
@@ -53,6 +55,63 @@ TEST(CliIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
         EXPECT_EQ(id.MapReason, c.Reason);
         EXPECT_EQ(id.Slot, "1-1.4");  // the identity names the device's slot
         EXPECT_FALSE(link.IsOpen());
+    }
+}
+
+// How the problem was said decides how a front end shows it: a message in a box (an error, or the
+// request to reconnect once the boot loader was started), or only in the log lines already told.
+TEST(DeviceIdentification, TellsItsLogLinesAndWhetherItsProblemWasAMessage) {
+    struct ProblemCase {
+        const char* Name;
+        SimMode Mode;
+        const char* Faults;
+        std::optional<TextId> Problem;
+        bool IsMessage;
+        bool LoaderStarted;
+    };
+    const ProblemCase cases[] = {
+        {"identified", SimMode::Loader, "", std::nullopt, false, false},
+        {"firmware running: boot loader started", SimMode::Application, "", TextId::Reconnect, true,
+         true},
+        {"spoilt loader replies", SimMode::Loader, "loader:long=3", TextId::LoaderRepliesGarbled,
+         true, false},
+        {"firmware-version reply breaks the rule", SimMode::Loader, "firmware#1:status=131",
+         TextId::CliNoFirmwareVersion, false, false},
+    };
+    for (const ProblemCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        VirtualClock clock(5000);
+        SimBench bench(clock);
+        SimDeviceConfig config;
+        config.Mode = c.Mode;
+        config.Latency = SimLatency::None;
+        const auto script = ParseFaultScript(c.Faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        ASSERT_TRUE(bench.AddDevice(config));
+        DeviceLink link(bench, clock);
+        std::vector<OperatorMessage> lines;
+
+        const DeviceIdentity id =
+            IdentifyDevice(link, {config.Serial, "", ""},
+                           [&lines](const OperatorMessage& line) { lines.push_back(line); });
+
+        ASSERT_EQ(id.Problem.has_value(), c.Problem.has_value());
+        EXPECT_EQ(id.Writable(), !c.Problem.has_value());
+        if (c.Problem) {
+            EXPECT_EQ(id.Problem->Id, *c.Problem) << Render(*id.Problem);
+        }
+        EXPECT_EQ(id.ProblemIsMessage, c.IsMessage);
+        EXPECT_EQ(id.LoaderStarted, c.LoaderStarted);
+        // The log lines were told as they were said: the boot loader's start is among them, and a
+        // problem that was no message is the last of them or none.
+        const bool saidStarted =
+            std::any_of(lines.begin(), lines.end(),
+                        [](const OperatorMessage& m) { return m.Id == TextId::LoaderStarted; });
+        EXPECT_EQ(saidStarted, c.LoaderStarted);
+        if (!c.Problem) {
+            EXPECT_TRUE(lines.empty());
+        }
     }
 }
 

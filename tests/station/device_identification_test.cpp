@@ -17,6 +17,27 @@
 namespace korvalin {
 namespace {
 
+// One device on a bench without latency, its faults scripted; Config is set before Plug.
+struct OneDevice {
+    VirtualClock Clock{5000};
+    SimBench Bench{Clock};
+    DeviceLink Link{Bench, Clock};
+    SimDeviceConfig Config;
+
+    testing::AssertionResult Plug(const char* faults) {
+        Config.Latency = SimLatency::None;
+        const auto script = ParseFaultScript(faults);
+        if (!script.Ok) {
+            return testing::AssertionFailure() << script.Error;
+        }
+        Config.Faults = script.Script;
+        if (!Bench.AddDevice(Config)) {
+            return testing::AssertionFailure() << "the bench refused the device";
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
 struct Case {
     const char* Faults;
     bool Writable;    // the identification leaves a device that a job may write
@@ -37,24 +58,17 @@ TEST(DeviceIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Faults);
-        VirtualClock clock(5000);
-        SimBench bench(clock);
-        SimDeviceConfig config;
-        config.PartId = kPartLpc1768;
-        config.Latency = SimLatency::None;
-        const auto script = ParseFaultScript(c.Faults);
-        ASSERT_TRUE(script.Ok) << script.Error;
-        config.Faults = script.Script;
-        ASSERT_TRUE(bench.AddDevice(config));
-        DeviceLink link(bench, clock);
+        OneDevice device;
+        device.Config.PartId = kPartLpc1768;
+        ASSERT_TRUE(device.Plug(c.Faults));
 
-        const DeviceIdentity id = IdentifyDevice(link, {config.Serial, "1-1.4", ""});
+        const DeviceIdentity id = IdentifyDevice(device.Link, {device.Config.Serial, "1-1.4", ""});
 
         EXPECT_EQ(!id.Problem, c.Writable) << (id.Problem ? Render(*id.Problem) : "");
         EXPECT_EQ(id.SectorMap, c.Map);
         EXPECT_EQ(id.MapReason, c.Reason);
         EXPECT_EQ(id.Slot, "1-1.4");  // the identity names the device's slot
-        EXPECT_FALSE(link.IsOpen());
+        EXPECT_FALSE(device.Link.IsOpen());
     }
 }
 
@@ -80,20 +94,13 @@ TEST(DeviceIdentification, TellsItsLogLinesAndWhetherItsProblemWasAMessage) {
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        VirtualClock clock(5000);
-        SimBench bench(clock);
-        SimDeviceConfig config;
-        config.Mode = c.Mode;
-        config.Latency = SimLatency::None;
-        const auto script = ParseFaultScript(c.Faults);
-        ASSERT_TRUE(script.Ok) << script.Error;
-        config.Faults = script.Script;
-        ASSERT_TRUE(bench.AddDevice(config));
-        DeviceLink link(bench, clock);
+        OneDevice device;
+        device.Config.Mode = c.Mode;
+        ASSERT_TRUE(device.Plug(c.Faults));
         std::vector<OperatorMessage> lines;
 
         const DeviceIdentity id =
-            IdentifyDevice(link, {config.Serial, "", ""},
+            IdentifyDevice(device.Link, {device.Config.Serial, "", ""},
                            [&lines](const OperatorMessage& line) { lines.push_back(line); });
 
         ASSERT_EQ(id.Problem.has_value(), c.Problem.has_value());

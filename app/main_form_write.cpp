@@ -131,7 +131,7 @@ void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
     const WriteOutcome outcome = job.Outcome();
-    RecordJobEnd(*record_, historyRow_, outcome, job.Counters(), false);
+    RecordJobEnd(*record_, historyRow_, outcome, job.Counters(), /*endedByFrontEnd=*/false);
     ShowResult(outcome.Text, outcome.IsError);
     messageLasting_ = true;
     // A simulated device keeps what was written in its flash file at once.

@@ -329,6 +329,43 @@ TEST_F(WindowWrite, AutowriteWritesWithoutTheOperator) {
     EXPECT_TRUE(fixture_.Dialogs.Messages.empty());
 }
 
+// The job publishes its lines and bar without waiting for the window: it goes on while the
+// window's thread is busy, and once the window takes them again every line is there, in order.
+TEST_F(WindowWrite, AJobGoesOnWhileTheWindowIsBusy) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    const auto payload = Payload(60000, 5);
+    UseImage(form, "TAVI-2.19", payload);
+    form.btnHideLogClick();
+    form.btnClearLogClick();
+    form.btnLoadClick();
+    ASSERT_NE(WriteFirmware, nullptr);
+    const int32_t firstSector = 10;  // 0xA000 on the LPC1768's map
+    const int32_t sectorsLater = firstSector + 3;
+
+    // No event of the window is handled meanwhile: a job that waited for it would stay before its
+    // first sector until the guard ran out.
+    QElapsedTimer guard;
+    guard.start();
+    while (WriteFirmware->CurrentSector() < sectorsLater && guard.elapsed() < 60000) {
+        QThread::usleep(1000);
+    }
+    EXPECT_GE(WriteFirmware->CurrentSector(), sectorsLater);
+    ASSERT_TRUE(WaitForTheJob());
+
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
+    EXPECT_TRUE(DeviceHolds(payload));
+    EXPECT_EQ(form.ProgressBar->value(), 100);
+    const auto lines = Lines(form);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "(00000) Начало прошивки.");
+    EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
+    // The time prefixes never go back.
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+        return a.substr(0, 7) < b.substr(0, 7);
+    }));
+}
+
 // The device goes under the job: the search's presence check stops the job and closes the link;
 // the job's next exchange fails and the job says so.
 TEST_F(WindowWrite, UnplugUnderAJob) {

@@ -1,9 +1,8 @@
 // The window's side of a job's mailbox.
 #include "app/window_job_feed.h"
 
+#include <optional>
 #include <utility>
-
-#include "text/render.h"
 
 namespace korvalin {
 
@@ -11,18 +10,15 @@ WindowJobFeed::WindowJobFeed(IJobWindow& window, std::function<void()> wake)
     : window_(window), mailbox_(std::move(wake)) {}
 
 void WindowJobFeed::Take() {
-    const MailboxContents contents = mailbox_.Take();
+    MailboxContents contents = mailbox_.Take();
+    const std::optional<MailboxProgress> bar = contents.Progress;
     if (window_.LogShown()) {
-        for (const std::string& line : contents.Lines) {
+        for (const std::string& line : std::move(contents).LinesToShow()) {
             window_.AppendJobLog(line);
         }
-        if (contents.Dropped != 0) {
-            window_.AppendJobLog(
-                OperatorText(TextId::JobLinesDropped, {std::to_string(contents.Dropped)}));
-        }
     }
-    if (contents.Progress) {
-        window_.SetProgress(contents.Progress->Percent);
+    if (bar) {
+        window_.SetProgress(bar->Percent);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "text/render.h"
+
 namespace korvalin {
 
 JobMailbox::JobMailbox(std::function<void()> wake, size_t lineLimit)
@@ -41,6 +43,13 @@ void JobMailbox::Arrived(std::unique_lock<std::mutex>& lock) {
     if (wake_) {
         wake_();
     }
+}
+
+std::vector<std::string> MailboxContents::LinesToShow() && {
+    if (Dropped != 0) {
+        Lines.push_back(OperatorText(TextId::JobLinesDropped, {std::to_string(Dropped)}));
+    }
+    return std::move(Lines);
 }
 
 MailboxContents JobMailbox::Take() {

@@ -31,6 +31,10 @@ struct MailboxContents {
     std::optional<MailboxProgress> Progress;
     std::vector<std::string> Lines;
     uint64_t Dropped = 0;
+
+    // The lines as a log shows them: in order, then, when some did not fit, how many (never a
+    // silent drop).
+    std::vector<std::string> LinesToShow() &&;
 };
 
 class JobMailbox final : public IJobFeed {

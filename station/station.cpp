@@ -391,13 +391,8 @@ void Station::Impl::TakeMailbox(const std::string& serial) {
 // then its newest bar when the percent moved.
 void Station::Impl::Deliver(Turn& turn) {
     MailboxContents contents = turn.Mailbox->Take();
-    for (std::string& line : contents.Lines) {
+    for (std::string& line : std::move(contents).LinesToShow()) {
         setup.Events.LogLine({turn.Device.Serial, turn.Device.Slot, std::move(line)});
-    }
-    if (contents.Dropped != 0) {
-        setup.Events.LogLine(
-            {turn.Device.Serial, turn.Device.Slot,
-             OperatorText(TextId::JobLinesDropped, {std::to_string(contents.Dropped)})});
     }
     if (contents.Progress && contents.Progress->Percent != turn.ShownPercent) {
         const MailboxProgress& bar = *contents.Progress;

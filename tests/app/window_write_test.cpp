@@ -123,6 +123,17 @@ class WindowWrite : public testing::Test {
         }
         return texts;
     }
+    // A job that wrote the whole image, as the window shows it with the log shown: the success
+    // message, the full bar, the log from the job's first line to its last.
+    void ExpectAWrittenJob(const TMainForm& form, const std::vector<uint8_t>& payload) {
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
+        EXPECT_TRUE(DeviceHolds(payload));
+        EXPECT_EQ(form.ProgressBar->value(), 100);
+        const auto lines = Lines(form);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "(00000) Начало прошивки.");
+        EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
+    }
     bool DeviceHolds(const std::vector<uint8_t>& payload) {
         const auto flash = bench_.ReadFlash(kSerial);
         return std::equal(payload.begin(), payload.end(), flash.begin() + kFirstWritable);
@@ -155,16 +166,10 @@ TEST_F(WindowWrite, WritesTheDeviceAndReportsSuccess) {
     EXPECT_FALSE(form.btnFwOpen->isEnabled());
     ASSERT_TRUE(WaitForTheJob());
 
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
-    EXPECT_TRUE(DeviceHolds(payload));
+    ExpectAWrittenJob(form, payload);
     EXPECT_TRUE(form.btnLoad->isEnabled());
     EXPECT_TRUE(form.btnFwOpen->isEnabled());
     EXPECT_FALSE(form.DeviceHandle().IsOpen());
-    EXPECT_EQ(form.ProgressBar->value(), 100);
-    const auto lines = Lines(form);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "(00000) Начало прошивки.");
-    EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
 }
 
 TEST_F(WindowWrite, NothingIsLoggedWhileTheLogIsHidden) {
@@ -353,14 +358,9 @@ TEST_F(WindowWrite, AJobGoesOnWhileTheWindowIsBusy) {
     EXPECT_GE(WriteFirmware->CurrentSector(), sectorsLater);
     ASSERT_TRUE(WaitForTheJob());
 
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
-    EXPECT_TRUE(DeviceHolds(payload));
-    EXPECT_EQ(form.ProgressBar->value(), 100);
-    const auto lines = Lines(form);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "(00000) Начало прошивки.");
-    EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
+    ExpectAWrittenJob(form, payload);
     // The time prefixes never go back.
+    const auto lines = Lines(form);
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
         return a.substr(0, 7) < b.substr(0, 7);
     }));

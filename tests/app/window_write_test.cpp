@@ -26,6 +26,7 @@
 #include "image/container_builder.h"
 #include "sim/fault_script.h"
 #include "tests/app/form_harness.h"
+#include "tests/app/held_bridge.h"
 #include "tests/history/history_fixture.h"
 
 namespace korvalin {
@@ -37,6 +38,8 @@ namespace {
 
 constexpr const char* kSerial = "00123";
 constexpr uint32_t kFirstWritable = 0xA000;  // LPC1768
+// What a held job has sent before it is held: over two of its 4 KB sectors, so its bar has moved.
+constexpr uint64_t kHeldAfterBytes = 12 * 1024;
 
 // Works off the window's events until done() holds; false when a generous guard ran out first
 // (a hung job fails the test instead of hanging it).
@@ -97,7 +100,7 @@ class WindowWrite : public testing::Test {
         device.Serial = kSerial;
         std::string error;
         EXPECT_TRUE(bench_.Load({device}, &error)) << error;
-        fixture_.OtherBackend = &backend_;
+        fixture_.OtherBackend = &held_;
         TMainForm& form = fixture_.Start(std::move(arguments));
         // Not painted: painting runs Qt's own worker threads, which the thread checker cannot see
         // into; nothing tested here depends on it.
@@ -112,6 +115,15 @@ class WindowWrite : public testing::Test {
         ASSERT_EQ(container.Fault, BuildFault::None);
         fixture_.Dir.Write("image.eraw", container.Bytes);
         form.edFWFile->setEditText(ToQt(fixture_.Dir.File("image.eraw")));
+    }
+    // Starts a job that writes part of the image and is then held in an exchange with its bar
+    // moved: it cannot end on its own until the test lets it go or the link closes under it.
+    void StartAHeldJob(TMainForm& form) {
+        held_.Held().HoldAfter(kHeldAfterBytes);
+        form.btnLoadClick();
+        ASSERT_NE(WriteFirmware, nullptr);
+        ASSERT_TRUE(ProcessUntil(
+            [&] { return held_.Held().HoldsAJob() && form.ProgressBar->value() > 0; }));
     }
     bool WaitForTheJob() {
         return ProcessUntil([] { return WriteFirmware == nullptr; });
@@ -150,6 +162,7 @@ class WindowWrite : public testing::Test {
     FormFixture fixture_;
     SimulatedBackend backend_{fixture_.Clock};  // the window watches its plugs and unplugs
     SimBench& bench_ = backend_.Bench();
+    HeldBackend held_{backend_};  // the window's bridge: the bench's, which a test may hold
 };
 
 TEST_F(WindowWrite, WritesTheDeviceAndReportsSuccess) {
@@ -372,14 +385,11 @@ TEST_F(WindowWrite, UnplugUnderAJob) {
     TMainForm& form = Start(Device());
     Identify(form);
     UseImage(form, "TAVI-2.19", Payload(20000, 9));
-    form.btnLoadClick();
-    // Mid-sector: the job now waits for this thread at its next log line or progress step.
-    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
     form.btnClearLogClick();
     ASSERT_TRUE(bench_.Unplug(kSerial));
     SearchByTimer(form);
     EXPECT_FALSE(form.DeviceHandle().IsOpen());
-    EXPECT_NE(WriteFirmware, nullptr);
     ASSERT_TRUE(WaitForTheJob());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Ошибка при прошивке"});
     EXPECT_EQ(Lines(form).front(), "Устройство отключено");
@@ -391,11 +401,11 @@ TEST_F(WindowWrite, AJobsOutcomeStaysOnTheMessageLineUntilTheNextJob) {
     TMainForm& form = Start(Device(), {"nomessages"});
     Identify(form);
     UseImage(form, "TAVI-2.19", Payload(20000, 9));
-    form.btnLoadClick();
-    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
     ASSERT_TRUE(bench_.Unplug(kSerial));
     Identify(form);  // the presence check stops the job
     ASSERT_TRUE(WaitForTheJob());
+    held_.Held().Release();
     const std::string failed = "Ошибка при прошивке";
     EXPECT_EQ(FromQt(form.lblMessage->text()), failed);
 
@@ -520,9 +530,7 @@ TEST_F(WindowWrite, DestroyingTheWindowUnderAJobStopsIt) {
     TMainForm& form = Start(Device());
     Identify(form);
     UseImage(form, "TAVI-2.19", Payload(60000, 11));
-    form.btnLoadClick();
-    ASSERT_NE(WriteFirmware, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
     fixture_.Finish();
     EXPECT_EQ(WriteFirmware, nullptr);
 }
@@ -645,8 +653,7 @@ TEST_F(WindowWrite, AJobEndedByTheWindowGoingIsInterrupted) {
     TMainForm& form = Start(Device());
     Identify(form);
     UseImage(form, "TAVI-2.19", Payload(60000, 23));
-    form.btnLoadClick();
-    ASSERT_TRUE(ProcessUntil([&] { return form.ProgressBar->value() > 0; }));
+    ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
     fixture_.Finish();
     const std::vector<HistoryRow> rows = HistoryRows(fixture_);
     ASSERT_EQ(rows.size(), 1u);

@@ -110,8 +110,8 @@ TEST(DeviceIdentification, TellsItsLogLinesAndWhetherItsProblemWasAMessage) {
         }
         EXPECT_EQ(id.ProblemIsMessage, c.IsMessage);
         EXPECT_EQ(id.LoaderStarted, c.LoaderStarted);
-        // The log lines were told as they were said: the boot loader's start is among them, and a
-        // problem that was no message is the last of them or none.
+        // The log lines were told as they were said: the boot loader's start is among them, and an
+        // identified device gives none.
         const bool saidStarted =
             std::any_of(lines.begin(), lines.end(),
                         [](const OperatorMessage& m) { return m.Id == TextId::LoaderStarted; });

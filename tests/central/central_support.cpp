@@ -41,7 +41,7 @@ const ::testing::Environment* const environment =
 
 // The station's columns under another name on the server, and the station's own ones.
 const std::map<std::string, std::string> kServerNames = {{"id", "local_id"}};
-const std::set<std::string> kStationOnly = {"reported"};
+const std::set<std::string> kStationOnly = {"reported", "upload_refused"};
 
 constexpr const char* kTimeType = "timestamp with time zone";
 const std::set<std::string> kFloatTypes = {"double precision", "real"};

@@ -354,6 +354,16 @@ CentralTable ServerColumns(const std::string& connection) {
     return ::testing::AssertionSuccess();
 }
 
+TableLock::TableLock(const std::string& connection) {
+    CentralFault fault;
+    holder_ = CentralConnection::Connect(connection, &fault);
+    EXPECT_NE(holder_, nullptr) << fault.Detail;
+    EXPECT_TRUE(holder_ && holder_->Run("BEGIN", {}, &fault)) << fault.Detail;
+    EXPECT_TRUE(holder_ &&
+                holder_->Run("LOCK TABLE korvalin_jobs IN ACCESS EXCLUSIVE MODE", {}, &fault))
+        << fault.Detail;
+}
+
 std::string NewCentralDatabase(const std::string& stem) {
     const std::string name = Server().NewDatabase(stem);
     EXPECT_FALSE(name.empty()) << Server().Error();

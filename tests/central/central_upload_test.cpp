@@ -60,24 +60,6 @@ void StationSql(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
 }
 
-// A second connection that holds the jobs table, as LOCK TABLE in another session does, until
-// it goes.
-class TableLock {
-  public:
-    explicit TableLock(const std::string& connection) {
-        CentralFault fault;
-        holder_ = CentralConnection::Connect(connection, &fault);
-        EXPECT_NE(holder_, nullptr) << fault.Detail;
-        EXPECT_TRUE(holder_ && holder_->Run("BEGIN", {}, &fault)) << fault.Detail;
-        EXPECT_TRUE(holder_ &&
-                    holder_->Run("LOCK TABLE korvalin_jobs IN ACCESS EXCLUSIVE MODE", {}, &fault))
-            << fault.Detail;
-    }
-
-  private:
-    std::unique_ptr<CentralConnection> holder_;
-};
-
 // Short enough for a test, long beside the statements it bounds.
 constexpr CentralBounds kShortBounds{milliseconds(200), milliseconds(60000)};
 

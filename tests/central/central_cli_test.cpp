@@ -656,9 +656,10 @@ TEST(CentralStations, SyncSetsAsideTheRowsTheServerRefuses) {
     EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(station.History()), CentralRows(central)));
 }
 
-// The table held by another connection's LOCK TABLE: a write ends as soon as its job does, with
-// one line; sync and --central give up after the lock bound (here the connection string's own,
-// shorter one), say what they waited for, and end with the central database's exit code.
+// The table held by another connection's LOCK TABLE: a write ends soon after its job, with one
+// line (the lock's bound, or the end's own few seconds); sync and --central give up after the
+// lock bound (here the connection string's own, shorter one), say what they waited for, and end
+// with the central database's exit code.
 TEST(CentralStations, ALockOnTheTableHoldsNoProgramUp) {
     const std::string bare = Server().AdminConnection(NewCentralDatabase("lock"));
     const std::string central = bare + " options='-c lock_timeout=300'";
@@ -674,10 +675,18 @@ TEST(CentralStations, ALockOnTheTableHoldsNoProgramUp) {
     EXPECT_EQ(write.Err,
               "korvalin-cli: Центральная база занята, записи ждут на станции: " + waited + "\n");
     EXPECT_EQ(LocalRows(station.History()).size(), 1u);
+    // Our own bounds alone: the end waits its few seconds, not the lock's.
+    const ToolRun ending = RunProgram(
+        Cli(station, bare,
+            {"write", station.Dir->File("image.eraw"), "--serial", "202", "--simulate", "--json"}));
+    EXPECT_EQ(ending.ExitCode, 0) << ending.Err;
+    EXPECT_EQ(ending.Err,
+              "korvalin-cli: Центральная база занята, записи ждут на станции: программа "
+              "завершается и не ждёт дольше 3 с\n");
 
     const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
     EXPECT_EQ(sync.ExitCode, 8) << sync.Err;
-    EXPECT_EQ(sync.Out, "отправлено записей: 0, ждут отправки: 1\n");
+    EXPECT_EQ(sync.Out, "отправлено записей: 0, ждут отправки: 2\n");
     EXPECT_EQ(sync.Err,
               "korvalin-cli: Центральная база занята, записи ждут на станции: " + waited + "\n");
 

@@ -1,6 +1,6 @@
 // The checks every program puts on its command line (CLI11), applied in one place once all its
-// options are added: no option takes the next option as its value, a filter takes no empty value;
-// and an unknown subcommand named as such.
+// options are added: no option takes the next option as its value, and a filter takes no empty
+// value. Also the word that named no subcommand, to refuse it by name.
 #pragma once
 
 #include <functional>

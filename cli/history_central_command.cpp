@@ -117,7 +117,9 @@ ExitCode Query(CentralConnection& central, const CliOptions& options, std::ostre
 }  // namespace
 
 ExitCode RunCentralHistoryCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> connection = CentralSettingFor(ExecutableFolder());
+    // The station file's central database, else the usual setting.
+    const std::optional<std::string> connection =
+        options.StationCentral ? options.StationCentral : CentralSettingFor(ExecutableFolder());
     if (!connection.has_value()) {
         return Refuse(err, OperatorText(TextId::CentralNotConfigured), ExitCode::Usage);
     }

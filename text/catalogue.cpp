@@ -151,6 +151,9 @@ constexpr std::array kEntries = {
         QT_TRANSLATE_NOOP(
             "CoreText", "Прошивать сразу: приборы, найденные при запуске, и каждый подключённый")},
     Entry{TextId::StationHelpImage, QT_TRANSLATE_NOOP("CoreText", "Файл образа .eraw")},
+    Entry{
+        TextId::StationHelpStationFile,
+        QT_TRANSLATE_NOOP("CoreText", "файл станции вместо KORVALIN_STATION_FILE и обычных мест")},
     Entry{TextId::StationImageBusy,
           QT_TRANSLATE_NOOP("CoreText", "Идёт прошивка: образ можно сменить после её окончания")},
     Entry{
@@ -258,6 +261,10 @@ constexpr std::array kEntries = {
     Entry{TextId::CliHelpOperator,
           QT_TRANSLATE_NOOP("CoreText", "оператор станции, записывается в историю")},
     Entry{TextId::CliHelpLot, QT_TRANSLATE_NOOP("CoreText", "партия, записывается в историю")},
+    Entry{TextId::CliHelpStationFile,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "файл станции (korvalin-station.ini): имя станции, оператор, партия "
+                            "и центральная база для истории")},
     Entry{TextId::UnknownLanguage,
           QT_TRANSLATE_NOOP(
               "CoreText", "KORVALIN_LANG=%1 не поддерживается (ru или en): язык выбран по локали")},
@@ -388,9 +395,11 @@ constexpr std::array kEntries = {
     Entry{TextId::CliNoImage,
           QT_TRANSLATE_NOOP("CoreText",
                             "Не указан файл прошивки, а в программе нет привязанного образа")},
-    Entry{TextId::CliEmptySerial,
-          QT_TRANSLATE_NOOP("CoreText", "пустой серийный номер не называет ни одного прибора")},
+    Entry{TextId::CliEmptyValue,
+          QT_TRANSLATE_NOOP("CoreText", "пустое значение ничего не выбирает")},
     Entry{TextId::CliOptionAsValue, QT_TRANSLATE_NOOP("CoreText", "нужно значение, а '%1' — ключ")},
+    Entry{TextId::CliUnknownCommand,
+          QT_TRANSLATE_NOOP("CoreText", "'%1' — неизвестная команда; известны: %2")},
     Entry{TextId::CliOutputFailed,
           QT_TRANSLATE_NOOP("CoreText",
                             "стандартный вывод не записан (он закрыт или переполнен); начатые "

@@ -98,6 +98,7 @@ enum class TextId {
     StationLogTitle,
     StationHelpArm,
     StationHelpImage,
+    StationHelpStationFile,
     StationImageBusy,
     // The bridge vendor's library (the D2XX backend).
     BridgeLibraryNotLoaded,
@@ -138,6 +139,7 @@ enum class TextId {
     CliHelpInitCentral,
     CliHelpOperator,
     CliHelpLot,
+    CliHelpStationFile,
     // Start-up.
     UnknownLanguage,
     NoDisplay,
@@ -214,8 +216,9 @@ enum class TextId {
     // The image bound into the program: ignored when damaged; korvalin-cli write without one.
     BoundImageIgnored,
     CliNoImage,
-    CliEmptySerial,
+    CliEmptyValue,
     CliOptionAsValue,
+    CliUnknownCommand,
     CliOutputFailed,
     HistoryIsFolder,
     HistoryIsFifo,

@@ -476,10 +476,6 @@
         <translation>The boot loader&apos;s replies are garbled: the device is not identified and no sector map is chosen. Reconnect the device.</translation>
     </message>
     <message>
-        <source>пустой серийный номер не называет ни одного прибора</source>
-        <translation>an empty serial number names no device</translation>
-    </message>
-    <message>
         <source>нужно значение, а &apos;%1&apos; — ключ</source>
         <translation>a value is needed, but &apos;%1&apos; is an option</translation>
     </message>
@@ -818,6 +814,22 @@
     <message>
         <source>Идёт прошивка: образ можно сменить после её окончания</source>
         <translation>Writing in progress: the image can be changed when it ends</translation>
+    </message>
+    <message>
+        <source>файл станции вместо KORVALIN_STATION_FILE и обычных мест</source>
+        <translation>the station file, in place of KORVALIN_STATION_FILE and the usual places</translation>
+    </message>
+    <message>
+        <source>файл станции (korvalin-station.ini): имя станции, оператор, партия и центральная база для истории</source>
+        <translation>the station file (korvalin-station.ini): the station&apos;s name, operator, lot and central database for the history</translation>
+    </message>
+    <message>
+        <source>пустое значение ничего не выбирает</source>
+        <translation>an empty value selects nothing</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; — неизвестная команда; известны: %2</source>
+        <translation>&apos;%1&apos; is not a known command; the known ones are: %2</translation>
     </message>
 </context>
 <context>

@@ -759,6 +759,10 @@
         <source>Идёт прошивка: образ можно сменить после её окончания</source>
         <translation>Writing in progress: the image can be changed when it ends</translation>
     </message>
+    <message>
+        <source>Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и подключите заново.</source>
+        <translation>The boot loader did not answer: the device is not identified and no sector map is chosen. Unplug the device and plug it in again.</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -245,6 +245,9 @@ void TMainForm::ShowIdentificationMessage(const DeviceIdentity& identity) {
     const std::string text = Render(*identity.Problem);
     if (identity.ProblemIsMessage) {
         ShowResult(text, !identity.LoaderStarted);
+        for (const OperatorMessage& line : identity.LogAfterMessage) {
+            AddLog(Render(line));  // said after the message: logged once its box is shown
+        }
     } else if (identity.Problem->Id == TextId::OpenFailed) {
         AddLog(text);
     }
@@ -260,8 +263,9 @@ void TMainForm::ShowIdentified(const FoundDevice& device) {
     AddLog(FromQt(tr("Серийный номер %1").arg(device.SerialNumber)));
     AddLog(FromQt(tr("Версия прошивки %1").arg(ToQt(FormatVersion(deviceVersion)))));
     AddLog(FromQt(tr("Версия загрузчика %1").arg(ToQt(FormatVersion(loaderVersion)))));
-    if (loaderVersion.Number != 0) {
+    if (loaderVersion.Number != 0 && !Identity.ProblemIsMessage) {
         // Which flash layout a job will use, and why: a wrong one writes at the wrong address.
+        // None when the identification ended in an error: an unanswered question chooses none.
         const std::string note = ExplainSectorMap(loaderVersion).Text;
         AddLog(note);
         if (TraceLog* trace = EnvironmentTrace()) {

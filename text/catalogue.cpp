@@ -89,6 +89,10 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "Ответы загрузчика искажены: прибор не опознан, карта секторов не "
                             "выбрана. Переподключите прибор.")},
+    Entry{TextId::LoaderSilent,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. "
+                            "Отключите прибор и подключите заново.")},
     Entry{TextId::DeviceGone, QT_TRANSLATE_NOOP("CoreText", "Устройство отключено")},
     Entry{TextId::OpenFailed, QT_TRANSLATE_NOOP("CoreText", "Не удалось открыть устройство: %1")},
     Entry{TextId::StationTileEmpty, QT_TRANSLATE_NOOP("CoreText", "Нет прибора")},

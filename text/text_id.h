@@ -56,6 +56,7 @@ enum class TextId {
     LoaderStartFailed,
     UnknownAnswer,
     LoaderRepliesGarbled,
+    LoaderSilent,
     DeviceGone,
     OpenFailed,
     // The station window: its tiles' states and its station file.

@@ -831,6 +831,10 @@
         <source>&apos;%1&apos; — неизвестная команда; известны: %2</source>
         <translation>&apos;%1&apos; is not a known command; the known ones are: %2</translation>
     </message>
+    <message>
+        <source>Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и подключите заново.</source>
+        <translation>The boot loader did not answer: the device is not identified and no sector map is chosen. Unplug the device and plug it in again.</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

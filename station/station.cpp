@@ -425,11 +425,14 @@ void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const Job
             outcome.Text = OperatorText(TextId::DeviceGone);
         }
     }
-    // The second interrupt or a stop ended it: its row says interrupted.
-    RecordJobEnd(record, turn.HistoryRow, outcome, counters, turn.CutShort || turn.Stopped);
+    // The link is closed and a simulated device's flash kept before the row's end is recorded:
+    // once recorded, the row may go up to the central database at once, and a program ended
+    // right after that must not leave a written row for a flash file that was never saved.
     if (const auto error = ReleaseAfterJob(turn.Link, setup.Backend)) {
         setup.Events.Warning(turn.Device.Serial, turn.Device.Slot, *error);
     }
+    // The second interrupt or a stop ended it: its row says interrupted.
+    RecordJobEnd(record, turn.HistoryRow, outcome, counters, turn.CutShort || turn.Stopped);
     const std::chrono::duration<double> seconds = SteadyTime::now() - turn.JobStart;
     const DeviceResult result =
         ok ? DeviceResult::Written : (turn.Stopped ? DeviceResult::Stopped : DeviceResult::Failed);

@@ -87,52 +87,110 @@ void SyncDirectory(const std::filesystem::path& dir) {
     }
 }
 
-// Writes and flushes the open temporary file, then closes it; "" on success.
-std::string FillTemporary(int fd, mode_t mode, std::span<const uint8_t> bytes) {
-    std::string error;
-    if (::fchmod(fd, mode) != 0) {
-        error = SystemError("cannot set the file mode");
-    } else if (!WriteAll(fd, bytes)) {
-        error = SystemError("cannot write the file");
-    } else if (::fsync(fd) != 0) {
-        error = SystemError("cannot flush the file to disk");
+bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                         static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(written);
     }
-    if (::close(fd) != 0 && error.empty()) {
-        error = SystemError("cannot close the file");
-    }
-    return error;
+    return true;
 }
 
 }  // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) {
     if (!std::filesystem::path(path).has_filename()) {
-        return {false, "the path names no file"};
+        error_ = "the path names no file";
+        return;
     }
-    std::string error;
-    const std::optional<std::filesystem::path> target = FollowLinks(path, error);
+    const std::optional<std::filesystem::path> target = FollowLinks(path, error_);
     if (!target) {
-        return {false, error};
+        return;
     }
-    const std::optional<mode_t> mode = ModeForTarget(*target, error);
+    const std::optional<mode_t> mode = ModeForTarget(*target, error_);
     if (!mode) {
-        return {false, error};
+        return;
     }
+    target_ = target->string();
     const std::filesystem::path dir = target->has_parent_path() ? target->parent_path() : ".";
     std::string temporary = (dir / ("." + target->filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return {false, SystemError("cannot create a temporary file in " + dir.string())};
+    fd_ = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = SystemError("cannot create a temporary file in " + dir.string());
+        return;
     }
-    error = FillTemporary(fd, *mode, bytes);
-    if (error.empty() && ::rename(temporary.c_str(), target->c_str()) != 0) {
-        error = SystemError("cannot rename the temporary file to the target");
+    temporary_ = temporary;
+    if (::fchmod(fd_, *mode) != 0) {
+        error_ = SystemError("cannot set the file mode");
+        Discard();
     }
-    if (!error.empty()) {
-        ::unlink(temporary.c_str());
-        return {false, error};
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    SyncDirectory(dir);
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+bool AtomicFileWriter::Append(std::span<const uint8_t> bytes) {
+    if (!Ok()) {
+        return false;
+    }
+    if (!WriteAll(fd_, bytes)) {
+        error_ = SystemError("cannot write the file");
+        Discard();
+    }
+    return Ok();
+}
+
+bool AtomicFileWriter::Overwrite(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (!Ok()) {
+        return false;
+    }
+    if (!WriteAllAt(fd_, offset, bytes)) {
+        error_ = SystemError("cannot write the file");
+        Discard();
+    }
+    return Ok();
+}
+
+FileWriteResult AtomicFileWriter::Commit() {
+    if (!Ok()) {
+        return {false, error_};
+    }
+    if (::fsync(fd_) != 0) {
+        error_ = SystemError("cannot flush the file to disk");
+    }
+    if (::close(fd_) != 0 && error_.empty()) {
+        error_ = SystemError("cannot close the file");
+    }
+    fd_ = -1;
+    if (error_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        error_ = SystemError("cannot rename the temporary file to the target");
+    }
+    if (!error_.empty()) {
+        Discard();
+        return {false, error_};
+    }
+    temporary_.clear();
+    const std::filesystem::path target(target_);
+    SyncDirectory(target.has_parent_path() ? target.parent_path() : ".");
     return {true, {}};
 }
 

@@ -44,56 +44,111 @@ int CreateTemporary(const std::filesystem::path& target, std::string& name) {
     return -1;
 }
 
-// Writes and flushes the open temporary file, then closes it; "" on success.
-std::string FillTemporary(int fd, std::span<const uint8_t> bytes) {
-    std::string error;
+// Writes all of `bytes` at the file position; "" on success.
+std::string WriteAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
-    while (done < bytes.size() && error.empty()) {
+    while (done < bytes.size()) {
         const auto chunk =
             static_cast<unsigned int>(std::min<size_t>(bytes.size() - done, 1u << 30));
         const int written = ::_write(fd, bytes.data() + done, chunk);
         if (written <= 0) {
-            error = SystemError("cannot write the file");
-        } else {
-            done += static_cast<size_t>(written);
+            return SystemError("cannot write the file");
         }
+        done += static_cast<size_t>(written);
     }
-    if (error.empty() && ::_commit(fd) != 0) {
-        error = SystemError("cannot flush the file to disk");
-    }
-    if (::_close(fd) != 0 && error.empty()) {
-        error = SystemError("cannot close the file");
-    }
-    return error;
+    return "";
 }
 
 }  // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) {
     const std::filesystem::path target(path);
     if (!target.has_filename()) {
-        return {false, "the path names no file"};
+        error_ = "the path names no file";
+        return;
     }
     std::error_code statusError;
     const auto status = std::filesystem::status(target, statusError);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return {false, "not a regular file; it is left as it is"};
+        error_ = "not a regular file; it is left as it is";
+        return;
     }
+    target_ = path;
     std::string temporary;
-    const int fd = CreateTemporary(target, temporary);
-    if (fd < 0) {
+    fd_ = CreateTemporary(target, temporary);
+    if (fd_ < 0) {
         const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-        return {false, SystemError("cannot create a temporary file in " + dir)};
+        error_ = SystemError("cannot create a temporary file in " + dir);
+        return;
     }
-    std::string error = FillTemporary(fd, bytes);
-    if (error.empty() && !::MoveFileExA(temporary.c_str(), path.c_str(),
-                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = WindowsError("cannot rename the temporary file to the target");
+    temporary_ = temporary;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::_close(fd_);
+        fd_ = -1;
     }
-    if (!error.empty()) {
-        ::_unlink(temporary.c_str());
-        return {false, error};
+    if (!temporary_.empty()) {
+        ::_unlink(temporary_.c_str());
+        temporary_.clear();
     }
+}
+
+bool AtomicFileWriter::Append(std::span<const uint8_t> bytes) {
+    if (!Ok()) {
+        return false;
+    }
+    error_ = WriteAll(fd_, bytes);
+    if (!Ok()) {
+        Discard();
+    }
+    return Ok();
+}
+
+// Writes at offset, then goes back to the end, where the next Append continues.
+bool AtomicFileWriter::Overwrite(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (!Ok()) {
+        return false;
+    }
+    if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0) {
+        error_ = SystemError("cannot write the file");
+    } else {
+        error_ = WriteAll(fd_, bytes);
+    }
+    if (Ok() && ::_lseeki64(fd_, 0, SEEK_END) < 0) {
+        error_ = SystemError("cannot write the file");
+    }
+    if (!Ok()) {
+        Discard();
+    }
+    return Ok();
+}
+
+FileWriteResult AtomicFileWriter::Commit() {
+    if (!Ok()) {
+        return {false, error_};
+    }
+    if (::_commit(fd_) != 0) {
+        error_ = SystemError("cannot flush the file to disk");
+    }
+    if (::_close(fd_) != 0 && error_.empty()) {
+        error_ = SystemError("cannot close the file");
+    }
+    fd_ = -1;
+    if (error_.empty() && !::MoveFileExA(temporary_.c_str(), target_.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error_ = WindowsError("cannot rename the temporary file to the target");
+    }
+    if (!error_.empty()) {
+        Discard();
+        return {false, error_};
+    }
+    temporary_.clear();
     return {true, {}};
 }
 

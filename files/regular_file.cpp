@@ -26,31 +26,44 @@ FileReadResult SystemFailure(const char* what) {
 
 }  // namespace
 
-FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes) {
-    const UniqueFd file(OpenForReadingNoWait(path));
-    if (file.get() < 0) {
-        return SystemFailure("cannot open the file");
+OpenedFile OpenRegularFile(const std::string& path, uint64_t maxBytes) {
+    OpenedFile opened{FileReadStatus::Unreadable, UniqueFd(OpenForReadingNoWait(path)), 0, {}};
+    const auto failed = [&](FileReadResult why) {
+        return OpenedFile{why.Status, UniqueFd(-1), 0, std::move(why.Error)};
+    };
+    if (opened.Fd.get() < 0) {
+        return failed(SystemFailure("cannot open the file"));
     }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return SystemFailure("cannot read the file's size");
+    if (::fstat(opened.Fd.get(), &info) != 0) {
+        return failed(SystemFailure("cannot read the file's size"));
     }
     if (S_ISDIR(info.st_mode)) {
-        return NotRead(FileReadStatus::Refused, "a folder, not a file");
+        return failed(NotRead(FileReadStatus::Refused, "a folder, not a file"));
     }
     if (!S_ISREG(info.st_mode)) {
-        return NotRead(FileReadStatus::Refused, "not a regular file");
+        return failed(NotRead(FileReadStatus::Refused, "not a regular file"));
     }
     if (static_cast<uint64_t>(info.st_size) > maxBytes) {
-        return NotRead(FileReadStatus::Refused, std::to_string(info.st_size) +
-                                                    " bytes, more than the " +
-                                                    std::to_string(maxBytes) + " bytes allowed");
+        return failed(NotRead(FileReadStatus::Refused,
+                              std::to_string(info.st_size) + " bytes, more than the " +
+                                  std::to_string(maxBytes) + " bytes allowed"));
+    }
+    opened.Status = FileReadStatus::Read;
+    opened.Size = static_cast<uint64_t>(info.st_size);
+    return opened;
+}
+
+FileReadResult ReadRegularFile(const std::string& path, size_t maxBytes) {
+    const OpenedFile file = OpenRegularFile(path, maxBytes);
+    if (file.Status != FileReadStatus::Read) {
+        return NotRead(file.Status, file.Error);
     }
     // One byte more than its size is asked for, so that a file that grew meanwhile is noticed.
-    const auto size = static_cast<size_t>(info.st_size);
+    const auto size = static_cast<size_t>(file.Size);
     FileReadResult result{FileReadStatus::Read, std::string(size + 1, '\0'), {}};
     const std::optional<size_t> done =
-        ReadFully(file.get(), std::as_writable_bytes(std::span(result.Bytes)));
+        ReadFully(file.Fd.get(), std::as_writable_bytes(std::span(result.Bytes)));
     if (!done) {
         return SystemFailure("cannot read the file");
     }

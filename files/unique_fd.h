@@ -13,8 +13,10 @@ class UniqueFd {
             ::close(fd_);
         }
     }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&&) = delete;
     int get() const { return fd_; }
 
   private:

@@ -17,10 +17,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "files/byte_stream.h"
 #include "image/program_layout.h"
 #include "image/sha256.h"
 
@@ -65,6 +67,10 @@ TrailerResult DecodeTrailer(std::span<const uint8_t, kTrailerSize> bytes, uint64
 // Checks the bytes between the container's start and the trailer: the container against the
 // digest, then the padding (zeros).
 TrailerFault CheckBoundBytes(const BoundTrailer& trailer, std::span<const uint8_t> imageAndPadding);
+// The same for a file: the bytes of `file` from the container's start up to `trailerStart`, read
+// piece by piece. Nothing when they could not be read.
+std::optional<TrailerFault> CheckBoundBytes(const BoundTrailer& trailer, const ByteSource& file,
+                                            uint64_t trailerStart);
 
 // A program file held in memory, taken apart.
 struct ProgramParts {
@@ -75,6 +81,8 @@ struct ProgramParts {
 };
 
 ProgramParts TakeProgramApart(std::span<const uint8_t> file);
+// The same for a program read piece by piece; nothing when it could not be read.
+std::optional<ProgramParts> TakeProgramApart(const ByteSource& file);
 
 // The bound image of a program taken apart (Binding.Fault must be None).
 std::span<const uint8_t> BoundImageBytes(std::span<const uint8_t> file, const ProgramParts& parts);
@@ -87,5 +95,17 @@ std::vector<uint8_t> UnboundProgram(std::span<const uint8_t> file, const Program
 // up to date. Nothing when the digest cannot be computed.
 std::optional<std::vector<uint8_t>> BindImage(std::vector<uint8_t> program,
                                               std::span<const uint8_t> image);
+
+enum class BindOutcome { Written, ProgramUnreadable, ImageUnreadable, NoDigest, NotWritten };
+
+// Writes to `out`, in one pass with one buffer, what UnboundProgram makes of `program` and, when
+// `image` is given, what BindImage makes of that and the image. The SHA-256 and a PE checksum are
+// taken as the bytes go; the checksum field is written last, over its place in the head.
+BindOutcome WriteBoundProgram(const ByteSource& program, const ProgramParts& parts,
+                              const ByteSource* image, ByteSink& out,
+                              size_t chunkSize = kStreamChunkSize);
+
+// How many bytes WriteBoundProgram writes.
+uint64_t BoundProgramSize(const ProgramParts& parts, std::optional<uint64_t> imageLength);
 
 }  // namespace korvalin

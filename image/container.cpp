@@ -42,57 +42,69 @@ std::string_view DescribeFault(ContainerFault fault) {
     return "unknown fault";
 }
 
-ContainerResult ReadContainer(std::span<uint8_t> data) {
+ContainerResult ReadContainerHead(std::span<uint8_t> head, uint64_t size) {
+    if (head.size() < std::min<uint64_t>(size, kMaxHeaderLength)) {
+        return Rejected(ContainerFault::TooShort, {});  // a caller's slip: too little was read
+    }
     ContainerView view;
     // Less than the fixed header is refused together with the length check, before anything is
     // read or changed (a 4- to 7-byte file could otherwise match its own length word).
-    if (data.size() < kFixedHeaderSize) {
+    if (size < kFixedHeaderSize) {
         return Rejected(ContainerFault::TooShort, view);
     }
-    const uint32_t lengthWord = ReadU32Le(data.data() + kLengthOffset);
+    const uint32_t lengthWord = ReadU32Le(head.data() + kLengthOffset);
     view.HasDate = (lengthWord & kHasDateFlag) != 0;
     view.TotalLength = lengthWord & ~kHasDateFlag;
-    if (view.TotalLength != data.size()) {
+    if (view.TotalLength != size) {
         return Rejected(ContainerFault::LengthMismatch, view);
     }
 
     // The field stays 0 whatever follows, as the callers' private copies expect.
-    view.StoredChecksum = ReadU16Le(data.data() + kChecksumOffset);
-    WriteU16Le(data.data() + kChecksumOffset, 0);
-    view.ChecksumCovers = static_cast<uint16_t>(data.size() & 0xFFFFu);
-    view.ComputedChecksum = PacketChecksum(data.data(), view.ChecksumCovers);
+    view.StoredChecksum = ReadU16Le(head.data() + kChecksumOffset);
+    WriteU16Le(head.data() + kChecksumOffset, 0);
+    view.ChecksumCovers = static_cast<uint16_t>(size & 0xFFFFu);
+    view.ComputedChecksum = PacketChecksum(head.data(), view.ChecksumCovers);
     if (view.ComputedChecksum != view.StoredChecksum) {
         return Rejected(ContainerFault::ChecksumMismatch, view);
     }
 
     // Texts that reach past the end are refused here, before the label is parsed, so such data
     // leaves the current image exactly as it was.
-    view.VersionLength = ReadU16Le(data.data() + kVersionLengthOffset);
+    view.VersionLength = ReadU16Le(head.data() + kVersionLengthOffset);
     const size_t versionEnd = kFixedHeaderSize + view.VersionLength;
-    if (versionEnd > data.size()) {
+    if (versionEnd > size) {
         return Rejected(ContainerFault::HeaderPastEnd, view);
     }
     size_t headerEnd = versionEnd;
     if (view.HasDate) {
-        if (versionEnd + kDateLengthSize > data.size()) {
+        if (versionEnd + kDateLengthSize > size) {
             return Rejected(ContainerFault::HeaderPastEnd, view);
         }
-        view.DateLength = ReadU16Le(data.data() + versionEnd);
+        view.DateLength = ReadU16Le(head.data() + versionEnd);
         headerEnd = versionEnd + kDateLengthSize + view.DateLength;
-        if (headerEnd > data.size()) {
+        if (headerEnd > size) {
             return Rejected(ContainerFault::HeaderPastEnd, view);
         }
-        view.DateText = TextUpToZero(data.subspan(versionEnd + kDateLengthSize, view.DateLength));
+        view.DateText = TextUpToZero(head.subspan(versionEnd + kDateLengthSize, view.DateLength));
     }
-    view.VersionText = TextUpToZero(data.subspan(kFixedHeaderSize, view.VersionLength));
+    view.VersionText = TextUpToZero(head.subspan(kFixedHeaderSize, view.VersionLength));
     view.HeaderLength = static_cast<uint32_t>(headerEnd);
-    view.Payload = data.subspan(headerEnd);
 
     TFirmwareVersion probe;
     if (!ParseVersion(probe, view.VersionText)) {
         return Rejected(ContainerFault::BadLabel, view);
     }
     return ContainerResult{ContainerFault::None, view};
+}
+
+ContainerResult ReadContainer(std::span<uint8_t> data) {
+    ContainerResult result = ReadContainerHead(
+        data.first(static_cast<size_t>(std::min<uint64_t>(data.size(), kMaxHeaderLength))),
+        data.size());
+    if (result.Fault == ContainerFault::None || result.Fault == ContainerFault::BadLabel) {
+        result.View.Payload = data.subspan(result.View.HeaderLength);
+    }
+    return result;
 }
 
 namespace {

@@ -77,6 +77,11 @@ struct ContainerResult {
 // outside `data`.
 ContainerResult ReadContainer(std::span<uint8_t> data);
 
+// The same checks on a container of `size` bytes of which `head` holds the first
+// min(size, kMaxHeaderLength): all that the checks read lies there (the checksum covers fewer
+// than 65536 bytes), so a large container need not be held whole. View.Payload stays empty.
+ContainerResult ReadContainerHead(std::span<uint8_t> head, uint64_t size);
+
 // The payload of the current image, kept inside the container bytes it was read with, so that a
 // large image is held in memory once.
 class ImagePayload {

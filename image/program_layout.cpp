@@ -98,18 +98,26 @@ ProgramLayout ReadProgramLayout(std::span<const uint8_t> head) {
     return {};
 }
 
-uint32_t PeChecksum(std::span<const uint8_t> file, size_t checksumOffset) {
-    const auto byteAt = [&](size_t at) -> uint32_t {
-        const bool inField = at >= checksumOffset && at - checksumOffset < 4;
-        return at < file.size() && !inField ? file[at] : 0u;
-    };
-    uint32_t sum = 0;
-    for (size_t at = 0; at < file.size(); at += 2) {
-        sum += byteAt(at) | (byteAt(at + 1) << 8);
-        sum = (sum & 0xFFFFu) + (sum >> 16);
+void PeChecksumStream::Add(std::span<const uint8_t> bytes) {
+    for (const uint8_t byte : bytes) {
+        const bool inField = length_ >= field_ && length_ - field_ < 4;
+        // An even offset is a word's low byte, an odd one its high byte.
+        total_ += inField ? 0u : uint64_t{byte} << ((length_ & 1u) * 8u);
+        ++length_;
     }
-    sum = (sum & 0xFFFFu) + (sum >> 16);
-    return sum + static_cast<uint32_t>(file.size());
+}
+
+// Summing with end-around carry word by word gives 0 only for a zero total, and otherwise the
+// value in 1..0xFFFF that the total leaves modulo 0xFFFF: so it is folded once, at the end.
+uint32_t PeChecksumStream::Value() const {
+    const uint64_t sum = total_ == 0 ? 0 : (total_ - 1) % 0xFFFFu + 1;
+    return static_cast<uint32_t>(sum) + static_cast<uint32_t>(length_);
+}
+
+uint32_t PeChecksum(std::span<const uint8_t> file, size_t checksumOffset) {
+    PeChecksumStream checksum(checksumOffset);
+    checksum.Add(file);
+    return checksum.Value();
 }
 
 void UpdatePeChecksum(std::span<uint8_t> file) {

@@ -36,6 +36,19 @@ ProgramLayout ReadProgramLayout(std::span<const uint8_t> head);
 // words summed with end-around carry, the CheckSum field counted as zero, plus the file's length.
 uint32_t PeChecksum(std::span<const uint8_t> file, size_t checksumOffset);
 
+// The same checksum taken over a file's bytes as they go by, in order from its start.
+class PeChecksumStream {
+  public:
+    explicit PeChecksumStream(uint64_t checksumOffset) : field_(checksumOffset) {}
+    void Add(std::span<const uint8_t> bytes);  // the next bytes of the file
+    uint32_t Value() const;                    // of the bytes added so far
+
+  private:
+    uint64_t field_;
+    uint64_t length_ = 0;
+    uint64_t total_ = 0;  // the plain sum of the 16-bit words; folded only at the end
+};
+
 // Sets the CheckSum field of a PE file to its checksum when the linker set one (a zero field
 // means "not set" and stays so); other files are left alone.
 void UpdatePeChecksum(std::span<uint8_t> file);

@@ -1,7 +1,13 @@
-// Hex text of a SHA-256 digest.
+// The one-piece digest and the hex text of a digest.
 #include "image/sha256.h"
 
 namespace korvalin {
+
+std::optional<Sha256Digest> Sha256(std::span<const uint8_t> bytes) {
+    Sha256Stream stream;
+    stream.Add(bytes);
+    return stream.Finish();
+}
 
 std::string DigestHex(const Sha256Digest& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,25 @@
 namespace korvalin {
 
 using Sha256Digest = std::array<uint8_t, 32>;
+
+// A digest taken over data given piece by piece, for data too large to hold at once.
+class Sha256Stream {
+  public:
+    Sha256Stream();
+    ~Sha256Stream();
+    Sha256Stream(const Sha256Stream&) = delete;
+    Sha256Stream& operator=(const Sha256Stream&) = delete;
+
+    // The next bytes of the data. A refusal of the system is kept for Finish to report.
+    void Add(std::span<const uint8_t> bytes);
+    // The digest of everything added; nothing when the system's implementation refused (it never
+    // should). Ends the stream: nothing may be added after it.
+    std::optional<Sha256Digest> Finish();
+
+  private:
+    struct State;  // the system's hash object
+    std::unique_ptr<State> state_;
+};
 
 // The digest of `bytes`; nothing when the system's implementation refused (it never should).
 std::optional<Sha256Digest> Sha256(std::span<const uint8_t> bytes);

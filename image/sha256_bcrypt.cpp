@@ -1,4 +1,5 @@
-// SHA-256 through Windows CNG (bcrypt.dll), which every supported Windows and Wine provide.
+// SHA-256 through Windows CNG (bcrypt.dll), which every supported Windows and Wine provide, fed
+// piece by piece.
 #include <windows.h>
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
@@ -61,29 +62,38 @@ class HashObject {
 
 }  // namespace
 
-std::optional<Sha256Digest> Sha256(std::span<const uint8_t> bytes) {
-    const Sha256Provider provider;
-    if (provider.Handle() == nullptr) {
-        return std::nullopt;
-    }
-    const HashObject hash(provider.Handle());
-    if (hash.Handle() == nullptr) {
-        return std::nullopt;
-    }
+struct Sha256Stream::State {
+    Sha256Provider Provider;
+    HashObject Hash{Provider.Handle()};
+    bool Failed = Provider.Handle() == nullptr || Hash.Handle() == nullptr;
+};
+
+Sha256Stream::Sha256Stream() : state_(std::make_unique<State>()) {}
+
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::Add(std::span<const uint8_t> bytes) {
     // BCryptHashData takes at most 4 GiB - 1 at a time.
     constexpr size_t kLargestPiece = std::numeric_limits<ULONG>::max();
-    for (size_t at = 0; at < bytes.size();) {
+    for (size_t at = 0; at < bytes.size() && !state_->Failed;) {
         const size_t piece = std::min(bytes.size() - at, kLargestPiece);
         // The input is only read; the API's parameter lacks const.
         auto* input = const_cast<PUCHAR>(bytes.data() + at);
-        if (!Succeeded(BCryptHashData(hash.Handle(), input, static_cast<ULONG>(piece), 0))) {
-            return std::nullopt;
+        if (!Succeeded(
+                BCryptHashData(state_->Hash.Handle(), input, static_cast<ULONG>(piece), 0))) {
+            state_->Failed = true;
         }
         at += piece;
     }
+}
+
+std::optional<Sha256Digest> Sha256Stream::Finish() {
     Sha256Digest digest{};
-    if (!Succeeded(
-            BCryptFinishHash(hash.Handle(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+    const bool failed =
+        state_->Failed || !Succeeded(BCryptFinishHash(state_->Hash.Handle(), digest.data(),
+                                                      static_cast<ULONG>(digest.size()), 0));
+    state_->Failed = true;  // finished: no more data
+    if (failed) {
         return std::nullopt;
     }
     return digest;

@@ -134,5 +134,33 @@ TEST_F(AtomicFileTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
     EXPECT_EQ(EntryCount(), 1U) << "no temporary file is left behind";
 }
 
+TEST_F(AtomicFileTest, AFileWrittenPieceByPieceAppearsOnlyWhenCommittedWithItsFixUp) {
+    Write("out", "old");
+    {
+        AtomicFileWriter writer(Path("out"));
+        ASSERT_TRUE(writer.Ok()) << writer.Error();
+        const std::string pieces[] = {"hello", ", ", "world"};
+        for (const std::string& piece : pieces) {
+            ASSERT_TRUE(writer.Append(
+                std::span(reinterpret_cast<const uint8_t*>(piece.data()), piece.size())));
+        }
+        const uint8_t capital[] = {'H'};
+        ASSERT_TRUE(writer.Overwrite(0, capital));
+        EXPECT_EQ(Read("out"), "old");
+        ASSERT_TRUE(writer.Commit().Ok);
+    }
+    EXPECT_EQ(Read("out"), "Hello, world");
+    EXPECT_EQ(EntryCount(), 1U);
+
+    {
+        AtomicFileWriter dropped(Path("out"));
+        const uint8_t bytes[] = {'x'};
+        ASSERT_TRUE(dropped.Append(bytes));
+        EXPECT_EQ(EntryCount(), 2U);  // the temporary file beside the target
+    }
+    EXPECT_EQ(Read("out"), "Hello, world");
+    EXPECT_EQ(EntryCount(), 1U);
+}
+
 }  // namespace
 }  // namespace korvalin

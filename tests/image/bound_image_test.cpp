@@ -194,6 +194,81 @@ TEST(BoundImage, AWindowsProgramsChecksumIsKeptUpToDateWhenTheLinkerSetOne) {
     }
 }
 
+TEST(BoundImage, APeChecksumTakenInPiecesIsThatOfTheWhole) {
+    std::vector<uint8_t> file(1001);
+    for (size_t i = 0; i < file.size(); ++i) {
+        file[i] = static_cast<uint8_t>(i * 13 + 5);
+    }
+    for (const size_t piece : {size_t{1}, size_t{3}, size_t{64}}) {
+        PeChecksumStream checksum(101);  // an odd offset: the field straddles two words
+        for (size_t at = 0; at < file.size(); at += piece) {
+            checksum.Add(std::span(file).subspan(at, std::min(piece, file.size() - at)));
+        }
+        const std::vector<uint8_t> fieldZeroed = [&] {
+            std::vector<uint8_t> copy = file;
+            std::fill_n(copy.begin() + 101, 4, 0);
+            return copy;
+        }();
+        EXPECT_EQ(checksum.Value(), PeChecksum(fieldZeroed, 5000)) << piece << "-byte pieces";
+    }
+}
+
+// The streamed write gives the same bytes whatever the size of its pieces: a certificate entry,
+// a checksum field and words that straddle two pieces, a digest over many.
+TEST(BoundImage, WritingInSmallPiecesGivesTheSameProgram) {
+    constexpr size_t kChecksumField = 0x44 + 20 + 64;
+    std::vector<uint8_t> program = PeProgram(0x601, 0, 0);
+    WriteU32Le(program.data() + kChecksumField, 0x1234);
+    const std::vector<uint8_t> signedProgram = Signed(program);
+    const std::vector<uint8_t> image = SampleImage(300);
+    const ProgramParts parts = TakeProgramApart(signedProgram);
+    const SpanSource programSource(signedProgram);
+    const SpanSource imageSource(image);
+    const auto write = [&](const ByteSource* withImage, size_t chunkSize) {
+        VectorSink sink;
+        EXPECT_EQ(WriteBoundProgram(programSource, parts, withImage, sink, chunkSize),
+                  BindOutcome::Written);
+        return sink.Bytes();
+    };
+    for (const ByteSource* withImage :
+         {static_cast<const ByteSource*>(nullptr), static_cast<const ByteSource*>(&imageSource)}) {
+        const std::vector<uint8_t> whole = write(withImage, kStreamChunkSize);
+        EXPECT_EQ(whole.size(),
+                  BoundProgramSize(
+                      parts, withImage ? std::optional<uint64_t>(image.size()) : std::nullopt));
+        for (const size_t chunkSize : {size_t{1}, size_t{7}, size_t{kSecurityEntry + 3}}) {
+            EXPECT_EQ(write(withImage, chunkSize), whole) << chunkSize << "-byte pieces";
+        }
+    }
+}
+
+TEST(BoundImage, AFileCutShortWhileItIsReadIsReportedAndNotWritten) {
+    const std::vector<uint8_t> program = ElfProgram();
+    const std::vector<uint8_t> image = SampleImage(300);
+    const ProgramParts parts = TakeProgramApart(program);
+    // Sources that claim more bytes than they hold, as a file that shrank after it was opened.
+    class CutShort final : public ByteSource {
+      public:
+        explicit CutShort(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+        uint64_t Size() const override { return bytes_.size() + 100; }
+        bool ReadAt(uint64_t offset, std::span<uint8_t> into) const override {
+            return SpanSource(bytes_).ReadAt(offset, into);
+        }
+
+      private:
+        std::span<const uint8_t> bytes_;
+    };
+    VectorSink sink;
+    const CutShort shortImage(image);
+    EXPECT_EQ(WriteBoundProgram(SpanSource(program), parts, &shortImage, sink),
+              BindOutcome::ImageUnreadable);
+    ProgramParts longer = parts;
+    longer.ProgramEnd += 100;
+    EXPECT_EQ(WriteBoundProgram(CutShort(program), longer, nullptr, sink),
+              BindOutcome::ProgramUnreadable);
+    EXPECT_FALSE(TakeProgramApart(CutShort(program)).has_value());
+}
+
 TEST(BoundImage, OnlyElfAndPeHeadersAreRecognised) {
     EXPECT_EQ(ReadProgramLayout(ElfProgram()).Format, ProgramFormat::Elf);
     EXPECT_EQ(ReadProgramLayout(PeProgram(0x400, 0, 0)).Format, ProgramFormat::Pe);

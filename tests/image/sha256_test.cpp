@@ -47,5 +47,19 @@ TEST(Sha256, EveryByteValueCounts) {
     EXPECT_NE(Sha256(bytes), whole);
 }
 
+TEST(Sha256, DataGivenInPiecesHasTheDigestOfTheWhole) {
+    const std::string text(1000, 'a');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (const size_t piece : {size_t{1}, size_t{63}, size_t{64}, size_t{999}}) {
+        Sha256Stream stream;
+        for (size_t at = 0; at < text.size(); at += piece) {
+            stream.Add({bytes + at, std::min(piece, text.size() - at)});
+        }
+        const std::optional<Sha256Digest> digest = stream.Finish();
+        ASSERT_TRUE(digest.has_value());
+        EXPECT_EQ(DigestHex(*digest), HexOf(text)) << piece << "-byte pieces";
+    }
+}
+
 }  // namespace
 }  // namespace korvalin

@@ -1,6 +1,8 @@
 // Turning the container checks into a report with a precise reason.
 #include "tools/image_tool/image_report.h"
 
+#include <algorithm>
+
 #include "image/container.h"
 #include "image/version.h"
 #include "tools/image_tool/text_escape.h"
@@ -9,7 +11,7 @@ namespace korvalin::image_tool {
 
 namespace {
 
-std::string HeaderPastEndReason(const ContainerView& view, size_t size) {
+std::string HeaderPastEndReason(const ContainerView& view, uint64_t size) {
     const size_t versionEnd = kFixedHeaderSize + view.VersionLength;
     const std::string fileSize = " the end of the file (" + std::to_string(size) + " bytes)";
     if (versionEnd > size) {
@@ -24,7 +26,7 @@ std::string HeaderPastEndReason(const ContainerView& view, size_t size) {
            std::to_string(versionEnd + kDateLengthSize) + ") reaches past" + fileSize;
 }
 
-std::string Reason(const ContainerResult& result, size_t size) {
+std::string Reason(const ContainerResult& result, uint64_t size) {
     const ContainerView& view = result.View;
     switch (result.Fault) {
         case ContainerFault::None:
@@ -51,13 +53,19 @@ std::string Reason(const ContainerResult& result, size_t size) {
 }  // namespace
 
 ImageReport ReportImage(std::span<uint8_t> bytes) {
-    const ContainerResult result = ReadContainer(bytes);
+    return ReportImageHead(
+        bytes.first(static_cast<size_t>(std::min<uint64_t>(bytes.size(), kMaxHeaderLength))),
+        bytes.size());
+}
+
+ImageReport ReportImageHead(std::span<uint8_t> head, uint64_t size) {
+    const ContainerResult result = ReadContainerHead(head, size);
     const ContainerView& view = result.View;
     const ContainerFault fault = result.Fault;
 
     ImageReport report;
     report.Valid = fault == ContainerFault::None;
-    report.Reason = Reason(result, bytes.size());
+    report.Reason = Reason(result, size);
     if (fault == ContainerFault::TooShort) {
         return report;
     }
@@ -74,7 +82,7 @@ ImageReport ReportImage(std::span<uint8_t> bytes) {
     report.Label = view.VersionText;
     report.Date = view.DateText;
     report.HeaderLength = view.HeaderLength;
-    report.PayloadSize = static_cast<uint32_t>(view.Payload.size());
+    report.PayloadSize = view.TotalLength - view.HeaderLength;
     TFirmwareVersion version;
     if (ParseVersion(version, view.VersionText)) {
         report.Version = FormatVersion(version);

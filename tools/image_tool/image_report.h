@@ -29,6 +29,9 @@ struct ImageReport {
 // Checks the container in `bytes` (its checksum field is zeroed, as by any load) and reports.
 ImageReport ReportImage(std::span<uint8_t> bytes);
 
+// The same report from the first bytes of a file of `size` bytes, as ReadContainerHead takes them.
+ImageReport ReportImageHead(std::span<uint8_t> head, uint64_t size);
+
 // The report on a file too long to be a container, which is judged without reading it.
 ImageReport ReportOversized(uint64_t size);
 

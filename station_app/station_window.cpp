@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
@@ -34,10 +35,18 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string OneDecimal(double value) {
+// "—" where there is nothing to count yet.
+std::string OneDecimalOrDash(std::optional<double> value) {
+    if (!value.has_value()) {
+        return "—";
+    }
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", value);
+    std::snprintf(text.data(), text.size(), "%.1f", *value);
     return text.data();
+}
+
+std::string PercentOrDash(std::optional<double> value) {
+    return value.has_value() ? OneDecimalOrDash(value) + " %" : OneDecimalOrDash(value);
 }
 
 bool IsImageFile(const QString& path) {
@@ -191,10 +200,10 @@ void StationWindow::PlayOutcomeTones(const StationCounters& before) {
     if (deps_.Tones == nullptr) {
         return;
     }
-    if (board_.Counters().Written > before.Written) {
+    if (board_.Counters().WrittenTurns > before.WrittenTurns) {
         deps_.Tones->Play(kWrittenToneHz, kWrittenToneMs);
     }
-    if (board_.Counters().Failed > before.Failed) {
+    if (board_.Counters().FailedTurns > before.FailedTurns) {
         deps_.Tones->Play(kFailedToneHz, kFailedToneMs);
     }
 }
@@ -223,10 +232,12 @@ void StationWindow::ShowBoard() {
         tileWidgets_[i]->Show(board_.Tiles()[i], now);
     }
     const StationCounters& counters = board_.Counters();
-    counters_->setText(Q(OperatorText(
-        TextId::StationCounters,
-        {std::to_string(counters.Written), std::to_string(counters.Failed),
-         OneDecimal(YieldPercent(counters)), OneDecimal(DevicesPerHour(counters, now))})));
+    const CounterFigures figures = Figures(counters, now);
+    counters_->setText(
+        Q(OperatorText(TextId::StationCounters,
+                       {std::to_string(counters.Written), std::to_string(counters.Failed),
+                        std::to_string(Jobs(counters)), PercentOrDash(figures.FirstPassYield),
+                        PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
     arm_->setText(Q(OperatorText(armed_ ? TextId::StationDisarm : TextId::StationArm)));
     const bool running = runner_.Running();
     arm_->setEnabled(running);

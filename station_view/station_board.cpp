@@ -45,9 +45,12 @@ void StationBoard::Apply(const StationEvent& event, StationTime now) {
     TileState& tile = TileFor(slot.empty() ? EventSerial(event) : slot);
     const std::string serialBefore = tile.Serial;
     tile = korvalin::Apply(std::move(tile), event, now);
+    if (std::holds_alternative<TurnStartedValue>(event)) {
+        counters_ = NoteTurnStarted(std::move(counters_), now);
+    }
     const auto* outcome = std::get_if<DeviceOutcomeValue>(&event);
     if (outcome != nullptr && outcome->Serial == serialBefore && !serialBefore.empty()) {
-        counters_ = Count(counters_, tile.Phase);
+        counters_ = Count(std::move(counters_), outcome->Serial, tile.Phase, now);
     }
 }
 

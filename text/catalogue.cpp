@@ -139,7 +139,8 @@ constexpr std::array kEntries = {
     Entry{TextId::StationRewriteFailed, QT_TRANSLATE_NOOP("CoreText", "Перепрошить неудачные")},
     Entry{TextId::StationCounters,
           QT_TRANSLATE_NOOP("CoreText",
-                            "Прошито: %1   Ошибок: %2   Выход: %3 %   Приборов в час: %4")},
+                            "Прошито: %1   Ошибок: %2   Заданий: %3   С первого раза: %4   "
+                            "Выход: %5   Приборов в час: %6")},
     Entry{TextId::StationStop, QT_TRANSLATE_NOOP("CoreText", "Стоп")},
     Entry{TextId::StationTileInfo,
           QT_TRANSLATE_NOOP("CoreText", "Прибор %1, прошивка %2, загрузчик %3, карта %4")},

@@ -784,8 +784,8 @@
         <translation>Re-write failed</translation>
     </message>
     <message>
-        <source>Прошито: %1   Ошибок: %2   Выход: %3 %   Приборов в час: %4</source>
-        <translation>Written: %1   Failed: %2   Yield: %3 %   Devices per hour: %4</translation>
+        <source>Прошито: %1   Ошибок: %2   Заданий: %3   С первого раза: %4   Выход: %5   Приборов в час: %6</source>
+        <translation>Written: %1   Failed: %2   Jobs: %3   First pass: %4   Yield: %5   Devices per hour: %6</translation>
     </message>
     <message>
         <source>Стоп</source>

@@ -195,8 +195,10 @@ TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest
     for (const BenchDevice& device : kFourDevices) {
         EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
     }
-    EXPECT_EQ(window_->Board().Counters().Failed, 1U);
-    EXPECT_TRUE(window_->CountersText().startsWith("Прошито: 4   Ошибок: 1   Выход: 80.0 %"))
+    // Each device once, by its last result: the retried one is written, not failed.
+    EXPECT_EQ(window_->Board().Counters().Failed, 0U);
+    EXPECT_TRUE(window_->CountersText().startsWith(
+        "Прошито: 4   Ошибок: 0   Заданий: 5   С первого раза: 75.0 %   Выход: 100.0 %"))
         << TilesText();
 
     window_.reset();

@@ -106,17 +106,17 @@ void StationWindow::BuildHeader() {
     writeAll_ = new QPushButton(Q(OperatorText(TextId::StationWriteAll)), this);
     writeAll_->setObjectName("writeAll");
     connect(writeAll_, &QPushButton::clicked, this, [this] { runner_.WriteAttached(); });
-    rewriteFailed_ = new QPushButton(Q(OperatorText(TextId::StationRewriteFailed)), this);
-    rewriteFailed_->setObjectName("rewriteFailed");
-    connect(rewriteFailed_, &QPushButton::clicked, this, [this] {
-        const std::vector<std::string> failed = board_.FailedPresent();
-        if (!failed.empty()) {
-            runner_.WriteAttached(failed);
+    writeAgain_ = new QPushButton(Q(OperatorText(TextId::StationWriteAgain)), this);
+    writeAgain_->setObjectName("writeAgain");
+    connect(writeAgain_, &QPushButton::clicked, this, [this] {
+        const std::vector<std::string> again = board_.ToWriteAgain();
+        if (!again.empty()) {
+            runner_.WriteAttached(again);
         }
     });
     counters_ = new QLabel(this);
     counters_->setObjectName("counters");
-    for (QPushButton* button : {arm_, writeAll_, rewriteFailed_}) {
+    for (QPushButton* button : {arm_, writeAll_, writeAgain_}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -242,7 +242,7 @@ void StationWindow::ShowBoard() {
     const bool running = runner_.Running();
     arm_->setEnabled(running);
     writeAll_->setEnabled(running);
-    rewriteFailed_->setEnabled(running && !board_.FailedPresent().empty());
+    writeAgain_->setEnabled(running && !board_.ToWriteAgain().empty());
     if (!board_.RunMessages().empty()) {
         runMessage_->setText(Q(board_.RunMessages().back()));
     }

@@ -53,7 +53,7 @@ class StationWindow final : public QWidget {
     QString ImageText() const;
     QString CountersText() const;
     QPushButton* WriteAllButton() const { return writeAll_; }
-    QPushButton* RewriteFailedButton() const { return rewriteFailed_; }
+    QPushButton* WriteAgainButton() const { return writeAgain_; }
     QPushButton* ArmButton() const { return arm_; }
     // Takes the waiting events now (as the timer does).
     void Refresh();
@@ -87,7 +87,7 @@ class StationWindow final : public QWidget {
     QPushButton* choose_ = nullptr;
     QPushButton* arm_ = nullptr;
     QPushButton* writeAll_ = nullptr;
-    QPushButton* rewriteFailed_ = nullptr;
+    QPushButton* writeAgain_ = nullptr;
     QGridLayout* grid_ = nullptr;
     QTimer* repaint_ = nullptr;
     std::vector<TileWidget*> tileWidgets_;

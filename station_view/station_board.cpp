@@ -61,10 +61,11 @@ void StationBoard::SetImageLabel(const std::string& label) {
     }
 }
 
-std::vector<std::string> StationBoard::FailedPresent() const {
+std::vector<std::string> StationBoard::ToWriteAgain() const {
     std::vector<std::string> serials;
     for (const TileState& tile : tiles_) {
-        if (tile.Phase == TilePhase::Failed || tile.Phase == TilePhase::Protected) {
+        if (tile.Phase == TilePhase::Failed || tile.Phase == TilePhase::Protected ||
+            tile.Phase == TilePhase::Stopped) {
             serials.push_back(tile.Serial);
         }
     }

@@ -136,7 +136,7 @@ constexpr std::array kEntries = {
     Entry{TextId::StationArm, QT_TRANSLATE_NOOP("CoreText", "Прошивать подключаемые")},
     Entry{TextId::StationDisarm, QT_TRANSLATE_NOOP("CoreText", "Не прошивать подключаемые")},
     Entry{TextId::StationWriteAll, QT_TRANSLATE_NOOP("CoreText", "Прошить все подключённые")},
-    Entry{TextId::StationRewriteFailed, QT_TRANSLATE_NOOP("CoreText", "Перепрошить неудачные")},
+    Entry{TextId::StationWriteAgain, QT_TRANSLATE_NOOP("CoreText", "Прошить снова")},
     Entry{TextId::StationCounters,
           QT_TRANSLATE_NOOP("CoreText",
                             "Прошито: %1   Ошибок: %2   Заданий: %3   С первого раза: %4   "
@@ -428,6 +428,8 @@ constexpr std::array kEntries = {
     Entry{TextId::D2xxOpenFailed, QT_TRANSLATE_NOOP("CoreText", "FT_Open завершился с кодом %1")},
     Entry{TextId::D2xxSetTimeoutsFailed,
           QT_TRANSLATE_NOOP("CoreText", "FT_SetTimeouts завершился с кодом %1")},
+    Entry{TextId::StationTileStoppedDetail,
+          QT_TRANSLATE_NOOP("CoreText", "Прибор прошит не полностью — прошейте его снова")},
 };
 
 constexpr bool InIdOrder() {

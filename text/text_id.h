@@ -89,7 +89,7 @@ enum class TextId {
     StationArm,
     StationDisarm,
     StationWriteAll,
-    StationRewriteFailed,
+    StationWriteAgain,
     StationCounters,
     StationStop,
     StationTileInfo,
@@ -228,6 +228,8 @@ enum class TextId {
     D2xxNoSuchDevice,
     D2xxOpenFailed,
     D2xxSetTimeoutsFailed,
+    // korvalin-station: a stopped device.
+    StationTileStoppedDetail,
     Count  // not a text: the number of texts
 };
 

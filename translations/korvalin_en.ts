@@ -780,8 +780,8 @@
         <translation>Write all present</translation>
     </message>
     <message>
-        <source>Перепрошить неудачные</source>
-        <translation>Re-write failed</translation>
+        <source>Прошить снова</source>
+        <translation>Write again</translation>
     </message>
     <message>
         <source>Прошито: %1   Ошибок: %2   Заданий: %3   С первого раза: %4   Выход: %5   Приборов в час: %6</source>
@@ -818,6 +818,10 @@
     <message>
         <source>Идёт прошивка: образ можно сменить после её окончания</source>
         <translation>Writing in progress: the image can be changed when it ends</translation>
+    </message>
+    <message>
+        <source>Прибор прошит не полностью — прошейте его снова</source>
+        <translation>Device not completely written — write it again</translation>
     </message>
 </context>
 <context>

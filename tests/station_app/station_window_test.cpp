@@ -189,8 +189,8 @@ TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest
     }
 
     // The fault script has passed: written now.
-    ASSERT_TRUE(WaitFor([&] { return window_->RewriteFailedButton()->isEnabled(); }));
-    QTest::mouseClick(window_->RewriteFailedButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window_->WriteAgainButton()->isEnabled(); }));
+    QTest::mouseClick(window_->WriteAgainButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 4; })) << TilesText();
     for (const BenchDevice& device : kFourDevices) {
         EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;

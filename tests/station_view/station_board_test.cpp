@@ -92,7 +92,8 @@ TEST(StationBoard, CountsDevicesNotRefusalsAndNotTheReplugStep) {
     EXPECT_EQ(counters.StoppedTurns, 1U);
     EXPECT_EQ(Jobs(counters), 5U);
     EXPECT_EQ(Figures(counters, minutes(1)).Yield, 50.0);
-    EXPECT_EQ(board.FailedPresent(), (std::vector<std::string>{"C", "D"}));
+    // Failed and stopped devices are not completely written: they are offered again.
+    EXPECT_EQ(board.ToWriteAgain(), (std::vector<std::string>{"C", "D", "F"}));
 }
 
 struct DeviceTurn {

@@ -76,6 +76,13 @@ StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
     if (!deps_.ImagePath.empty()) {
         ChooseImage(deps_.ImagePath);
     }
+    if (image_.Image == nullptr) {
+        // The attached devices are listed and shown; none is written until an image is chosen.
+        if (armed_) {
+            RefuseArming();
+        }
+        StartRun(false);
+    }
     ShowBoard();
 }
 
@@ -89,6 +96,11 @@ void StationWindow::BuildHeader() {
     imageLine_ = new QLabel(Q(ImageHeaderLine(image_)), this);
     imageLine_->setObjectName("image");
     imageLine_->setWordWrap(true);
+    // Until an image is chosen the header says so in large words: nothing can be written.
+    QFont large = imageLine_->font();
+    large.setPointSize(large.pointSize() * 2);
+    large.setBold(true);
+    imageLine_->setFont(large);
     choose_ = new QPushButton(Q(OperatorText(TextId::StationChooseImage)), this);
     connect(choose_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
@@ -146,6 +158,8 @@ bool StationWindow::ChooseImage(const std::string& path) {
     }
     image_ = std::move(loaded);
     imageLine_->setText(Q(ImageHeaderLine(image_)));
+    imageLine_->setFont(font());
+    runMessage_->clear();  // a refusal for want of an image no longer holds
     board_.SetImageLabel(image_.Label);
     StartRun(armed_);
     ShowBoard();
@@ -158,10 +172,12 @@ void StationWindow::StartRun(bool armed) {
     StationRunSetup setup;
     setup.Backend = deps_.Backend;
     setup.Events = &inbox_;
-    setup.Options.Action = StationAction::Write;
+    // Without an image the run only lists the devices: it has nothing to write.
+    const bool canWrite = image_.Image != nullptr;
+    setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;
     setup.Options.All = true;
     setup.Options.Wait = true;
-    setup.Options.Armed = armed;
+    setup.Options.Armed = armed && canWrite;
     setup.Options.CheckVersion = deps_.CheckVersion;
     setup.Options.Source = "station";
     setup.Image = image_.Image;
@@ -179,7 +195,17 @@ void StationWindow::RunEnded() {
     }
 }
 
+void StationWindow::RefuseArming() {
+    armed_ = false;
+    runMessage_->setText(Q(OperatorText(TextId::StationArmNeedsImage)));
+}
+
 void StationWindow::ToggleArm() {
+    if (!armed_ && image_.Image == nullptr) {
+        RefuseArming();
+        ShowBoard();
+        return;
+    }
     armed_ = !armed_;
     runner_.Arm(armed_);
     ShowBoard();
@@ -240,9 +266,10 @@ void StationWindow::ShowBoard() {
                         PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
     arm_->setText(Q(OperatorText(armed_ ? TextId::StationDisarm : TextId::StationArm)));
     const bool running = runner_.Running();
+    const bool canWrite = running && image_.Image != nullptr;
     arm_->setEnabled(running);
-    writeAll_->setEnabled(running);
-    writeAgain_->setEnabled(running && !board_.ToWriteAgain().empty());
+    writeAll_->setEnabled(canWrite);
+    writeAgain_->setEnabled(canWrite && !board_.ToWriteAgain().empty());
     if (!board_.RunMessages().empty()) {
         runMessage_->setText(Q(board_.RunMessages().back()));
     }
@@ -254,6 +281,10 @@ QString StationWindow::ImageText() const {
 
 QString StationWindow::CountersText() const {
     return counters_->text();
+}
+
+QString StationWindow::RunMessageText() const {
+    return runMessage_->text();
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {

@@ -430,6 +430,8 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "FT_SetTimeouts завершился с кодом %1")},
     Entry{TextId::StationTileStoppedDetail,
           QT_TRANSLATE_NOOP("CoreText", "Прибор прошит не полностью — прошейте его снова")},
+    Entry{TextId::StationArmNeedsImage,
+          QT_TRANSLATE_NOOP("CoreText", "Прошивать нечего: образ не выбран — выберите образ")},
 };
 
 constexpr bool InIdOrder() {

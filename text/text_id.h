@@ -230,6 +230,8 @@ enum class TextId {
     D2xxSetTimeoutsFailed,
     // korvalin-station: a stopped device.
     StationTileStoppedDetail,
+    // korvalin-station: arming without an image.
+    StationArmNeedsImage,
     Count  // not a text: the number of texts
 };
 

@@ -823,6 +823,10 @@
         <source>Прибор прошит не полностью — прошейте его снова</source>
         <translation>Device not completely written — write it again</translation>
     </message>
+    <message>
+        <source>Прошивать нечего: образ не выбран — выберите образ</source>
+        <translation>Nothing to write: no image chosen — choose an image</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -250,7 +250,8 @@ constexpr std::array kEntries = {
     Entry{TextId::CliHelpStation,
           QT_TRANSLATE_NOOP("CoreText", "только прошивки этой станции (с --central)")},
     Entry{TextId::CliHelpSlot,
-          QT_TRANSLATE_NOOP("CoreText", "только прошивки этого гнезда (с --central)")},
+          QT_TRANSLATE_NOOP("CoreText",
+                            "только прошивки этого гнезда: путь порта или имя из файла станции")},
     Entry{TextId::CliHelpSync,
           QT_TRANSLATE_NOOP("CoreText", "отправить ждущие записи в центральную базу сейчас")},
     Entry{
@@ -432,6 +433,8 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "Прибор прошит не полностью — прошейте его снова")},
     Entry{TextId::StationArmNeedsImage,
           QT_TRANSLATE_NOOP("CoreText", "Прошивать нечего: образ не выбран — выберите образ")},
+    Entry{TextId::HistoryNotRecordedYet,
+          QT_TRANSLATE_NOOP("CoreText", "ни одна прошивка ещё не записана в %1")},
 };
 
 constexpr bool InIdOrder() {

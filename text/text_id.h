@@ -232,6 +232,8 @@ enum class TextId {
     StationTileStoppedDetail,
     // korvalin-station: arming without an image.
     StationArmNeedsImage,
+    // The history file that does not exist yet.
+    HistoryNotRecordedYet,
     Count  // not a text: the number of texts
 };
 

@@ -628,8 +628,8 @@
         <translation>only this station&apos;s jobs (with --central)</translation>
     </message>
     <message>
-        <source>только прошивки этого гнезда (с --central)</source>
-        <translation>only this slot&apos;s jobs (with --central)</translation>
+        <source>только прошивки этого гнезда: путь порта или имя из файла станции</source>
+        <translation>only this slot&apos;s jobs: its port path or its name in the station file</translation>
     </message>
     <message>
         <source>отправить ждущие записи в центральную базу сейчас</source>
@@ -826,6 +826,10 @@
     <message>
         <source>Прошивать нечего: образ не выбран — выберите образ</source>
         <translation>Nothing to write: no image chosen — choose an image</translation>
+    </message>
+    <message>
+        <source>ни одна прошивка ещё не записана в %1</source>
+        <translation>no job has been recorded yet at %1</translation>
     </message>
 </context>
 <context>

@@ -117,12 +117,16 @@ void StationWindow::BuildHeader() {
     connect(arm_, &QPushButton::clicked, this, &StationWindow::ToggleArm);
     writeAll_ = new QPushButton(Q(OperatorText(TextId::StationWriteAll)), this);
     writeAll_->setObjectName("writeAll");
-    connect(writeAll_, &QPushButton::clicked, this, [this] { runner_.WriteAttached(); });
+    connect(writeAll_, &QPushButton::clicked, this, [this] {
+        if (image_.Image != nullptr) {  // without one the run only lists the devices
+            runner_.WriteAttached();
+        }
+    });
     writeAgain_ = new QPushButton(Q(OperatorText(TextId::StationWriteAgain)), this);
     writeAgain_->setObjectName("writeAgain");
     connect(writeAgain_, &QPushButton::clicked, this, [this] {
         const std::vector<std::string> again = board_.ToWriteAgain();
-        if (!again.empty()) {
+        if (!again.empty() && image_.Image != nullptr) {
             runner_.WriteAttached(again);
         }
     });

@@ -54,10 +54,7 @@ ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& er
     const std::string path = HistoryPathFor(ExecutableFolder());
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
-        return Refuse(err,
-                      OperatorText(TextId::CliHistoryUnreadable,
-                                   {path + ": no such file (no job has been recorded there)"}),
-                      ExitCode::Usage);
+        return Refuse(err, OperatorText(TextId::HistoryNotRecordedYet, {path}), ExitCode::Usage);
     }
     HistoryOpen opened = HistoryDb::Open(path, NowStamp());
     if (opened.Db == nullptr) {

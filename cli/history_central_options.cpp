@@ -12,7 +12,8 @@ CentralSubcommands AddCentralHistory(CLI::App& history, CliOptions& options) {
         history.add_flag("--central", options.Central, OperatorText(TextId::CliHelpCentral));
     history.add_option("--station", options.Station, OperatorText(TextId::CliHelpStation))
         ->needs(central);
-    history.add_option("--slot", options.Slot, OperatorText(TextId::CliHelpSlot))->needs(central);
+    // The station's own file and the central table alike.
+    history.add_option("--slot", options.Slot, OperatorText(TextId::CliHelpSlot));
     CentralSubcommands subcommands;
     subcommands.Sync = history.add_subcommand("sync", OperatorText(TextId::CliHelpSync));
     subcommands.InitCentral =

@@ -34,6 +34,7 @@ HistoryFilter HistoryFilterOf(const CliOptions& options) {
     filter.Until = options.Until;
     filter.Result = options.Result;
     filter.Limit = options.Limit;
+    filter.Slot = options.Slot;
     return filter;
 }
 
@@ -44,7 +45,9 @@ ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::os
     const std::string path = HistoryPathFor(ExecutableFolder());
     HistoryOpen opened = HistoryDb::OpenForReading(path);
     if (opened.Db == nullptr) {
-        err << "korvalin-cli: " << OperatorText(TextId::CliHistoryUnreadable, {opened.Error})
+        err << "korvalin-cli: "
+            << (opened.Missing ? opened.Error
+                               : OperatorText(TextId::CliHistoryUnreadable, {opened.Error}))
             << '\n';
         return ExitCode::Usage;
     }

@@ -22,7 +22,7 @@ std::string CentralQueryStatement() {
            " AND ($3::timestamptz IS NULL OR started_at < $3::timestamptz)"
            " AND ($4::text IS NULL OR result = $4)"
            " AND ($7::text IS NULL OR station = $7)"
-           " AND ($8::text IS NULL OR slot = $8)"
+           " AND ($8::text IS NULL OR slot = $8 OR slot_name = $8)"
            " ORDER BY started_at DESC, station, local_id DESC LIMIT $5::bigint";
 }
 

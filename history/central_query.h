@@ -14,7 +14,7 @@ namespace korvalin {
 struct CentralFilter {
     HistoryFilter Local;  // serial, span, result, limit as for the station's file
     std::string Station;  // empty: every station
-    std::string Slot;     // empty: every slot
+    std::string Slot;     // empty: every slot; else its port path or its name
 };
 
 // The SELECT with its values for filter ($1 ... $8).

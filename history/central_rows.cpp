@@ -37,6 +37,7 @@ const std::vector<CentralColumn> kColumns = {
     {"lot", "text", "lot"},
     // NULL where the station did not know it; read back as empty.
     {"slot", "text", "coalesce(slot, '')"},
+    {"slot_name", "text", "coalesce(slot_name, '')"},
     {"finished_at", "timestamptz", kFinishedAtText},
     {"result", "text", "result"},
     {"last_status", "integer", "last_status"},
@@ -46,7 +47,7 @@ const std::vector<CentralColumn> kColumns = {
     {"seconds", "double precision", "seconds"},
 };
 
-constexpr size_t kFirstEndColumn = 19;  // finished_at
+constexpr size_t kFirstEndColumn = 20;  // finished_at
 
 template <typename Number>
 std::string Decimal(Number value) {
@@ -96,7 +97,8 @@ PgValues UploadValues(const HistoryRow& row) {
                        s.PayloadSha256,
                        s.Operator,
                        s.Lot,
-                       s.Slot};
+                       s.Slot,
+                       s.SlotName};
     if (row.End.has_value()) {
         const JobEndRow& e = *row.End;
         // The shortest text that reads back as the same double.
@@ -137,15 +139,16 @@ std::optional<HistoryRow> RowFromCentral(const PgValues& v) {
     s.Operator = TextOf(v[16]);
     s.Lot = TextOf(v[17]);
     s.Slot = TextOf(v[18]);
+    s.SlotName = TextOf(v[19]);
     bool ok = Parse(v[1], &row.Id) && Parse(v[9], &s.PartId) && Parse(v[13], &s.ImageLength) &&
               Parse(v[14], &s.ImageChecksum);
     if (v[kFirstEndColumn].has_value()) {
         JobEndRow e;
-        e.FinishedAt = TextOf(v[19]);
-        e.Result = TextOf(v[20]);
-        e.Message = TextOf(v[22]);
-        ok = ok && Parse(v[21], &e.LastStatus) && Parse(v[23], &e.BlocksWritten) &&
-             Parse(v[24], &e.Retries) && Parse(v[25], &e.Seconds);
+        e.FinishedAt = TextOf(v[20]);
+        e.Result = TextOf(v[21]);
+        e.Message = TextOf(v[23]);
+        ok = ok && Parse(v[22], &e.LastStatus) && Parse(v[24], &e.BlocksWritten) &&
+             Parse(v[25], &e.Retries) && Parse(v[26], &e.Seconds);
         row.End = e;
     }
     return ok ? std::optional(std::move(row)) : std::nullopt;

@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 1> kMigrations = {
+constexpr std::array<std::string_view, 2> kMigrations = {
     // 0 -> 1: one row per job of every station, named by its job id. Times are UTC instants;
     // slot is filled by stations that know their devices' slots.
     R"(CREATE TABLE korvalin_jobs (
@@ -43,6 +43,8 @@ constexpr std::array<std::string_view, 1> kMigrations = {
     CREATE INDEX korvalin_jobs_started_at ON korvalin_jobs (started_at);
     CREATE INDEX korvalin_jobs_station ON korvalin_jobs (station, started_at);
     CREATE INDEX korvalin_jobs_image ON korvalin_jobs (image_label))",
+    // 1 -> 2: the slot's name as the station's operator sees it; NULL in the rows held before.
+    R"(ALTER TABLE korvalin_jobs ADD COLUMN slot_name text)",
 };
 
 // Any number held by every station's program: the lock that makes migrations run one at a time.

@@ -15,6 +15,7 @@
 #include "history/history_file_check.h"
 #include "history/history_schema.h"
 #include "history/job_id.h"
+#include "text/render.h"
 
 namespace korvalin {
 namespace {
@@ -22,18 +23,21 @@ namespace {
 constexpr const char* kInsertStart =
     "INSERT INTO jobs (started_at, station, program_version, source, serial, device_firmware, "
     "boot_loader, part_id, sector_map, image_label, image_date, image_length, image_checksum, "
-    "payload_sha256, job_id, operator, lot, slot) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)";
+    "payload_sha256, job_id, operator, lot, slot, slot_name) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+    "?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)";
 constexpr const char* kUpdateEnd =
     "UPDATE jobs SET finished_at = ?1, result = ?2, last_status = ?3, message = ?4, "
     "blocks_written = ?5, retries = ?6, seconds = ?7 WHERE id = ?8";
-// Every condition is present; an unset one is switched off by its own NULL parameter.
+// Every condition is present; an unset one is switched off by its own NULL parameter. The
+// conditions apply to the columns as selected, so that a file of an older program, whose missing
+// columns read as empty, is filtered as well. A slot matches its port path or its name.
 std::string SelectStatement(const std::string& columns) {
-    return "SELECT " + columns +
-           " FROM jobs WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
+    return "SELECT * FROM (SELECT " + columns +
+           " FROM jobs) WHERE (?1 IS NULL OR serial = ?1 OR (?6 IS NOT NULL AND serial <> '' "
            "AND serial NOT GLOB '*[^0-9]*' AND CAST(serial AS INTEGER) = ?6)) AND (?2 IS NULL OR "
            "started_at >= ?2) "
            "AND (?3 IS NULL OR started_at < ?3) AND (?4 IS NULL OR result = ?4) "
+           "AND (?7 IS NULL OR slot = ?7 OR slot_name = ?7) "
            "ORDER BY started_at DESC, id DESC LIMIT ?5";
 }
 
@@ -259,7 +263,7 @@ const char* const kHistoryColumns =
     "id, started_at, station, program_version, source, serial, device_firmware, boot_loader, "
     "part_id, sector_map, image_label, image_date, image_length, image_checksum, payload_sha256, "
     "finished_at, result, last_status, message, blocks_written, retries, seconds, job_id, "
-    "operator, lot, slot";
+    "operator, lot, slot, slot_name";
 
 namespace {
 
@@ -282,6 +286,7 @@ void BindStart(SqliteStatement& insert, const JobStartRow& start) {
     insert.Bind(16, start.Operator);
     insert.Bind(17, start.Lot);
     insert.Bind(18, start.Slot);
+    insert.Bind(19, start.SlotName);
 }
 
 void BindEnd(SqliteStatement& update, const JobEndRow& end) {
@@ -318,6 +323,7 @@ HistoryRow ReadHistoryRow(const SqliteStatement& select) {
     start.Operator = select.Text(23);
     start.Lot = select.Text(24);
     start.Slot = select.Text(25);
+    start.SlotName = select.Text(26);
     if (!select.IsNull(15)) {
         JobEndRow end;
         end.FinishedAt = select.Text(15);
@@ -401,7 +407,8 @@ HistoryOpen HistoryDb::OpenForReading(const std::string& path) {
     }
     std::error_code missing;
     if (!std::filesystem::exists(path, missing)) {
-        result.Error = path + ": no such file (no job has been recorded there)";
+        result.Missing = true;
+        result.Error = OperatorText(TextId::HistoryNotRecordedYet, {path});
         return result;
     }
     sqlite3* raw = nullptr;
@@ -493,6 +500,7 @@ std::optional<std::vector<HistoryRow>> HistoryDb::Query(const HistoryFilter& fil
     BindOptional(select, 2, filter.Since);
     BindOptional(select, 3, filter.Until);
     BindOptional(select, 4, filter.Result);
+    BindOptional(select, 7, filter.Slot);
     select.Bind(5, static_cast<int64_t>(filter.Limit));
     if (!filter.Serial.empty() && filter.SerialNumber.has_value()) {
         select.Bind(6, *filter.SerialNumber);

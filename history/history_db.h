@@ -28,6 +28,7 @@ struct HistoryFilter {
     int Limit = -1;  // negative: no limit
     // With Serial: also rows whose serial is this number in digits ("00123" for 123).
     std::optional<int64_t> SerialNumber;
+    std::string Slot;  // the port path or the station file's name for it
 };
 
 class HistoryDb;
@@ -66,6 +67,7 @@ struct HistoryOpen {
     std::unique_ptr<HistoryDb> Db;  // null when the file could not be used
     std::string Error;              // why, when Db is null
     std::string MovedAside;         // where a corrupt file was moved, when one was
+    bool Missing = false;           // no file at the path: no job has been recorded there yet
 };
 
 class HistoryDb {

@@ -44,6 +44,7 @@ struct JobStartRow {
     std::string Operator;  // who ran the station, when given; else empty
     std::string Lot;       // the production lot, when given; else empty
     std::string Slot;      // where the device was attached, when known; else empty
+    std::string SlotName;  // the station file's name for the slot, when it names it; else empty
 };
 
 // Written when the job ends.

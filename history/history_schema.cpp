@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 5> kMigrations = {
+constexpr std::array<std::string_view, 6> kMigrations = {
     // 0 -> 1: one row per job, started and then finished.
     R"(CREATE TABLE jobs (
         id              INTEGER PRIMARY KEY,
@@ -53,6 +53,9 @@ constexpr std::array<std::string_view, 5> kMigrations = {
     // 4 -> 5: why the central database refused a row for what it holds; NULL while it has not.
     // Such a row is set aside, so that it never holds back the rows after it.
     R"(ALTER TABLE jobs ADD COLUMN upload_refused TEXT)",
+    // 5 -> 6: the slot's name as the operator sees it (the station file's); empty for older rows
+    // and where no station file names the slot.
+    R"(ALTER TABLE jobs ADD COLUMN slot_name TEXT NOT NULL DEFAULT '')",
 };
 
 }  // namespace

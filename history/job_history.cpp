@@ -105,6 +105,19 @@ void JobHistory::SetStationName(std::string name) {
     station_ = std::move(name);
 }
 
+void JobHistory::SetSlotNames(std::map<std::string, std::string> names) {
+    slotNames_ = std::move(names);
+}
+
+JobStartRow JobHistory::StartRow(const JobFacts& facts, const RowContext& context) const {
+    JobStartRow start = BuildStartRow(facts, context);
+    const auto named = slotNames_.find(facts.Slot);
+    if (!facts.Slot.empty() && named != slotNames_.end()) {
+        start.SlotName = named->second;
+    }
+    return start;
+}
+
 RowContext JobHistory::Context() const {
     RowContext context = CurrentRowContext();
     if (!station_.empty()) {
@@ -142,7 +155,7 @@ std::optional<int64_t> JobHistory::StartJob(const JobFacts& facts) {
         return std::nullopt;
     }
     ReportLaterFaults();
-    JobStartRow start = BuildStartRow(facts, Context());
+    JobStartRow start = StartRow(facts, Context());
     db_->SetBusyWait(kHistoryStartWait);
     std::string error;
     std::optional<int64_t> row = db_->Start(start, &error);
@@ -182,7 +195,7 @@ void JobHistory::RecordRefusal(const JobFacts& facts, const std::string& message
         return;
     }
     const RowContext context = Context();
-    WriteEnd({std::nullopt, BuildStartRow(facts, context), BuildRefusalRow(message, context.Now)});
+    WriteEnd({std::nullopt, StartRow(facts, context), BuildRefusalRow(message, context.Now)});
 }
 
 }  // namespace korvalin

@@ -48,6 +48,9 @@ class JobHistory final : public IJobRecord {
     // The station's name in the rows from now on, where the front end knows it (a station
     // file); empty: DefaultStationName().
     void SetStationName(std::string name);
+    // The operator's names of the slots, by port path (the station file's), written into the rows
+    // of the devices in them from now on; a slot not named gets an empty name.
+    void SetSlotNames(std::map<std::string, std::string> names);
 
     // The job's first row; its id for Finish, or nothing when the history is not in use.
     std::optional<int64_t> StartJob(const JobFacts& facts) override;
@@ -70,6 +73,8 @@ class JobHistory final : public IJobRecord {
     // The seconds since the row's job started; the row's start is forgotten.
     double TakeSeconds(int64_t row);
     RowContext Context() const;
+    // The job's first row, with its slot's name.
+    JobStartRow StartRow(const JobFacts& facts, const RowContext& context) const;
 
     std::string path_;
     Warning warning_;
@@ -79,6 +84,7 @@ class JobHistory final : public IJobRecord {
     std::string operator_;
     std::string lot_;
     std::string station_;
+    std::map<std::string, std::string> slotNames_;                        // by port path
     std::map<int64_t, std::chrono::steady_clock::time_point> jobStarts_;  // by row id
     int64_t nextStandIn_ = -1;  // for the next start kept for the later writer
 };

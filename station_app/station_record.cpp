@@ -1,6 +1,8 @@
 // The station's job record.
 #include "station_app/station_record.h"
 
+#include <map>
+
 #include "history/central_startup.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
@@ -15,6 +17,12 @@ std::unique_ptr<IJobRecord> OpenStationRecord(const StationConfig& config,
     history->SetOperatorAndLot(config.Operator, config.Lot);
     // The station file's name (default: KORVALIN_STATION, else the host name).
     history->SetStationName(config.Name);
+    // The tiles' names go into the rows beside the port paths.
+    std::map<std::string, std::string> slotNames;
+    for (const SlotName& slot : config.Slots) {
+        slotNames.emplace(slot.Port, slot.Label);
+    }
+    history->SetSlotNames(std::move(slotNames));
     const std::string path = history->Path();
     std::unique_ptr<CentralUploader> uploader;
     if (config.Central.has_value()) {

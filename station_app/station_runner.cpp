@@ -11,17 +11,21 @@ StationRunner::~StationRunner() {
     Join();
 }
 
-template <typename Call>
-void StationRunner::WithStation(Call call) {
+// A call made while the run is starting waits for its station: a click right after an image was
+// chosen is not lost.
+void StationRunner::WithStation(std::function<void(Station&)> call) {
     const std::lock_guard lock(mutex_);
     if (station_ != nullptr) {
         call(*station_);
+    } else if (running_) {
+        waiting_.push_back(std::move(call));
     }
 }
 
 void StationRunner::Start(StationRunSetup setup, std::function<void()> onEnd) {
     Join();
     interruptsAsked_ = 0;
+    waiting_.clear();
     running_ = true;
     thread_ = std::thread([this, setup = std::move(setup), onEnd = std::move(onEnd)] {
         {
@@ -31,6 +35,10 @@ void StationRunner::Start(StationRunSetup setup, std::function<void()> onEnd) {
             {
                 const std::lock_guard lock(mutex_);
                 station_ = &station;
+                for (const auto& call : waiting_) {
+                    call(station);
+                }
+                waiting_.clear();
                 for (int i = 0; i < interruptsAsked_; ++i) {
                     station.Interrupt();
                 }
@@ -47,15 +55,15 @@ void StationRunner::Start(StationRunSetup setup, std::function<void()> onEnd) {
 }
 
 void StationRunner::Stop(const std::string& serial) {
-    WithStation([&](Station& station) { station.Stop(serial); });
+    WithStation([serial](Station& station) { station.Stop(serial); });
 }
 
 void StationRunner::WriteAttached(const std::vector<std::string>& serials) {
-    WithStation([&](Station& station) { station.WriteAttached(serials); });
+    WithStation([serials](Station& station) { station.WriteAttached(serials); });
 }
 
 void StationRunner::Arm(bool armed) {
-    WithStation([&](Station& station) { station.Arm(armed); });
+    WithStation([armed](Station& station) { station.Arm(armed); });
 }
 
 void StationRunner::Interrupt() {

@@ -33,7 +33,7 @@ class StationRunner {
     void Start(StationRunSetup setup, std::function<void()> onEnd);
     bool Running() const { return running_; }
 
-    // Any thread; nothing when no run is going.
+    // Any thread; nothing when no run is going. Asked while the run starts, done once it has.
     void Stop(const std::string& serial);
     void WriteAttached(const std::vector<std::string>& serials = {});
     void Arm(bool armed);
@@ -42,12 +42,12 @@ class StationRunner {
     void Join();
 
   private:
-    template <typename Call>
-    void WithStation(Call call);
+    void WithStation(std::function<void(Station&)> call);
 
     std::mutex mutex_;
-    Station* station_ = nullptr;  // set while Run goes
-    int interruptsAsked_ = 0;     // asked before the station existed
+    Station* station_ = nullptr;                          // set while Run goes
+    int interruptsAsked_ = 0;                             // asked before the station existed
+    std::vector<std::function<void(Station&)>> waiting_;  // the same for the other calls
     std::atomic<bool> running_{false};
     std::thread thread_;
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
@@ -34,10 +35,18 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string OneDecimal(double value) {
+// "—" where there is nothing to count yet.
+std::string OneDecimalOrDash(std::optional<double> value) {
+    if (!value.has_value()) {
+        return "—";
+    }
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", value);
+    std::snprintf(text.data(), text.size(), "%.1f", *value);
     return text.data();
+}
+
+std::string PercentOrDash(std::optional<double> value) {
+    return value.has_value() ? OneDecimalOrDash(value) + " %" : OneDecimalOrDash(value);
 }
 
 bool IsImageFile(const QString& path) {
@@ -67,6 +76,13 @@ StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
     if (!deps_.ImagePath.empty()) {
         ChooseImage(deps_.ImagePath);
     }
+    if (image_.Image == nullptr) {
+        // The attached devices are listed and shown; none is written until an image is chosen.
+        if (armed_) {
+            RefuseArming();
+        }
+        StartRun(false);
+    }
     ShowBoard();
 }
 
@@ -80,6 +96,11 @@ void StationWindow::BuildHeader() {
     imageLine_ = new QLabel(Q(ImageHeaderLine(image_)), this);
     imageLine_->setObjectName("image");
     imageLine_->setWordWrap(true);
+    // Until an image is chosen the header says so in large words: nothing can be written.
+    QFont large = imageLine_->font();
+    large.setPointSize(large.pointSize() * 2);
+    large.setBold(true);
+    imageLine_->setFont(large);
     choose_ = new QPushButton(Q(OperatorText(TextId::StationChooseImage)), this);
     connect(choose_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
@@ -96,18 +117,22 @@ void StationWindow::BuildHeader() {
     connect(arm_, &QPushButton::clicked, this, &StationWindow::ToggleArm);
     writeAll_ = new QPushButton(Q(OperatorText(TextId::StationWriteAll)), this);
     writeAll_->setObjectName("writeAll");
-    connect(writeAll_, &QPushButton::clicked, this, [this] { runner_.WriteAttached(); });
-    rewriteFailed_ = new QPushButton(Q(OperatorText(TextId::StationRewriteFailed)), this);
-    rewriteFailed_->setObjectName("rewriteFailed");
-    connect(rewriteFailed_, &QPushButton::clicked, this, [this] {
-        const std::vector<std::string> failed = board_.FailedPresent();
-        if (!failed.empty()) {
-            runner_.WriteAttached(failed);
+    connect(writeAll_, &QPushButton::clicked, this, [this] {
+        if (image_.Image != nullptr) {  // without one the run only lists the devices
+            runner_.WriteAttached();
+        }
+    });
+    writeAgain_ = new QPushButton(Q(OperatorText(TextId::StationWriteAgain)), this);
+    writeAgain_->setObjectName("writeAgain");
+    connect(writeAgain_, &QPushButton::clicked, this, [this] {
+        const std::vector<std::string> again = board_.ToWriteAgain();
+        if (!again.empty() && image_.Image != nullptr) {
+            runner_.WriteAttached(again);
         }
     });
     counters_ = new QLabel(this);
     counters_->setObjectName("counters");
-    for (QPushButton* button : {arm_, writeAll_, rewriteFailed_}) {
+    for (QPushButton* button : {arm_, writeAll_, writeAgain_}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
@@ -137,6 +162,8 @@ bool StationWindow::ChooseImage(const std::string& path) {
     }
     image_ = std::move(loaded);
     imageLine_->setText(Q(ImageHeaderLine(image_)));
+    imageLine_->setFont(font());
+    runMessage_->clear();  // a refusal for want of an image no longer holds
     board_.SetImageLabel(image_.Label);
     StartRun(armed_);
     ShowBoard();
@@ -149,10 +176,12 @@ void StationWindow::StartRun(bool armed) {
     StationRunSetup setup;
     setup.Backend = deps_.Backend;
     setup.Events = &inbox_;
-    setup.Options.Action = StationAction::Write;
+    // Without an image the run only lists the devices: it has nothing to write.
+    const bool canWrite = image_.Image != nullptr;
+    setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;
     setup.Options.All = true;
     setup.Options.Wait = true;
-    setup.Options.Armed = armed;
+    setup.Options.Armed = armed && canWrite;
     setup.Options.CheckVersion = deps_.CheckVersion;
     setup.Options.Source = "station";
     setup.Image = image_.Image;
@@ -170,7 +199,17 @@ void StationWindow::RunEnded() {
     }
 }
 
+void StationWindow::RefuseArming() {
+    armed_ = false;
+    runMessage_->setText(Q(OperatorText(TextId::StationArmNeedsImage)));
+}
+
 void StationWindow::ToggleArm() {
+    if (!armed_ && image_.Image == nullptr) {
+        RefuseArming();
+        ShowBoard();
+        return;
+    }
     armed_ = !armed_;
     runner_.Arm(armed_);
     ShowBoard();
@@ -191,10 +230,10 @@ void StationWindow::PlayOutcomeTones(const StationCounters& before) {
     if (deps_.Tones == nullptr) {
         return;
     }
-    if (board_.Counters().Written > before.Written) {
+    if (board_.Counters().WrittenTurns > before.WrittenTurns) {
         deps_.Tones->Play(kWrittenToneHz, kWrittenToneMs);
     }
-    if (board_.Counters().Failed > before.Failed) {
+    if (board_.Counters().FailedTurns > before.FailedTurns) {
         deps_.Tones->Play(kFailedToneHz, kFailedToneMs);
     }
 }
@@ -223,15 +262,18 @@ void StationWindow::ShowBoard() {
         tileWidgets_[i]->Show(board_.Tiles()[i], now);
     }
     const StationCounters& counters = board_.Counters();
-    counters_->setText(Q(OperatorText(
-        TextId::StationCounters,
-        {std::to_string(counters.Written), std::to_string(counters.Failed),
-         OneDecimal(YieldPercent(counters)), OneDecimal(DevicesPerHour(counters, now))})));
+    const CounterFigures figures = Figures(counters, now);
+    counters_->setText(
+        Q(OperatorText(TextId::StationCounters,
+                       {std::to_string(counters.Written), std::to_string(counters.Failed),
+                        std::to_string(Jobs(counters)), PercentOrDash(figures.FirstPassYield),
+                        PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
     arm_->setText(Q(OperatorText(armed_ ? TextId::StationDisarm : TextId::StationArm)));
     const bool running = runner_.Running();
+    const bool canWrite = running && image_.Image != nullptr;
     arm_->setEnabled(running);
-    writeAll_->setEnabled(running);
-    rewriteFailed_->setEnabled(running && !board_.FailedPresent().empty());
+    writeAll_->setEnabled(canWrite);
+    writeAgain_->setEnabled(canWrite && !board_.ToWriteAgain().empty());
     if (!board_.RunMessages().empty()) {
         runMessage_->setText(Q(board_.RunMessages().back()));
     }
@@ -243,6 +285,10 @@ QString StationWindow::ImageText() const {
 
 QString StationWindow::CountersText() const {
     return counters_->text();
+}
+
+QString StationWindow::RunMessageText() const {
+    return runMessage_->text();
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {

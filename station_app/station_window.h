@@ -44,7 +44,8 @@ class StationWindow final : public QWidget {
     ~StationWindow() override;
 
     // Makes the file the image to write; refused (with the reason in the header) when invalid or
-    // while a device is being written.
+    // while a device is being written. Until one is chosen the attached devices are shown and
+    // none is written.
     bool ChooseImage(const std::string& path);
 
     // For the tests and the benchmark: the board as the window shows it, the tiles, the buttons.
@@ -52,8 +53,9 @@ class StationWindow final : public QWidget {
     std::vector<TileWidget*> Tiles() const { return tileWidgets_; }
     QString ImageText() const;
     QString CountersText() const;
+    QString RunMessageText() const;
     QPushButton* WriteAllButton() const { return writeAll_; }
-    QPushButton* RewriteFailedButton() const { return rewriteFailed_; }
+    QPushButton* WriteAgainButton() const { return writeAgain_; }
     QPushButton* ArmButton() const { return arm_; }
     // Takes the waiting events now (as the timer does).
     void Refresh();
@@ -68,6 +70,8 @@ class StationWindow final : public QWidget {
     void StartRun(bool armed);
     void RunEnded();
     void ToggleArm();
+    // Arming without an image: refused, with the reason in the header.
+    void RefuseArming();
     void ShowBoard();
     void PlayOutcomeTones(const StationCounters& before);
     void LayOutTiles();
@@ -87,7 +91,7 @@ class StationWindow final : public QWidget {
     QPushButton* choose_ = nullptr;
     QPushButton* arm_ = nullptr;
     QPushButton* writeAll_ = nullptr;
-    QPushButton* rewriteFailed_ = nullptr;
+    QPushButton* writeAgain_ = nullptr;
     QGridLayout* grid_ = nullptr;
     QTimer* repaint_ = nullptr;
     std::vector<TileWidget*> tileWidgets_;

@@ -45,9 +45,12 @@ void StationBoard::Apply(const StationEvent& event, StationTime now) {
     TileState& tile = TileFor(slot.empty() ? EventSerial(event) : slot);
     const std::string serialBefore = tile.Serial;
     tile = korvalin::Apply(std::move(tile), event, now);
+    if (std::holds_alternative<TurnStartedValue>(event)) {
+        counters_ = NoteTurnStarted(std::move(counters_), now);
+    }
     const auto* outcome = std::get_if<DeviceOutcomeValue>(&event);
     if (outcome != nullptr && outcome->Serial == serialBefore && !serialBefore.empty()) {
-        counters_ = Count(counters_, tile.Phase);
+        counters_ = Count(std::move(counters_), outcome->Serial, tile.Phase, now);
     }
 }
 
@@ -58,10 +61,11 @@ void StationBoard::SetImageLabel(const std::string& label) {
     }
 }
 
-std::vector<std::string> StationBoard::FailedPresent() const {
+std::vector<std::string> StationBoard::ToWriteAgain() const {
     std::vector<std::string> serials;
     for (const TileState& tile : tiles_) {
-        if (tile.Phase == TilePhase::Failed || tile.Phase == TilePhase::Protected) {
+        if (tile.Phase == TilePhase::Failed || tile.Phase == TilePhase::Protected ||
+            tile.Phase == TilePhase::Stopped) {
             serials.push_back(tile.Serial);
         }
     }

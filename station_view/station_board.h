@@ -34,8 +34,9 @@ class StationBoard {
     const std::vector<std::string>& RunMessages() const { return messages_; }
     int Interrupts() const { return interrupts_; }
 
-    // The serials of the devices whose last turn failed and that are still attached.
-    std::vector<std::string> FailedPresent() const;
+    // The serials of the devices still attached whose last turn failed or was stopped: they are
+    // not completely written.
+    std::vector<std::string> ToWriteAgain() const;
 
   private:
     TileState& TileFor(const std::string& slot);

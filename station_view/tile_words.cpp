@@ -27,7 +27,7 @@ constexpr std::array kLooks = {
     PhaseLook{TilePhase::Protected, TextId::StationTileProtected, TileColour::Red},
     PhaseLook{TilePhase::Reconnect, TextId::StationTileReconnect, TileColour::Amber},
     PhaseLook{TilePhase::Refused, TextId::StationTileRefused, TileColour::Amber},
-    PhaseLook{TilePhase::Stopped, TextId::StationTileStopped, TileColour::Neutral},
+    PhaseLook{TilePhase::Stopped, TextId::StationTileStopped, TileColour::Amber},
 };
 
 constexpr bool InPhaseOrder() {
@@ -59,9 +59,11 @@ std::string DetailOf(const TileState& tile) {
                                 {SectorList(tile.ProtectedSectors)});
         case TilePhase::Reconnect:
             return OperatorText(TextId::StationTileReconnectDetail);
+        case TilePhase::Stopped:
+            // Its flash holds part of the image: it needs a person.
+            return OperatorText(TextId::StationTileStoppedDetail);
         case TilePhase::Failed:
         case TilePhase::Refused:
-        case TilePhase::Stopped:
             return tile.Reason;
         default:
             return {};

@@ -140,10 +140,11 @@ constexpr std::array kEntries = {
     Entry{TextId::StationArm, QT_TRANSLATE_NOOP("CoreText", "Прошивать подключаемые")},
     Entry{TextId::StationDisarm, QT_TRANSLATE_NOOP("CoreText", "Не прошивать подключаемые")},
     Entry{TextId::StationWriteAll, QT_TRANSLATE_NOOP("CoreText", "Прошить все подключённые")},
-    Entry{TextId::StationRewriteFailed, QT_TRANSLATE_NOOP("CoreText", "Перепрошить неудачные")},
+    Entry{TextId::StationWriteAgain, QT_TRANSLATE_NOOP("CoreText", "Прошить снова")},
     Entry{TextId::StationCounters,
           QT_TRANSLATE_NOOP("CoreText",
-                            "Прошито: %1   Ошибок: %2   Выход: %3 %   Приборов в час: %4")},
+                            "Прошито: %1   Ошибок: %2   Заданий: %3   С первого раза: %4   "
+                            "Выход: %5   Приборов в час: %6")},
     Entry{TextId::StationStop, QT_TRANSLATE_NOOP("CoreText", "Стоп")},
     Entry{TextId::StationTileInfo,
           QT_TRANSLATE_NOOP("CoreText", "Прибор %1, прошивка %2, загрузчик %3, карта %4")},
@@ -256,7 +257,8 @@ constexpr std::array kEntries = {
     Entry{TextId::CliHelpStation,
           QT_TRANSLATE_NOOP("CoreText", "только прошивки этой станции (с --central)")},
     Entry{TextId::CliHelpSlot,
-          QT_TRANSLATE_NOOP("CoreText", "только прошивки этого гнезда (с --central)")},
+          QT_TRANSLATE_NOOP("CoreText",
+                            "только прошивки этого гнезда: путь порта или имя из файла станции")},
     Entry{TextId::CliHelpSync,
           QT_TRANSLATE_NOOP("CoreText", "отправить ждущие записи в центральную базу сейчас")},
     Entry{
@@ -440,6 +442,12 @@ constexpr std::array kEntries = {
     Entry{TextId::D2xxOpenFailed, QT_TRANSLATE_NOOP("CoreText", "FT_Open завершился с кодом %1")},
     Entry{TextId::D2xxSetTimeoutsFailed,
           QT_TRANSLATE_NOOP("CoreText", "FT_SetTimeouts завершился с кодом %1")},
+    Entry{TextId::StationTileStoppedDetail,
+          QT_TRANSLATE_NOOP("CoreText", "Прибор прошит не полностью — прошейте его снова")},
+    Entry{TextId::StationArmNeedsImage,
+          QT_TRANSLATE_NOOP("CoreText", "Прошивать нечего: образ не выбран — выберите образ")},
+    Entry{TextId::HistoryNotRecordedYet,
+          QT_TRANSLATE_NOOP("CoreText", "ни одна прошивка ещё не записана в %1")},
 };
 
 constexpr bool InIdOrder() {

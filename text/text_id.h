@@ -90,7 +90,7 @@ enum class TextId {
     StationArm,
     StationDisarm,
     StationWriteAll,
-    StationRewriteFailed,
+    StationWriteAgain,
     StationCounters,
     StationStop,
     StationTileInfo,
@@ -232,6 +232,12 @@ enum class TextId {
     D2xxNoSuchDevice,
     D2xxOpenFailed,
     D2xxSetTimeoutsFailed,
+    // korvalin-station: a stopped device.
+    StationTileStoppedDetail,
+    // korvalin-station: arming without an image.
+    StationArmNeedsImage,
+    // The history file that does not exist yet.
+    HistoryNotRecordedYet,
     Count  // not a text: the number of texts
 };
 

@@ -624,8 +624,8 @@
         <translation>only this station&apos;s jobs (with --central)</translation>
     </message>
     <message>
-        <source>только прошивки этого гнезда (с --central)</source>
-        <translation>only this slot&apos;s jobs (with --central)</translation>
+        <source>только прошивки этого гнезда: путь порта или имя из файла станции</source>
+        <translation>only this slot&apos;s jobs: its port path or its name in the station file</translation>
     </message>
     <message>
         <source>отправить ждущие записи в центральную базу сейчас</source>
@@ -776,12 +776,12 @@
         <translation>Write all present</translation>
     </message>
     <message>
-        <source>Перепрошить неудачные</source>
-        <translation>Re-write failed</translation>
+        <source>Прошить снова</source>
+        <translation>Write again</translation>
     </message>
     <message>
-        <source>Прошито: %1   Ошибок: %2   Выход: %3 %   Приборов в час: %4</source>
-        <translation>Written: %1   Failed: %2   Yield: %3 %   Devices per hour: %4</translation>
+        <source>Прошито: %1   Ошибок: %2   Заданий: %3   С первого раза: %4   Выход: %5   Приборов в час: %6</source>
+        <translation>Written: %1   Failed: %2   Jobs: %3   First pass: %4   Yield: %5   Devices per hour: %6</translation>
     </message>
     <message>
         <source>Стоп</source>
@@ -834,6 +834,18 @@
     <message>
         <source>Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и подключите заново.</source>
         <translation>The boot loader did not answer: the device is not identified and no sector map is chosen. Unplug the device and plug it in again.</translation>
+    </message>
+    <message>
+        <source>Прибор прошит не полностью — прошейте его снова</source>
+        <translation>Device not completely written — write it again</translation>
+    </message>
+    <message>
+        <source>Прошивать нечего: образ не выбран — выберите образ</source>
+        <translation>Nothing to write: no image chosen — choose an image</translation>
+    </message>
+    <message>
+        <source>ни одна прошивка ещё не записана в %1</source>
+        <translation>no job has been recorded yet at %1</translation>
     </message>
 </context>
 <context>

@@ -14,12 +14,20 @@
 #include <set>
 #include <thread>
 
+#include "history/central_schema.h"
 #include "tests/central/central_support.h"
 #include "tests/cli/cli_fixtures.h"
 #include "tests/support/program_runner.h"
 
 namespace korvalin::test {
 namespace {
+
+// What init-central says of a database brought to this program's schema.
+const std::string kInitDone =
+    "центральная база готова, версия схемы " + std::to_string(CentralSchemaVersion()) + "\n";
+// A schema one version newer than this program's.
+const std::string kNewerVersion =
+    "UPDATE korvalin_schema SET version = " + std::to_string(CentralSchemaVersion() + 1);
 
 using nlohmann::json;
 using std::chrono::seconds;
@@ -494,7 +502,7 @@ TEST(CentralStations, AnUnusableServerLeavesRowsWaitingWithOneLine) {
         const std::string usable = Server().AdminConnection(database);
         const ToolRun init = RunProgram(Cli(station, usable, {"history", "init-central"}));
         EXPECT_EQ(init.ExitCode, 0) << init.Err;
-        EXPECT_EQ(init.Out, "центральная база готова, версия схемы 1\n");
+        EXPECT_EQ(init.Out, kInitDone);
         const ToolRun after = RunProgram(Cli(station, usable, {"history", "sync"}));
         EXPECT_EQ(after.ExitCode, 0) << after.Err;
         EXPECT_EQ(after.Out,
@@ -511,7 +519,7 @@ TEST(CentralStations, InitCentralTwiceAndWithoutAServerConfigured) {
     for (int run = 0; run < 2; ++run) {
         const ToolRun init = RunProgram(Cli(station, central, {"history", "init-central"}));
         EXPECT_EQ(init.ExitCode, 0) << init.Err;
-        EXPECT_EQ(init.Out, "центральная база готова, версия схемы 1\n");
+        EXPECT_EQ(init.Out, kInitDone);
         EXPECT_EQ(init.Err, "");
     }
     ProgramSpec none = Cli(station, "", {"history", "sync"});
@@ -545,7 +553,8 @@ TEST(CentralStations, CentralQueriesFilterAcrossStations) {
         {{"--serial", "0456"}, 15},
         {{"--station", "line-2"}, 10},
         {{"--slot", "3"}, 4},
-        {{"--slot", "A6"}, 3},  // as each station uploaded it: its seventh row
+        {{"--slot", "A6"}, 3},       // as each station uploaded it: its seventh row
+        {{"--slot", "Место 4"}, 3},  // the name the station file gave that slot: its fifth row
         {{"--station", "line-2'; DROP TABLE korvalin_jobs; --"}, 0},
         {{"--result", "failed", "--station", "line-3"}, 2},
         {{"--since", "2026-12-16T07:00:00.005Z", "--until", "2026-12-16T07:00:00.008Z"}, 9},
@@ -707,7 +716,7 @@ TEST(CentralStations, TablesNotOursOrNewerAreRefusedByEveryCommand) {
     };
     const Case cases[] = {
         {"not ours", "DROP TABLE korvalin_schema", "не сделана Korvalin"},
-        {"newer", "UPDATE korvalin_schema SET version = 2", "обновите Korvalin на этой станции"},
+        {"newer", kNewerVersion.c_str(), "обновите Korvalin на этой станции"},
         {"no tables", "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs",
          "выполните korvalin-cli history init-central"},
     };

@@ -155,6 +155,8 @@ void FillHistory(const std::string& path, const std::string& station, int count,
         start.Lot = "L-7";
         // Every other row without a slot, as a station that does not know it leaves it.
         start.Slot = i % 2 == 0 ? "A" + std::to_string(i % 8) : "";
+        // The station file names some of the slots.
+        start.SlotName = i % 4 == 0 ? "Место " + std::to_string(i % 8) : "";
         JobEndRow end;
         end.FinishedAt = start.StartedAt;
         end.Result = i % 5 == 0 ? "failed" : "written";
@@ -234,7 +236,8 @@ std::string RowText(const HistoryRow& row) {
                        s.DeviceFirmware + "|" + s.BootLoader + "|" + std::to_string(s.PartId) +
                        "|" + s.SectorMap + "|" + s.ImageLabel + "|" + s.ImageDate + "|" +
                        std::to_string(s.ImageLength) + "|" + std::to_string(s.ImageChecksum) + "|" +
-                       s.PayloadSha256 + "|" + s.Operator + "|" + s.Lot + "|" + s.Slot;
+                       s.PayloadSha256 + "|" + s.Operator + "|" + s.Lot + "|" + s.Slot + "|" +
+                       s.SlotName;
     if (row.End.has_value()) {
         const JobEndRow& e = *row.End;
         char seconds[40];

@@ -136,7 +136,8 @@ HistoryRow FinishedRow() {
                  std::string(64, 'f'),
                  "Петров",
                  "L-1",
-                 "1-1.4"};
+                 "1-1.4",
+                 "A1"};
     row.End = JobEndRow{"2026-12-16T06:42:33.001Z", "failed", -1, "Ошибка 133", 944, 2, 0.1 + 0.2};
     return row;
 }
@@ -148,13 +149,15 @@ TEST(CentralRows, ValuesGoUpAsTextAndReadBackTheSame) {
     EXPECT_EQ(values[1], "41");
     EXPECT_EQ(values[9], "4294967295");
     EXPECT_EQ(values[18], "1-1.4");
-    EXPECT_EQ(values[25], "0.30000000000000004");  // the double to its last bit
+    EXPECT_EQ(values[19], "A1");
+    EXPECT_EQ(values[26], "0.30000000000000004");  // the double to its last bit
     const std::optional<HistoryRow> back = RowFromCentral(values);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->Id, 41);
     EXPECT_EQ(back->Start.PartId, 0xFFFFFFFFu);
     EXPECT_EQ(back->Start.Operator, "Петров");
     EXPECT_EQ(back->Start.Slot, "1-1.4");
+    EXPECT_EQ(back->Start.SlotName, "A1");
     ASSERT_TRUE(back->End.has_value());
     EXPECT_EQ(back->End->LastStatus, -1);
     EXPECT_EQ(back->End->Seconds, 0.1 + 0.2);
@@ -182,7 +185,7 @@ TEST(CentralRows, EveryTextGoesUpAsValidUtf8) {
         const PgValues values = UploadValues(row);
         EXPECT_EQ(values[7], c.Sent) << c.Given;
         EXPECT_EQ(values[16], c.Sent) << c.Given;
-        EXPECT_EQ(values[22], c.Sent) << c.Given;
+        EXPECT_EQ(values[23], c.Sent) << c.Given;
         EXPECT_EQ(row.Start.Operator, c.Given);
     }
     CentralFilter filter;
@@ -194,13 +197,16 @@ TEST(CentralRows, AnUnfinishedRowHasNullEndsAndABadNumberIsRefused) {
     HistoryRow row = FinishedRow();
     row.End.reset();
     row.Start.Slot.clear();  // an unknown slot goes up empty, as the station keeps it
+    row.Start.SlotName.clear();
     PgValues values = UploadValues(row);
     ASSERT_EQ(values.size(), CentralColumns().size());
     EXPECT_EQ(values[18], std::optional<std::string>(""));
-    for (size_t i = 19; i < values.size(); ++i) {
+    EXPECT_EQ(values[19], std::optional<std::string>(""));
+    for (size_t i = 20; i < values.size(); ++i) {
         EXPECT_FALSE(values[i].has_value()) << CentralColumns()[i].Name;
     }
     EXPECT_EQ(CentralColumns()[18].Name, "slot");
+    EXPECT_EQ(CentralColumns()[19].Name, "slot_name");
     const auto back = RowFromCentral(values);
     ASSERT_TRUE(back.has_value());
     EXPECT_FALSE(back->End.has_value());
@@ -217,8 +223,8 @@ TEST(CentralStatements, TheUploadBindsEveryValueAndKeepsTheFirstCopy) {
               std::string::npos)
         << sql;
     EXPECT_NE(sql.find("($1::uuid, $2::bigint, $3::timestamptz"), std::string::npos);
-    EXPECT_NE(sql.find("$52::double precision)"), std::string::npos);
-    EXPECT_EQ(sql.find("$53"), std::string::npos);
+    EXPECT_NE(sql.find("$54::double precision)"), std::string::npos);
+    EXPECT_EQ(sql.find("$55"), std::string::npos);
     EXPECT_NE(sql.find(" ON CONFLICT (job_id) DO NOTHING"), std::string::npos);
 }
 
@@ -305,13 +311,14 @@ TEST(CentralCommandLine, SubcommandsAndFilters) {
     ASSERT_TRUE(write.Options.has_value());
     EXPECT_EQ(write.Options->Operator, "Петров");
     EXPECT_EQ(write.Options->Lot, "L-1");
-    // The station and slot filters are the central table's.
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"history", "--station", "line-2"}, {"history", "--slot", "3"}}) {
-        const auto parsed = Parse(args);
-        EXPECT_FALSE(parsed.Options.has_value()) << args[1];
-        EXPECT_EQ(parsed.ExitCode, cli::ToInt(cli::ExitCode::Usage));
-    }
+    // The station filter is the central table's; the slot filters the station's own file too.
+    const auto station = Parse({"history", "--station", "line-2"});
+    EXPECT_FALSE(station.Options.has_value());
+    EXPECT_EQ(station.ExitCode, cli::ToInt(cli::ExitCode::Usage));
+    const auto slot = Parse({"history", "--slot", "A1"});
+    ASSERT_TRUE(slot.Options.has_value());
+    EXPECT_FALSE(slot.Options->Central);
+    EXPECT_EQ(slot.Options->Slot, "A1");
 }
 
 }  // namespace

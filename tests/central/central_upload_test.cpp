@@ -5,12 +5,14 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "history/central_connection.h"
 #include "history/central_query.h"
+#include "history/central_rows.h"
 #include "history/central_schema.h"
 #include "history/central_uploader.h"
 #include "history/job_history.h"
@@ -263,6 +265,56 @@ TEST(CentralUpload, InitCentralTwiceChangesNothingAndANewerSchemaIsLeftAlone) {
     EXPECT_FALSE(InitCentral(*connection, &fault).has_value());
     EXPECT_EQ(fault.Kind, CentralFaultKind::NewerSchema);
     EXPECT_NE(CentralFaultText(fault, CentralUse::Read).find("99"), std::string::npos);
+}
+
+// A database made by the first schema version, holding rows already: init-central adds the slot's
+// name, the rows held keep every value (their slot name empty), and new rows carry it.
+TEST(CentralUpload, InitCentralBringsAnOlderSchemaUpAndKeepsItsRows) {
+    const std::string database = Server().NewDatabase("older");
+    ASSERT_TRUE(Server().Sql(database, std::string(CentralMigrations()[0]) +
+                                           "; CREATE TABLE korvalin_schema (only_row boolean "
+                                           "PRIMARY KEY DEFAULT true CHECK (only_row), version "
+                                           "integer NOT NULL); INSERT INTO korvalin_schema "
+                                           "VALUES (true, 1)"))
+        << Server().Error();
+    ScratchDir dir;
+    const std::string before = dir.File("before.sqlite");
+    FillHistory(before, "line-1", 4);
+    const std::string central = Server().AdminConnection(database);
+    // The rows as the first version's program sent them: without the slot's name.
+    for (const auto& [jobId, row] : LocalRows(before)) {
+        const PgValues values = UploadValues(row);
+        std::string sql =
+            "INSERT INTO korvalin_jobs (job_id, local_id, started_at, station, "
+            "program_version, source, serial, device_firmware, boot_loader, part_id, "
+            "sector_map, image_label, image_date, image_length, image_checksum, "
+            "payload_sha256, operator, lot, slot) VALUES (";
+        for (size_t i = 0; i < 19; ++i) {
+            sql += (i == 0 ? "'" : ", '") + *values[i] + "'";
+        }
+        ASSERT_TRUE(Server().Sql(database, sql + ")")) << Server().Error();
+    }
+    const UploadReport refused = UploadOnce(before, central);
+    EXPECT_EQ(refused.Fault.Kind, CentralFaultKind::TableMissing) << refused.Fault.Detail;
+
+    CentralFault fault;
+    const auto connection = CentralConnection::Connect(central, &fault);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(InitCentral(*connection, &fault), CentralSchemaVersion()) << fault.Detail;
+    const std::string after = dir.File("after.sqlite");
+    FillHistory(after, "line-2", 4);
+    EXPECT_EQ(UploadOnce(after, central).Uploaded, 4);
+    const std::map<std::string, HistoryRow> held = CentralRows(central);
+    ASSERT_EQ(held.size(), 8U);
+    size_t named = 0;
+    for (const auto& [jobId, row] : held) {
+        if (row.Start.Station == "line-1") {
+            EXPECT_EQ(row.Start.SlotName, "") << jobId;
+        }
+        named += row.Start.SlotName.empty() ? 0U : 1U;
+    }
+    EXPECT_EQ(named, 1U);  // line-2's first row: its slot is named in the station file
+    EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(after), held));
 }
 
 // The README's role: it may insert and select, and nothing else; the upload needs no more.

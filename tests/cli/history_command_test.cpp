@@ -298,7 +298,7 @@ TEST(HistoryCommand, AFileThatIsMissingOrNotAHistoryIsLeftAsItIs) {
         std::string Says;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, "no such file"},
+        {"missing", std::nullopt, "korvalin-cli: no job has been recorded yet at "},
         {"empty", std::string(), "not a history"},
         {"not a database", std::string(4096, 'x'), "h.sqlite"},
     };

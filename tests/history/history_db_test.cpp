@@ -134,20 +134,20 @@ TEST(HistoryDbTest, QueryFiltersAndListsNewestFirst) {
         {{},
          {"2026-12-04T10:00:00.000Z", "2026-12-03T10:00:00.000Z", "2026-12-02T10:00:00.000Z",
           "2026-12-01T10:00:00.000Z"}},
-        {{"00123", "", "", "", -1, std::nullopt},
+        {{"00123", "", "", "", -1, std::nullopt, ""},
          {"2026-12-04T10:00:00.000Z", "2026-12-03T10:00:00.000Z", "2026-12-01T10:00:00.000Z"}},
-        {{"", "2026-12-02", "2026-12-04", "", -1, std::nullopt},
+        {{"", "2026-12-02", "2026-12-04", "", -1, std::nullopt, ""},
          {"2026-12-03T10:00:00.000Z", "2026-12-02T10:00:00.000Z"}},
-        {{"", "", "", "failed", -1, std::nullopt},
+        {{"", "", "", "failed", -1, std::nullopt, ""},
          {"2026-12-03T10:00:00.000Z", "2026-12-02T10:00:00.000Z"}},
-        {{"00123", "", "", "", 1, std::nullopt}, {"2026-12-04T10:00:00.000Z"}},
+        {{"00123", "", "", "", 1, std::nullopt, ""}, {"2026-12-04T10:00:00.000Z"}},
         // Text that would change a query spliced into SQL is only a value that matches nothing.
-        {{"00123' OR '1'='1", "", "", "", -1, std::nullopt}, {}},
+        {{"00123' OR '1'='1", "", "", "", -1, std::nullopt, ""}, {}},
         // A serial given as a number also finds it written with leading zeros.
-        {{"123", "", "", "", -1, 123},
+        {{"123", "", "", "", -1, 123, ""},
          {"2026-12-04T10:00:00.000Z", "2026-12-03T10:00:00.000Z", "2026-12-01T10:00:00.000Z"}},
-        {{"124", "", "", "failed", -1, 124}, {"2026-12-02T10:00:00.000Z"}},
-        {{"123", "", "", "", -1, std::nullopt}, {}},  // without the number: the text alone
+        {{"124", "", "", "failed", -1, 124, ""}, {"2026-12-02T10:00:00.000Z"}},
+        {{"123", "", "", "", -1, std::nullopt, ""}, {}},  // without the number: the text alone
     };
     for (const Case& c : cases) {
         const auto rows = db->Query(c.Filter, &error);
@@ -256,6 +256,7 @@ TEST(HistoryDbTest, RowsFromBeforeTheSlotKeepTheirDataAndHaveAnEmptySlot) {
         EXPECT_EQ(row.Start.Operator, "Петров");
         EXPECT_EQ(row.Start.Lot, "L-1");
         EXPECT_EQ(row.Start.Slot, "");
+        EXPECT_EQ(row.Start.SlotName, "");
         ASSERT_TRUE(row.End.has_value());
         EXPECT_EQ(row.End->Result, "written");
         EXPECT_EQ(row.End->BlocksWritten, 944u);
@@ -269,6 +270,11 @@ TEST(HistoryDbTest, RowsFromBeforeTheSlotKeepTheirDataAndHaveAnEmptySlot) {
         ASSERT_TRUE(rows.has_value()) << error;
         ASSERT_EQ(rows->size(), 1u);
         oldRow(rows->front());
+        HistoryFilter bySlot;
+        bySlot.Slot = "A1";  // the columns the file lacks are filtered as empty
+        const auto none = read.Db->Query(bySlot, &error);
+        ASSERT_TRUE(none.has_value()) << error;
+        EXPECT_TRUE(none->empty());
         EXPECT_EQ(Pragma(path, "PRAGMA user_version"), kVersionBeforeSlot);
     }
     SCOPED_TRACE("brought up to date");
@@ -277,11 +283,13 @@ TEST(HistoryDbTest, RowsFromBeforeTheSlotKeepTheirDataAndHaveAnEmptySlot) {
     EXPECT_EQ(Pragma(path, "PRAGMA user_version"), HistorySchemaVersion());
     JobStartRow start = StartAt("2026-12-16T06:00:00.000Z", "00123");
     start.Slot = "1-1.4";
+    start.SlotName = "A1";
     ASSERT_TRUE(db->Start(start, &error).has_value()) << error;
     const auto rows = db->Query({}, &error);
     ASSERT_TRUE(rows.has_value()) << error;
     ASSERT_EQ(rows->size(), 2u);
     EXPECT_EQ(rows->at(0).Start.Slot, "1-1.4");
+    EXPECT_EQ(rows->at(0).Start.SlotName, "A1");
     oldRow(rows->at(1));
 }
 

@@ -87,6 +87,43 @@ TEST(JobHistoryTest, AStationNameGivenByTheFrontEndGoesIntoEveryRow) {
     }
 }
 
+// The station's rows name the slot as the operator sees it beside its port path, and a query by
+// either finds them.
+TEST(JobHistoryTest, EachRowCarriesItsSlotsNameFromTheStationFile) {
+    test::ScratchFolder folder;
+    Warnings warnings;
+    const CurrentImage image = test::SampleImage();
+    JobHistory history(folder.File("h.sqlite"), warnings.Sink());
+    history.SetSlotNames({{"1-1.4", "A1"}, {"1-1.3", "A2"}});
+    JobFacts named = test::SampleFacts(image, "00123");
+    named.Slot = "1-1.4";
+    RunTwoJobsAndARefusal(history, named);
+    JobFacts unnamed = test::SampleFacts(image, "00124");
+    unnamed.Slot = "1-1.9";
+    history.FinishJob(history.StartJob(unnamed), WriteOutcome{}, JobCounters{});
+    EXPECT_TRUE(warnings.Lines.empty());
+
+    std::string error;
+    auto db = HistoryDb::Open(folder.File("h.sqlite"), "t").Db;
+    ASSERT_NE(db, nullptr);
+    struct Case {
+        std::string Slot;
+        size_t Rows;
+    };
+    for (const Case& c : {Case{"A1", 3}, Case{"1-1.4", 3}, Case{"1-1.9", 1}, Case{"A2", 0}}) {
+        SCOPED_TRACE(c.Slot);
+        HistoryFilter bySlot;
+        bySlot.Slot = c.Slot;
+        const auto rows = db->Query(bySlot, &error);
+        ASSERT_TRUE(rows.has_value()) << error;
+        ASSERT_EQ(rows->size(), c.Rows);
+        for (const HistoryRow& row : *rows) {
+            const bool inA1 = row.Start.Slot == "1-1.4";
+            EXPECT_EQ(row.Start.SlotName, inA1 ? "A1" : "");
+        }
+    }
+}
+
 // korvalin-cli --all runs several jobs at once: each row's seconds count from its own start.
 TEST(JobHistoryTest, OverlappingJobsEachKeepTheirOwnStart) {
     test::ScratchFolder folder;

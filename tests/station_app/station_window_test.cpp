@@ -88,7 +88,7 @@ class StationWindowTest : public ::testing::Test {
         ::unsetenv("KORVALIN_SIM");
     }
 
-    void Open(const std::string& bench) {
+    void Open(const std::string& bench, bool withImage = true) {
         dir_.WriteText("bench.ini", bench);
         std::string error;
         backend_ = SimulatedBackend::FromEnvironment(RealClock(), &error);
@@ -99,7 +99,9 @@ class StationWindowTest : public ::testing::Test {
         deps.Backend = backend_.get();
         deps.Record = record_.get();
         deps.Arm = true;
-        deps.ImagePath = imagePath_;
+        if (withImage) {
+            deps.ImagePath = imagePath_;
+        }
         window_ = std::make_unique<StationWindow>(std::move(deps));
         window_->show();
     }
@@ -189,14 +191,16 @@ TEST_F(StationWindowTest, ArmedWritesEveryDeviceAndRewritesTheFailedOneOnRequest
     }
 
     // The fault script has passed: written now.
-    ASSERT_TRUE(WaitFor([&] { return window_->RewriteFailedButton()->isEnabled(); }));
-    QTest::mouseClick(window_->RewriteFailedButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window_->WriteAgainButton()->isEnabled(); }));
+    QTest::mouseClick(window_->WriteAgainButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 4; })) << TilesText();
     for (const BenchDevice& device : kFourDevices) {
         EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
     }
-    EXPECT_EQ(window_->Board().Counters().Failed, 1U);
-    EXPECT_TRUE(window_->CountersText().startsWith("Прошито: 4   Ошибок: 1   Выход: 80.0 %"))
+    // Each device once, by its last result: the retried one is written, not failed.
+    EXPECT_EQ(window_->Board().Counters().Failed, 0U);
+    EXPECT_TRUE(window_->CountersText().startsWith(
+        "Прошито: 4   Ошибок: 0   Заданий: 5   С первого раза: 75.0 %   Выход: 100.0 %"))
         << TilesText();
 
     window_.reset();
@@ -231,6 +235,40 @@ TEST_F(StationWindowTest, ADeviceInItsApplicationIsReconnectedThenWritten) {
         << window_->Tiles().front()->StateText().toStdString();
     EXPECT_TRUE(FlashHoldsImage(one.front()));
     EXPECT_EQ(window_->Board().Counters().Failed, 0U);
+}
+
+TEST_F(StationWindowTest, AttachedDevicesHaveTilesBeforeAnyImageAndArmingIsRefused) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    const std::vector<BenchDevice> two(kFourDevices.begin(), kFourDevices.begin() + 2);
+    Open(BenchText(two), /*withImage=*/false);  // --arm asked, but there is nothing to write
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Tiles().size() == 2; })) << TilesText();
+    // Without a station file each tile is named by its slot.
+    for (size_t i = 0; i < two.size(); ++i) {
+        const TileState& tile = window_->Board().Tiles()[i];
+        EXPECT_EQ(tile.Label, "1-1." + std::to_string(i + 1));
+        EXPECT_EQ(tile.Serial, two[i].Serial);
+        EXPECT_EQ(tile.Phase, TilePhase::Attached);
+        EXPECT_EQ(window_->Tiles()[i]->StateText(), "Подключён");
+    }
+    const QString refusal = "Прошивать нечего: образ не выбран — выберите образ";
+    EXPECT_EQ(window_->RunMessageText(), refusal);
+    EXPECT_NE(window_->ImageText().toStdString().find("Образ не выбран"), std::string::npos);
+    EXPECT_FALSE(window_->WriteAllButton()->isEnabled());
+    ASSERT_TRUE(window_->ArmButton()->isEnabled());
+    QTest::mouseClick(window_->ArmButton(), Qt::LeftButton);
+    EXPECT_EQ(window_->ArmButton()->text(), "Прошивать подключаемые");  // still not armed
+    EXPECT_EQ(window_->RunMessageText(), refusal);
+
+    // With an image the station arms, and writes the attached devices on request.
+    ASSERT_TRUE(window_->ChooseImage(imagePath_));
+    QTest::mouseClick(window_->ArmButton(), Qt::LeftButton);
+    EXPECT_EQ(window_->ArmButton()->text(), "Не прошивать подключаемые");
+    EXPECT_TRUE(window_->RunMessageText().isEmpty());
+    QTest::mouseClick(window_->WriteAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 2; })) << TilesText();
+    for (const BenchDevice& device : two) {
+        EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
+    }
 }
 
 }  // namespace

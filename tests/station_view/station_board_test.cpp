@@ -1,6 +1,7 @@
 // The board: tiles in the station file's order, unnamed slots after, and the counters.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,17 @@ using std::chrono::minutes;
 
 // One device's whole turn in a slot, ending in result.
 void Turn(StationBoard& board, const std::string& serial, const std::string& slot,
-          DeviceResult result, std::vector<uint16_t> protectedSectors = {}) {
-    board.Apply(AttachedDevice{serial, slot, ""}, milliseconds(0));
-    board.Apply(TurnStartedValue{AttachedDevice{serial, slot, ""}}, milliseconds(0));
+          DeviceResult result, std::vector<uint16_t> protectedSectors = {},
+          milliseconds at = milliseconds(0)) {
+    board.Apply(AttachedDevice{serial, slot, ""}, at);
+    board.Apply(TurnStartedValue{AttachedDevice{serial, slot, ""}}, at);
     DeviceOutcomeValue outcome;
     outcome.Serial = serial;
     outcome.Slot = slot;
     outcome.Result = result;
     outcome.JobRan = result != DeviceResult::Refused;
     outcome.ProtectedSectors = std::move(protectedSectors);
-    board.Apply(outcome, milliseconds(0));
+    board.Apply(outcome, at);
 }
 
 std::vector<std::string> Labels(const StationBoard& board) {
@@ -56,7 +58,7 @@ TEST(StationBoard, ADeviceOfNoKnownSlotHasATileOfItsOwn) {
     EXPECT_EQ(board.Counters().Failed, 1U);
 }
 
-TEST(StationBoard, CountsJobsNotRefusalsAndNotTheReplugStep) {
+TEST(StationBoard, CountsDevicesNotRefusalsAndNotTheReplugStep) {
     StationBoard board;
     Turn(board, "A", "s1", DeviceResult::Written);
     Turn(board, "B", "s2", DeviceResult::Written);
@@ -86,33 +88,119 @@ TEST(StationBoard, CountsJobsNotRefusalsAndNotTheReplugStep) {
     const StationCounters& counters = board.Counters();
     EXPECT_EQ(counters.Written, 2U);
     EXPECT_EQ(counters.Failed, 2U);
-    EXPECT_EQ(counters.Refused, 1U);
-    EXPECT_EQ(counters.Stopped, 1U);
-    EXPECT_DOUBLE_EQ(YieldPercent(counters), 50.0);
-    EXPECT_EQ(board.FailedPresent(), (std::vector<std::string>{"C", "D"}));
+    EXPECT_EQ(counters.RefusedTurns, 1U);
+    EXPECT_EQ(counters.StoppedTurns, 1U);
+    EXPECT_EQ(Jobs(counters), 5U);
+    EXPECT_EQ(Figures(counters, minutes(1)).Yield, 50.0);
+    // Failed and stopped devices are not completely written: they are offered again.
+    EXPECT_EQ(board.ToWriteAgain(), (std::vector<std::string>{"C", "D", "F"}));
 }
 
-TEST(StationCounters, YieldAndDevicesPerHour) {
+struct DeviceTurn {
+    std::string Serial;
+    DeviceResult Result;
+};
+
+std::string Shown(std::optional<double> value) {
+    return value.has_value() ? std::to_string(*value) : "—";
+}
+
+TEST(StationCounters, EachDeviceCountedOnceByItsLastResult) {
     struct Case {
+        const char* Name;
+        std::vector<DeviceTurn> Turns;
         uint32_t Written;
         uint32_t Failed;
-        milliseconds Since;
-        double Yield;
-        double PerHour;
+        uint32_t Jobs;
+        std::optional<double> FirstPass;
+        std::optional<double> Yield;
     };
+    using R = DeviceResult;
     const Case cases[] = {
-        {0, 0, minutes(10), 0.0, 0.0},
-        {4, 1, minutes(30), 80.0, 8.0},
-        {3, 0, minutes(60), 100.0, 3.0},
-        {0, 2, minutes(60), 0.0, 0.0},
-        {5, 0, milliseconds(500), 100.0, 0.0},  // under a second: no rate yet
-        {1, 0, std::chrono::seconds(36), 100.0, 100.0},
+        {"nothing counted yet", {}, 0, 0, 0, std::nullopt, std::nullopt},
+        {"only a refusal", {{"A", R::Refused}}, 0, 0, 0, std::nullopt, std::nullopt},
+        {"four written after one retry",
+         {{"A", R::Written},
+          {"B", R::Failed},
+          {"C", R::Written},
+          {"D", R::Written},
+          {"B", R::Written}},
+         4,
+         0,
+         5,
+         75.0,
+         100.0},
+        {"failed twice, counted once", {{"A", R::Failed}, {"A", R::Failed}}, 0, 1, 2, 0.0, 0.0},
+        {"written, then failed on a second job",
+         {{"A", R::Written}, {"A", R::Failed}},
+         0,
+         1,
+         2,
+         100.0,
+         0.0},
+        {"a stop is in no yield", {{"A", R::Stopped}, {"B", R::Written}}, 1, 0, 2, 100.0, 100.0},
+        {"only a stop", {{"A", R::Stopped}}, 0, 0, 1, std::nullopt, std::nullopt},
+        {"stopped, then written: its first job is the one that wrote it",
+         {{"A", R::Stopped}, {"A", R::Written}},
+         1,
+         0,
+         2,
+         100.0,
+         100.0},
+        {"written, then stopped: no longer counted written",
+         {{"A", R::Written}, {"A", R::Stopped}},
+         0,
+         0,
+         2,
+         100.0,
+         std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Written) + "/" + std::to_string(c.Failed));
-        const StationCounters counters{c.Written, c.Failed, 7, 3};
-        EXPECT_DOUBLE_EQ(YieldPercent(counters), c.Yield);
-        EXPECT_NEAR(DevicesPerHour(counters, c.Since), c.PerHour, 1e-9);
+        SCOPED_TRACE(c.Name);
+        StationBoard board;
+        for (const DeviceTurn& turn : c.Turns) {
+            Turn(board, turn.Serial, "slot-" + turn.Serial, turn.Result);
+        }
+        const StationCounters& counters = board.Counters();
+        EXPECT_EQ(counters.Written, c.Written);
+        EXPECT_EQ(counters.Failed, c.Failed);
+        EXPECT_EQ(Jobs(counters), c.Jobs);
+        const CounterFigures figures = Figures(counters, minutes(10));
+        EXPECT_EQ(Shown(figures.FirstPassYield), Shown(c.FirstPass));
+        EXPECT_EQ(Shown(figures.Yield), Shown(c.Yield));
+    }
+}
+
+TEST(StationCounters, DevicesPerHourOverTheLastHourAndNotFromAFewSeconds) {
+    struct Case {
+        const char* Name;
+        std::vector<minutes> WrittenAt;  // one device each; the first turn starts at 0
+        minutes Now;
+        std::optional<double> PerHour;
+    };
+    const Case cases[] = {
+        {"nothing written yet", {}, minutes(30), std::nullopt},
+        {"one device after seconds: too short a span", {minutes(0)}, minutes(1), std::nullopt},
+        {"since the first turn, under an hour",
+         {minutes(5), minutes(10), minutes(20)},
+         minutes(30),
+         6.0},
+        {"the last hour only",
+         {minutes(10), minutes(70), minutes(80), minutes(100)},
+         minutes(120),
+         3.0},
+        {"none in the last hour", {minutes(10)}, minutes(120), 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StationBoard board;
+        board.Apply(TurnStartedValue{AttachedDevice{"first", "s0", ""}}, minutes(0));
+        for (size_t i = 0; i < c.WrittenAt.size(); ++i) {
+            const std::string serial = "D" + std::to_string(i);
+            Turn(board, serial, "s" + std::to_string(i + 1), DeviceResult::Written, {},
+                 c.WrittenAt[i]);
+        }
+        EXPECT_EQ(Shown(Figures(board.Counters(), c.Now).DevicesPerHour), Shown(c.PerHour));
     }
 }
 

@@ -196,7 +196,9 @@ void TMainForm::AutoWritePause(const std::stop_token& stop) {
     }
 }
 
-// The search's result is shown while the search is still under way (FindDeviceBusy set).
+// The search's result is shown while the search is still under way (FindDeviceBusy set). A box
+// comes last: its loop runs the queued events, the search's end among them, and nothing here may
+// use the search after it.
 void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
     if (search_ == nullptr || run != searchRuns_) {
         return;  // a search stopped before its result came
@@ -205,8 +207,8 @@ void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
         ShowNoDevice();
         return;
     }
-    ShowIdentificationMessage(result.Identity);
     Identity = result.Identity;
+    LogIdentificationProblem(Identity);
     ShowIdentified(result.Device);
     btnLoad->setEnabled(Identity.Writable());
     {
@@ -214,6 +216,7 @@ void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
         search_->Shown = true;
     }
     search_->ShownChanged.notify_all();
+    ShowIdentificationMessage(result.Identity);
 }
 
 void TMainForm::SearchEnded(uint64_t run, bool writeDue) {
@@ -235,18 +238,20 @@ void TMainForm::SearchEnded(uint64_t run, bool writeDue) {
     }
 }
 
-// What the identification has to tell beyond its log lines: an error in a box, or the boot loader
-// started and the request to reconnect; or why the link would not open (access denied, the port
-// taken by another program), which is what the operator needs to act on, in the log.
-void TMainForm::ShowIdentificationMessage(const DeviceIdentity& identity) {
-    if (!identity.Problem) {
-        return;
+// Why the link would not open (access denied, the port taken by another program) is what the
+// operator needs to act on: the log says it before the device's lines.
+void TMainForm::LogIdentificationProblem(const DeviceIdentity& identity) {
+    if (identity.Problem && !identity.ProblemIsMessage &&
+        identity.Problem->Id == TextId::OpenFailed) {
+        AddLog(Render(*identity.Problem));
     }
-    const std::string text = Render(*identity.Problem);
-    if (identity.ProblemIsMessage) {
-        ShowResult(text, !identity.LoaderStarted);
-    } else if (identity.Problem->Id == TextId::OpenFailed) {
-        AddLog(text);
+}
+
+// What the identification has to tell beyond its log lines: an error in a box, or the boot loader
+// started and the request to reconnect.
+void TMainForm::ShowIdentificationMessage(const DeviceIdentity& identity) {
+    if (identity.Problem && identity.ProblemIsMessage) {
+        ShowResult(Render(*identity.Problem), !identity.LoaderStarted);
     }
 }
 

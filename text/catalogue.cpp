@@ -378,6 +378,19 @@ constexpr std::array kEntries = {
     Entry{TextId::D2xxOpenFailed, QT_TRANSLATE_NOOP("CoreText", "FT_Open завершился с кодом %1")},
     Entry{TextId::D2xxSetTimeoutsFailed,
           QT_TRANSLATE_NOOP("CoreText", "FT_SetTimeouts завершился с кодом %1")},
+    Entry{TextId::JobInterrupted,
+          QT_TRANSLATE_NOOP("CoreText", "прошивка прервана: программа завершается")},
+    Entry{TextId::BoundImageUnknownVersion,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "образ привязан более новой программой, её формат привязки не знаком")},
+    Entry{TextId::BoundImageBadBounds,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "привязка образа указывает на байты, которых нет (файл программы "
+                            "обрезан или изменён)")},
+    Entry{TextId::BoundImageDigestMismatch,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "SHA-256 привязанного образа не совпадает с записанной при привязке "
+                            "(файл программы повреждён)")},
 };
 
 constexpr bool InIdOrder() {

@@ -213,6 +213,10 @@ enum class TextId {
     D2xxNoSuchDevice,
     D2xxOpenFailed,
     D2xxSetTimeoutsFailed,
+    JobInterrupted,
+    BoundImageUnknownVersion,
+    BoundImageBadBounds,
+    BoundImageDigestMismatch,
     Count  // not a text: the number of texts
 };
 

@@ -259,7 +259,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void SearchEnded(uint64_t run, bool writeDue);
     void LogIdentificationProblem(const DeviceIdentity& identity);
     void ShowIdentificationMessage(const DeviceIdentity& identity);
-    void ShowIdentified(const FoundDevice& device);
+    void ShowIdentifiedLabels(const FoundDevice& device, const DeviceIdentity& identity);
+    void LogIdentified(const FoundDevice& device, const DeviceIdentity& identity);
     void StopSearch();
     void ShowNoDevice();
     void SetUpWriteCommand();

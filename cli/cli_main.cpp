@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backend/bridge_backend.h"
+#include "cli/cli_station_file.h"
 #include "cli/device_choice.h"
 #include "cli/history_command.h"
 #include "cli/human_output.h"
@@ -68,6 +69,8 @@ std::unique_ptr<IJobRecord> OpenCliJobRecord(IRunOutput& output, const CliOption
     JobRecordSetup setup;
     setup.Operator = options.Operator;
     setup.Lot = options.Lot;
+    setup.StationName = options.StationName;
+    setup.Central = options.StationCentral;
     setup.Warning = [&output](const std::string& line) { output.RunWarning(line); };
     setup.UploaderLine = [&err](const std::string& line) {
         err << ("korvalin-cli: " + line + "\n") << std::flush;
@@ -93,11 +96,21 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (!parsed.Options) {
         return parsed.ExitCode;
     }
-    const CliOptions& options = *parsed.Options;
+    CliOptions options = *parsed.Options;
+    const std::string stationFileError = ApplyStationFile(options);
     if (options.Action == Command::History) {
+        if (!stationFileError.empty()) {
+            err << "korvalin-cli: " << stationFileError << '\n';
+            return ToInt(ExitCode::Usage);
+        }
         return ToInt(RunHistoryCommand(options, out, err));
     }
     const std::unique_ptr<IRunOutput> output = MakeOutput(options, out, err, terminal);
+    if (!stationFileError.empty()) {
+        output->Error(stationFileError);
+        output->Summary({options.Action, {}, 0, ExitCode::Usage});
+        return ToInt(ExitCode::Usage);
+    }
 
     LoadedImage image;
     if (options.Action == Command::Write) {

@@ -9,40 +9,17 @@
 #include "cli/exit_codes.h"
 #include "cli/history_central_options.h"
 #include "cli/history_query.h"
+#include "options/option_checks.h"
 #include "text/render.h"
 
 namespace korvalin::cli {
 
 namespace {
 
-// CLI11 gives an option its value even when the next argument is another option
-// ("--serial --simulate"); such a value is refused. "-5" is a number, not an option: the option's
-// own check judges it.
-CLI::Validator NotAnOption() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            const bool option =
-                text.size() >= 2 && text[0] == '-' && !(text[1] >= '0' && text[1] <= '9');
-            return option ? OperatorText(TextId::CliOptionAsValue, {text}) : std::string();
-        },
-        "");
-}
-
-// An empty serial would match no device in a run and every row in the history.
-CLI::Validator NotEmptySerial() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string {
-            return text.empty() ? OperatorText(TextId::CliEmptySerial) : std::string();
-        },
-        "");
-}
-
 // The switches every subcommand takes; --serial and --all exclude each other.
 void AddDeviceChoice(CLI::App& command, CliOptions& options, bool withAll) {
     CLI::Option* serial =
-        command.add_option("--serial", options.Serial, OperatorText(TextId::CliHelpSerial))
-            ->check(NotAnOption())
-            ->check(NotEmptySerial());
+        command.add_option("--serial", options.Serial, OperatorText(TextId::CliHelpSerial));
     if (withAll) {
         command.add_flag("--all", options.All, OperatorText(TextId::CliHelpAll))->excludes(serial);
     }
@@ -91,23 +68,39 @@ CLI::App* AddHistory(CLI::App& app, CliOptions& options) {
     CLI::App* history = app.add_subcommand("history", OperatorText(TextId::CliHelpHistory));
     AddDeviceChoice(*history, options, false);
     history->add_option("--since", options.Since, OperatorText(TextId::CliHelpSince))
-        ->check(NotAnOption())
         ->check(TimeBoundCheck());
     history->add_option("--until", options.Until, OperatorText(TextId::CliHelpUntil))
-        ->check(NotAnOption())
         ->check(TimeBoundCheck());
     history
         ->add_option("--result", options.Result,
                      OperatorText(TextId::CliHelpResult, {HistoryResultList()}))
-        ->check(NotAnOption())
         ->check(ResultCheck());
     history->add_option("--limit", options.Limit, OperatorText(TextId::CliHelpLimit))
-        ->check(NotAnOption())
         ->check(PositiveCountCheck());
     CLI::Option* json =
         history->add_flag("--json", options.Json, OperatorText(TextId::CliHelpHistoryJson));
     history->add_flag("--csv", options.Csv, OperatorText(TextId::CliHelpCsv))->excludes(json);
     return history;
+}
+
+// The station file whose name, operator, lot and central database a write's rows and the
+// history's uploads take.
+void AddStationFile(CLI::App& command, CliOptions& options) {
+    command.add_option("--station-file", options.StationFile,
+                       OperatorText(TextId::CliHelpStationFile));
+}
+
+// Every value-taking option of every subcommand: never the next option, never empty (an empty
+// value selects nothing, and as a filter would list every row), except the operator and the
+// lot, whose empty value is the same as none.
+void CheckEveryValue(CLI::App& app) {
+    OptionValueRules rules;
+    rules.OptionAsValue = [](const std::string& value) {
+        return OperatorText(TextId::CliOptionAsValue, {value});
+    };
+    rules.EmptyValue = [] { return OperatorText(TextId::CliEmptyValue); };
+    rules.MayBeEmpty = {"--operator", "--lot"};
+    CheckOptionValues(app, rules);
 }
 
 // The dates as the history stores them; checked already by TimeBoundCheck.
@@ -146,15 +139,27 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                     OperatorText(TextId::CliHelpDontCheckVersion));
     AddCommonFlags(*write, options);
     AddOperatorAndLot(*write, options);
+    AddStationFile(*write, options);
 
     CLI::App* history = AddHistory(app, options);
     const CentralSubcommands central = AddCentralHistory(*history, options);
+    AddStationFile(*history, options);
+    // history's own options may follow sync and init-central ("history sync --station-file F").
+    for (CLI::App* step : history->get_subcommands([](CLI::App*) { return true; })) {
+        step->fallthrough();
+    }
+    CheckEveryValue(app);
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
+        if (const std::string word = UnknownSubcommand(app); !word.empty()) {
+            err << OperatorText(TextId::CliUnknownCommand, {word, SubcommandNames(app)}) << '\n'
+                << "Run with --help for more information.\n";
+            return {std::nullopt, ToInt(ExitCode::Usage)};
+        }
         const int code = app.exit(error, out, err);
         return {std::nullopt, code == 0 ? 0 : ToInt(ExitCode::Usage)};
     }

@@ -37,6 +37,13 @@ struct CliOptions {
     // write: who runs the station and the lot, recorded in every job's row.
     std::string Operator;
     std::string Lot;
+    // write and history: --station-file, the station file (korvalin-station.ini) to take the
+    // station's name, operator, lot and central database from; empty: none.
+    std::string StationFile;
+    // Read from that file before the command runs: the station's name in the rows (empty:
+    // KORVALIN_STATION, else the host name) and its central database (unset: the usual setting).
+    std::string StationName;
+    std::optional<std::string> StationCentral;
 };
 
 // The options, or the exit code to end with at once: 0 after --help (printed to out), 2 after a

@@ -2,6 +2,7 @@
 // and the history subcommand says so.
 #include <ostream>
 
+#include "cli/cli_station_file.h"
 #include "cli/history_command.h"
 #include "history/job_recording.h"
 #include "text/render.h"
@@ -15,6 +16,10 @@ std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& /*setup*/) {
 }  // namespace korvalin
 
 namespace korvalin::cli {
+
+std::string ApplyStationFile(CliOptions& options) {
+    return options.StationFile.empty() ? std::string() : OperatorText(TextId::CliHistoryNotBuilt);
+}
 
 ExitCode RunHistoryCommand(const CliOptions& /*options*/, std::ostream& /*out*/,
                            std::ostream& err) {

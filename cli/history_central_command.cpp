@@ -24,6 +24,32 @@ ExitCode Refuse(std::ostream& err, const std::string& line, ExitCode code) {
     return code;
 }
 
+// What went up, what the server held already, what waits and what is set aside on stdout; each
+// row set aside or held otherwise by the server named on err.
+void PrintSyncReport(const UploadReport& report, std::ostream& out, std::ostream& err) {
+    out << OperatorText(TextId::CliSyncDone,
+                        {std::to_string(report.Uploaded), std::to_string(report.Waiting)})
+        << '\n';
+    if (report.Uploaded > 0) {
+        out << OperatorText(TextId::CliSyncHeld,
+                            {std::to_string(report.New), std::to_string(report.Held),
+                             std::to_string(report.Differing.size())})
+            << '\n';
+    }
+    if (report.SetAsideInFile > 0) {
+        out << OperatorText(TextId::CliSyncSetAside, {std::to_string(report.SetAsideInFile)})
+            << '\n';
+    }
+    for (const SetAsideRow& row : report.SetAside) {
+        err << "korvalin-cli: "
+            << OperatorText(TextId::CentralRowSetAside, {row.JobId, row.Serial, row.Reason})
+            << '\n';
+    }
+    for (const std::string& jobId : report.Differing) {
+        err << "korvalin-cli: " << OperatorText(TextId::CentralHeldDiffers, {jobId}) << '\n';
+    }
+}
+
 ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& err) {
     const std::string path = HistoryPathFor(ExecutableFolder());
     std::error_code missing;
@@ -42,15 +68,16 @@ ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& er
     const std::unique_ptr<CentralConnection> central =
         CentralConnection::Connect(connection, &report.Fault);
     if (central != nullptr) {
-        report = UploadBacklog(*opened.Db, *central);
-    } else if (const auto waiting = opened.Db->Unreported(0, &report.LocalError)) {
-        report.Waiting = waiting->Waiting;
+        // An explicit sync gives the rows set aside another try: the server may take them now.
+        report = UploadBacklog(*opened.Db, *central, kUploadBatchRows, {}, true);
+    } else if (const auto counts = opened.Db->CountUpload(&report.LocalError)) {
+        report.Waiting = counts->Waiting;
+        report.SetAsideInFile = counts->SetAside;
     }
-    out << OperatorText(TextId::CliSyncDone,
-                        {std::to_string(report.Uploaded), std::to_string(report.Waiting)})
-        << '\n';
+    PrintSyncReport(report, out, err);
     if (report.Fault) {
-        return Refuse(err, CentralFaultText(report.Fault), ExitCode::CentralUnavailable);
+        return Refuse(err, CentralFaultText(report.Fault, CentralUse::Upload),
+                      ExitCode::CentralUnavailable);
     }
     if (!report.LocalError.empty()) {
         return Refuse(err, OperatorText(TextId::CliHistoryUnreadable, {report.LocalError}),
@@ -63,7 +90,7 @@ ExitCode Init(CentralConnection& central, std::ostream& out, std::ostream& err) 
     CentralFault fault;
     const std::optional<int> version = InitCentral(central, &fault);
     if (!version.has_value()) {
-        return Refuse(err, CentralFaultText(fault), ExitCode::CentralUnavailable);
+        return Refuse(err, CentralFaultText(fault, CentralUse::Read), ExitCode::CentralUnavailable);
     }
     out << OperatorText(TextId::CliInitCentralDone, {std::to_string(*version)}) << '\n';
     return ExitCode::Ok;
@@ -75,7 +102,7 @@ ExitCode Query(CentralConnection& central, const CliOptions& options, std::ostre
     const auto rows =
         QueryCentral(central, {HistoryFilterOf(options), options.Station, options.Slot}, &fault);
     if (!rows.has_value()) {
-        return Refuse(err, CentralFaultText(fault), ExitCode::CentralUnavailable);
+        return Refuse(err, CentralFaultText(fault, CentralUse::Read), ExitCode::CentralUnavailable);
     }
     if (options.Json) {
         PrintHistoryJson(out, *rows);
@@ -90,7 +117,9 @@ ExitCode Query(CentralConnection& central, const CliOptions& options, std::ostre
 }  // namespace
 
 ExitCode RunCentralHistoryCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
-    const std::optional<std::string> connection = CentralSettingFor(ExecutableFolder());
+    // The station file's central database, else the usual setting.
+    const std::optional<std::string> connection =
+        options.StationCentral ? options.StationCentral : CentralSettingFor(ExecutableFolder());
     if (!connection.has_value()) {
         return Refuse(err, OperatorText(TextId::CentralNotConfigured), ExitCode::Usage);
     }
@@ -100,14 +129,14 @@ ExitCode RunCentralHistoryCommand(const CliOptions& options, std::ostream& out, 
     if (options.HistoryStep == HistoryAction::Sync) {
         return Sync(*connection, out, err);
     }
+    const bool init = options.HistoryStep == HistoryAction::InitCentral;
     CentralFault fault;
     const std::unique_ptr<CentralConnection> central =
-        CentralConnection::Connect(*connection, &fault);
+        CentralConnection::Connect(*connection, &fault, init ? kMigrationBounds : CentralBounds{});
     if (central == nullptr) {
-        return Refuse(err, CentralFaultText(fault), ExitCode::CentralUnavailable);
+        return Refuse(err, CentralFaultText(fault, CentralUse::Read), ExitCode::CentralUnavailable);
     }
-    return options.HistoryStep == HistoryAction::InitCentral ? Init(*central, out, err)
-                                                             : Query(*central, options, out, err);
+    return init ? Init(*central, out, err) : Query(*central, options, out, err);
 }
 
 }  // namespace korvalin::cli

@@ -60,9 +60,12 @@ std::string CheckCentralConnection(const std::string& connection) {
     if (options == nullptr) {
         return OperatorText(TextId::CentralBadConnection);
     }
+    // libpq keeps the last of a repeated key, so "password=X password=" parses to an empty
+    // password with X sent nowhere, yet X is written in the clear all the same. A password key
+    // given at all, in any spelling libpq reads (key=value, URI user:secret@ or ?password=), is
+    // refused; libpq leaves the value of a key not given at NULL.
     for (const PQconninfoOption* option = options.get(); option->keyword != nullptr; ++option) {
-        if (std::string(option->keyword) == "password" && option->val != nullptr &&
-            *option->val != '\0') {
+        if (std::string(option->keyword) == "password" && option->val != nullptr) {
             return OperatorText(TextId::CentralPasswordRefused);
         }
     }

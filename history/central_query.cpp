@@ -3,6 +3,7 @@
 
 #include "history/central_rows.h"
 #include "history/central_schema.h"
+#include "text/valid_utf8.h"
 
 namespace korvalin {
 
@@ -26,8 +27,9 @@ std::string CentralQueryStatement() {
 }
 
 PgValues CentralQueryValues(const CentralFilter& filter) {
+    // The filters go as UTF-8, as the rows went up: a stray byte matches the U+FFFD stored.
     const auto optional = [](const std::string& text) {
-        return text.empty() ? std::nullopt : std::optional<std::string>(text);
+        return text.empty() ? std::nullopt : std::optional<std::string>(ValidUtf8(text));
     };
     const HistoryFilter& local = filter.Local;
     PgValues values = {
@@ -48,6 +50,9 @@ PgValues CentralQueryValues(const CentralFilter& filter) {
 std::optional<std::vector<HistoryRow>> QueryCentral(CentralConnection& central,
                                                     const CentralFilter& filter,
                                                     CentralFault* fault) {
+    if (!CheckCentralSchema(central, fault)) {
+        return std::nullopt;
+    }
     const PgResult result = central.Run(CentralQueryStatement(), CentralQueryValues(filter), fault);
     if (!result) {
         return std::nullopt;

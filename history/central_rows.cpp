@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "text/valid_utf8.h"
+
 namespace korvalin {
 namespace {
 
@@ -103,6 +105,13 @@ PgValues UploadValues(const HistoryRow& row) {
                        Decimal(e.BlocksWritten), Decimal(e.Retries), Decimal(e.Seconds)});
     } else {
         values.resize(kColumns.size());
+    }
+    // Texts from devices and command lines are not checked to be UTF-8; the server refuses a
+    // stray byte, so it goes as U+FFFD (the station's own row keeps it).
+    for (std::optional<std::string>& value : values) {
+        if (value.has_value()) {
+            *value = ValidUtf8(*value);
+        }
     }
     return values;
 }

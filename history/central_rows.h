@@ -23,7 +23,8 @@ struct CentralColumn {
 // In the order of UploadValues and RowFromCentral.
 const std::vector<CentralColumn>& CentralColumns();
 
-// The row's values for an upload; the end's values are NULL for an unfinished job.
+// The row's values for an upload, every text valid UTF-8 (ValidUtf8); the end's values are NULL
+// for an unfinished job.
 PgValues UploadValues(const HistoryRow& row);
 
 // A row read back with the columns' Select expressions; nothing when a value does not parse.

@@ -4,8 +4,6 @@
 #include <array>
 #include <string>
 
-#include "text/render.h"
-
 namespace korvalin {
 namespace {
 
@@ -56,26 +54,66 @@ constexpr const char* kVersionTable =
 constexpr const char* kVersionRow =
     "INSERT INTO korvalin_schema (version) VALUES (0) ON CONFLICT DO NOTHING";
 constexpr const char* kReadVersion = "SELECT version FROM korvalin_schema";
-constexpr const char* kWriteVersion = "UPDATE korvalin_schema SET version = $1::integer";
+// Which of our tables the server has, by the names our statements use (the search path's).
+constexpr const char* kTablesPresent =
+    "SELECT to_regclass('korvalin_schema') IS NOT NULL, to_regclass('korvalin_jobs') IS NOT NULL";
 
-// The steps after BEGIN; the version in force, or nothing (fault set).
-std::optional<int> Migrate(CentralConnection& connection, CentralFault* fault) {
-    for (const char* step : {kMigrationLock, kVersionTable, kVersionRow}) {
-        if (!connection.Run(step, {}, fault)) {
-            return std::nullopt;
-        }
+struct TablesPresent {
+    bool Schema = false;
+    bool Jobs = false;
+};
+
+std::optional<TablesPresent> ReadTablesPresent(CentralConnection& connection, CentralFault* fault) {
+    const PgResult result = connection.Run(kTablesPresent, {}, fault);
+    if (!result) {
+        return std::nullopt;
     }
+    const auto rows = CentralConnection::Rows(result);
+    return TablesPresent{rows.at(0).at(0) == "t", rows.at(0).at(1) == "t"};
+}
+
+// The version the server's korvalin_schema holds; 0 when it holds none.
+std::optional<int> ReadVersion(CentralConnection& connection, CentralFault* fault) {
     const PgResult version = connection.Run(kReadVersion, {}, fault);
     if (!version) {
         return std::nullopt;
     }
     const auto rows = CentralConnection::Rows(version);
-    const int from = rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
-    if (from > CentralSchemaVersion()) {
-        *fault = {CentralFaultKind::Refused,
-                  OperatorText(TextId::CentralNewerSchema, {std::to_string(from)})};
+    return rows.empty() || !rows[0][0] ? 0 : std::stoi(*rows[0][0]);
+}
+
+bool RefuseNewer(int version, CentralFault* fault) {
+    if (version <= CentralSchemaVersion()) {
+        return false;
+    }
+    *fault = {CentralFaultKind::NewerSchema, std::to_string(version)};
+    return true;
+}
+constexpr const char* kWriteVersion = "UPDATE korvalin_schema SET version = $1::integer";
+
+// The steps after BEGIN; the version in force, or nothing (fault set).
+std::optional<int> Migrate(CentralConnection& connection, CentralFault* fault) {
+    if (!connection.Run(kMigrationLock, {}, fault)) {
         return std::nullopt;
     }
+    const std::optional<TablesPresent> present = ReadTablesPresent(connection, fault);
+    if (!present.has_value()) {
+        return std::nullopt;
+    }
+    if (!present->Schema && present->Jobs) {
+        *fault = {CentralFaultKind::NotOurs, {}};
+        return std::nullopt;
+    }
+    for (const char* step : {kVersionTable, kVersionRow}) {
+        if (!connection.Run(step, {}, fault)) {
+            return std::nullopt;
+        }
+    }
+    const std::optional<int> read = ReadVersion(connection, fault);
+    if (!read.has_value() || RefuseNewer(*read, fault)) {
+        return std::nullopt;
+    }
+    const int from = *read;
     for (int step = from; step < CentralSchemaVersion(); ++step) {
         if (!connection.RunScript(std::string(kMigrations[static_cast<size_t>(step)]), fault)) {
             return std::nullopt;
@@ -111,6 +149,26 @@ std::optional<int> InitCentral(CentralConnection& connection, CentralFault* faul
         return std::nullopt;
     }
     return version;
+}
+
+bool CheckCentralSchema(CentralConnection& connection, CentralFault* fault) {
+    const std::optional<TablesPresent> present = ReadTablesPresent(connection, fault);
+    if (!present.has_value()) {
+        return false;
+    }
+    if (!present->Schema) {
+        *fault = {present->Jobs ? CentralFaultKind::NotOurs : CentralFaultKind::TableMissing, {}};
+        return false;
+    }
+    const std::optional<int> version = ReadVersion(connection, fault);
+    if (!version.has_value() || RefuseNewer(*version, fault)) {
+        return false;
+    }
+    if (*version < CentralSchemaVersion() || !present->Jobs) {
+        *fault = {CentralFaultKind::TableMissing, {}};
+        return false;
+    }
+    return true;
 }
 
 }  // namespace korvalin

@@ -18,7 +18,17 @@ std::span<const std::string_view> CentralMigrations();
 int CentralSchemaVersion();
 
 // Creates or brings the tables and indexes up to this program's version; the version now in
-// force, or nothing with fault set. A server made by a newer program is left alone (Refused).
+// force, or nothing with fault set. A server made by a newer program is left alone (NewerSchema),
+// and so is a korvalin_jobs table that another program made (NotOurs).
 std::optional<int> InitCentral(CentralConnection& connection, CentralFault* fault);
+
+// Before any row is sent or read: true when the server's tables are ours and at this program's
+// schema version. Else fault: no tables or an older version (TableMissing: run init-central), a
+// korvalin_jobs table without our korvalin_schema (NotOurs), a newer version (NewerSchema).
+bool CheckCentralSchema(CentralConnection& connection, CentralFault* fault);
+
+// init-central's steps may rebuild a large table: they get longer than an upload's statement.
+inline constexpr CentralBounds kMigrationBounds{std::chrono::milliseconds(5000),
+                                                std::chrono::milliseconds(600000)};
 
 }  // namespace korvalin

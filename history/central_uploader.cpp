@@ -62,8 +62,31 @@ void CentralUploader::Stop() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
+    if (!thread_.joinable()) {
+        return;
+    }
+    {
+        // A statement that waits on the server (a lock held elsewhere) is cancelled at the end of
+        // the wait; the thread then says so once and ends.
+        std::unique_lock<std::mutex> lock(mutex_);
+        const bool ended =
+            changed_.wait_for(lock, setup_.Timing.ExitWait, [this] { return finished_; });
+        if (!ended) {
+            waitedEnough_ = true;
+            if (canceller_ != nullptr) {
+                canceller_->Cancel(setup_.Timing.ExitWait);
+            }
+        }
+    }
+    thread_.join();
+}
+
+void CentralUploader::UseConnection(std::unique_ptr<CentralConnection> central) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    central_ = std::move(central);
+    canceller_ = central_ != nullptr ? central_->Canceller() : nullptr;
+    if (waitedEnough_ && canceller_ != nullptr) {
+        canceller_->Cancel(setup_.Timing.ExitWait);  // connected after the end's wait: send nothing
     }
 }
 
@@ -85,7 +108,8 @@ UploadReport CentralUploader::Pass(bool paced) {
         history_ = std::move(opened.Db);
     }
     if (central_ == nullptr) {
-        central_ = CentralConnection::Connect(setup_.Connection, &report.Fault);
+        UseConnection(
+            CentralConnection::Connect(setup_.Connection, &report.Fault, setup_.Timing.Bounds));
         if (central_ == nullptr) {
             return report;
         }
@@ -98,16 +122,29 @@ UploadReport CentralUploader::Pass(bool paced) {
     report = UploadBacklog(*history_, *central_, setup_.Timing.BatchRows,
                            paced ? pause : BetweenBatches());
     if (report.Fault) {
-        central_.reset();  // a fresh connection at the next try
+        UseConnection(nullptr);  // a fresh connection at the next try
     }
     return report;
 }
 
+void CentralUploader::TellRows(const UploadReport& report) {
+    if (!setup_.Tell) {
+        return;
+    }
+    for (const SetAsideRow& row : report.SetAside) {
+        setup_.Tell(OperatorText(TextId::CentralRowSetAside, {row.JobId, row.Serial, row.Reason}));
+    }
+    for (const std::string& jobId : report.Differing) {
+        setup_.Tell(OperatorText(TextId::CentralHeldDiffers, {jobId}));
+    }
+}
+
 void CentralUploader::Report(const UploadReport& report) {
+    TellRows(report);
     std::string line;
     std::string kind;
     if (report.Fault) {
-        line = CentralFaultText(report.Fault);
+        line = CentralFaultText(report.Fault, CentralUse::Upload);
         kind = "central " + std::to_string(static_cast<int>(report.Fault.Kind));
     } else if (!report.LocalError.empty()) {
         line = OperatorText(TextId::HistoryOff, {report.LocalError});
@@ -144,11 +181,21 @@ void CentralUploader::Loop() {
         } else {
             backoff = NextBackoff(backoff, setup_.Timing);
             if (!Pause(backoff, false)) {
-                return;  // the server did not answer last: nothing more is tried at the end
+                Finish();  // the server did not answer last: nothing more is tried at the end
+                return;
             }
         }
     }
     Report(Pass(false));  // the last rows of the run, at full speed, while the server answers
+    Finish();
+}
+
+void CentralUploader::Finish() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+    }
+    changed_.notify_all();
 }
 
 }  // namespace korvalin

@@ -33,6 +33,11 @@ struct UploadTiming {
     // priority). Still hundreds of rows a second, where a station makes a few jobs a minute.
     int BatchRows = 100;
     int PauseFactor = 19;
+    // How long the program's end waits for the uploader's last rows: then the statement under way
+    // is cancelled and the rows wait on the station for the next run.
+    std::chrono::milliseconds ExitWait{3000};
+    // How long each statement may wait for the server (a lock another connection holds).
+    CentralBounds Bounds;
 };
 
 // Lowers the calling thread's scheduling priority (on Linux a nice value of 10 for this thread
@@ -65,7 +70,8 @@ class CentralUploader {
     // A row was finished: look now, unless the server is in a back-off.
     void Wake();
     // Ends the thread. When the server answered last, what waits goes up first: the process's last
-    // jobs are not left behind.
+    // jobs are not left behind. It waits at most the timing's ExitWait for the server (a
+    // connection attempt under way at most its time-out), then leaves the rows waiting.
     void Stop();
 
   private:
@@ -73,6 +79,12 @@ class CentralUploader {
     // One pass; paced, it pauses between batches (and ends early on a stop).
     UploadReport Pass(bool paced);
     void Report(const UploadReport& report);
+    // The rows the server set aside or holds otherwise than this station, one line each.
+    void TellRows(const UploadReport& report);
+    // The connection the thread now uses, or none; its canceller is kept for Stop.
+    void UseConnection(std::unique_ptr<CentralConnection> central);
+    // Tells Stop that the thread has done its work.
+    void Finish();
     // Waits for the time or a stop (and a wake, when wakeable); false once stopping.
     bool Pause(std::chrono::milliseconds time, bool wakeable);
 
@@ -86,6 +98,9 @@ class CentralUploader {
     std::condition_variable changed_;
     bool stopping_ = false;
     bool woken_ = false;
+    bool finished_ = false;                        // the thread has ended its work
+    bool waitedEnough_ = false;                    // Stop's wait is over: statements are cancelled
+    std::shared_ptr<CentralCanceller> canceller_;  // of central_, for Stop
     std::thread thread_;
 };
 

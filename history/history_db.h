@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,26 @@ HistoryRow ReadHistoryRow(const SqliteStatement& select);
 // A batch of finished rows the central database does not hold yet, oldest first.
 struct UnreportedRows {
     std::vector<HistoryRow> Rows;
-    int64_t Waiting = 0;  // every finished row not reported, this batch included
+    int64_t Waiting = 0;  // every finished row not reported nor set aside, this batch included
+};
+
+// Which unreported rows a batch takes: those after a row number, and the rows set aside as well
+// (an explicit sync tries them again) or not.
+struct UnreportedScope {
+    int64_t AfterId = 0;
+    bool WithSetAside = false;
+};
+
+// The upload's state in the file: finished rows that wait, and rows set aside.
+struct UploadCounts {
+    int64_t Waiting = 0;
+    int64_t SetAside = 0;
+};
+
+// A row the central database refused for what it holds, and the server's words.
+struct RefusedRow {
+    int64_t Id = 0;
+    std::string Reason;
 };
 
 struct HistoryOpen {
@@ -75,12 +95,19 @@ class HistoryDb {
     bool LastFailureWasBusy() const { return lastFailureBusy_; }
     // For the uploader (history/upload_rows.cpp): up to limit finished rows not yet reported,
     // and marking rows reported once the central database has committed them.
-    std::optional<UnreportedRows> Unreported(int limit, std::string* error);
+    std::optional<UnreportedRows> Unreported(int limit, std::string* error,
+                                             const UnreportedScope& scope = {});
     bool MarkReported(const std::vector<int64_t>& ids, std::string* error);
+    // Sets rows aside with the server's reason: they no longer hold back the rows after them.
+    bool SetAside(const std::vector<RefusedRow>& rows, std::string* error);
+    std::optional<UploadCounts> CountUpload(std::string* error);
 
   private:
     explicit HistoryDb(SqliteHandle db) : db_(std::move(db)) {}
     bool Fail(std::string* error, const std::string& what);
+    // Runs sql once for each of count rows, bound by bind, in one write transaction.
+    bool UpdateEach(const char* sql, size_t count,
+                    const std::function<void(SqliteStatement&, size_t)>& bind, std::string* error);
 
     SqliteHandle db_;
     bool lastFailureBusy_ = false;

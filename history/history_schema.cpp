@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 4> kMigrations = {
+constexpr std::array<std::string_view, 5> kMigrations = {
     // 0 -> 1: one row per job, started and then finished.
     R"(CREATE TABLE jobs (
         id              INTEGER PRIMARY KEY,
@@ -50,6 +50,9 @@ constexpr std::array<std::string_view, 4> kMigrations = {
        CREATE INDEX jobs_unreported ON jobs(id) WHERE reported = 0)",
     // 3 -> 4: where the device was attached (its slot); empty for older rows and where unknown.
     R"(ALTER TABLE jobs ADD COLUMN slot TEXT NOT NULL DEFAULT '')",
+    // 4 -> 5: why the central database refused a row for what it holds; NULL while it has not.
+    // Such a row is set aside, so that it never holds back the rows after it.
+    R"(ALTER TABLE jobs ADD COLUMN upload_refused TEXT)",
 };
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace korvalin {
 
 // Index 0 creates the jobs table (schema version 1); index 1 adds the indexes (version 2); index 2
 // adds the job id, operator, lot and the reported mark (version 3); index 3 adds the slot
-// (version 4).
+// (version 4); index 4 adds the central database's refusal of a row (version 5).
 std::span<const std::string_view> HistoryMigrations();
 // The version this program writes: the number of migrations.
 int HistorySchemaVersion();

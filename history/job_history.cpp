@@ -11,10 +11,9 @@
 #include "text/render.h"
 
 namespace korvalin {
-namespace {
 
 // KORVALIN_STATION names the station where one machine runs several, else the host name does.
-std::string StationName() {
+std::string DefaultStationName() {
     const char* station = std::getenv(kStationVariable);
     if (station != nullptr && *station != '\0') {
         return station;
@@ -26,15 +25,13 @@ std::string StationName() {
     return name.data();
 }
 
-}  // namespace
-
 std::string NowStamp() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return UtcTimestamp(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 RowContext CurrentRowContext() {
-    return {NowStamp(), StationName(), KORVALIN_VERSION_TEXT, NewJobId(), {}, {}};
+    return {NowStamp(), DefaultStationName(), KORVALIN_VERSION_TEXT, NewJobId(), {}, {}};
 }
 
 JobHistory::JobHistory(std::string path, Warning warning)

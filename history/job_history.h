@@ -45,8 +45,8 @@ class JobHistory final : public IJobRecord {
     void WriteWaitingRows();
     // Who runs the station and the lot it works on, written into every row from now on.
     void SetOperatorAndLot(std::string operatorName, std::string lot);
-    // The station's name in the rows from now on, where the front end knows it (the station
-    // window's station file); empty: KORVALIN_STATION, else the host name.
+    // The station's name in the rows from now on, where the front end knows it (a station
+    // file); empty: DefaultStationName().
     void SetStationName(std::string name);
 
     // The job's first row; its id for Finish, or nothing when the history is not in use.
@@ -83,8 +83,13 @@ class JobHistory final : public IJobRecord {
     int64_t nextStandIn_ = -1;  // for the next start kept for the later writer
 };
 
-// The station's name in its rows: this variable's value when set, else the host name.
+// The station's name in its rows: this variable's value when set, else the host name. It names
+// the station for every program (the station window's file has KORVALIN_STATION_FILE).
 inline constexpr const char* kStationVariable = "KORVALIN_STATION";
+
+// KORVALIN_STATION when set and not empty, else the host name: the name of a station that its
+// station file does not name.
+std::string DefaultStationName();
 
 // The station's name, the program's version, the current UTC time and a new job id.
 RowContext CurrentRowContext();

@@ -24,8 +24,17 @@ std::string ExecutableFolder() {
 std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& setup) {
     auto history = std::make_unique<JobHistory>(HistoryPathFor(ExecutableFolder()), setup.Warning);
     history->SetOperatorAndLot(setup.Operator, setup.Lot);
+    history->SetStationName(setup.StationName);
     const std::string path = history->Path();
-    auto uploader = StartCentralUploader(path, ExecutableFolder(), setup.UploaderLine);
+    std::unique_ptr<CentralUploader> uploader;
+    if (setup.Central.has_value()) {
+        // A station file's string, checked when the file was read: no password, one libpq reads.
+        uploader = std::make_unique<CentralUploader>(
+            CentralUploader::Setup{path, *setup.Central, setup.UploaderLine, UploadTiming{}});
+        uploader->Start();
+    } else {
+        uploader = StartCentralUploader(path, ExecutableFolder(), setup.UploaderLine);
+    }
     return std::make_unique<UploadingJobRecord>(std::move(history), std::move(uploader));
 }
 

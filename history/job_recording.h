@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "history/job_record.h"
@@ -13,6 +14,10 @@ namespace korvalin {
 struct JobRecordSetup {
     std::string Operator;  // who runs the station, in every job's row
     std::string Lot;       // the lot, in every job's row
+    // From a station file: the station's name in every row (empty: KORVALIN_STATION, else the
+    // host name) and the central database to upload to (unset: the usual setting).
+    std::string StationName;
+    std::optional<std::string> Central;
     // A history that cannot be used is said once through it, and the jobs go on unrecorded. It is
     // called from the thread that uses the record.
     std::function<void(const std::string&)> Warning;

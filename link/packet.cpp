@@ -111,6 +111,15 @@ bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector
     return IsValidReply(request, reply);
 }
 
+bool IsUnknownCommandReply(std::span<const uint8_t> reply) {
+    if (!IsWholeReply(reply)) {
+        return false;
+    }
+    const PacketHeader header = DecodeHeader(reply.data());
+    return header.HeaderSize == kPacketHeaderSize && header.Code == stUnknownCommand &&
+           header.Size <= kPartIdReply.MaxSize;
+}
+
 bool IsLeftOverReply(const PacketHeader& reply, const PacketHeader& request,
                      const PacketHeader* earlier) {
     return earlier != nullptr && ReplyFitsRequest(reply, *earlier) &&

@@ -28,6 +28,9 @@ inline constexpr uint16_t stLocked = 138;     // device locked: the job ends
 // again; the job recovers from that only after a reply it could not take (the block may have been
 // written then).
 inline constexpr uint16_t stNotErased = 133;
+// The boot loader does not know the command. A boot loader older than the part-code command
+// answers that question so: it has no part code to give.
+inline constexpr uint16_t stUnknownCommand = 136;
 
 // Every request and reply starts with this many header bytes; the payload follows.
 inline constexpr uint16_t kPacketHeaderSize = 14;
@@ -146,6 +149,10 @@ bool IsValidReply(const PacketHeader& request, std::span<const uint8_t> reply);
 // The same for a request of code, sector and address.
 bool IsValidReply(uint16_t code, std::span<const uint8_t> reply, uint16_t sector = 0,
                   uint32_t address = 0);
+// The boot loader's whole answer that it does not know a query's command: HeaderSize 14, status
+// stUnknownCommand, and no more than the part-code reply's bytes (a bare header, or the header
+// with the four bytes the query's reply would have carried).
+bool IsUnknownCommandReply(std::span<const uint8_t> reply);
 // Bytes left over from the exchange before this one: they fit the earlier request and not this
 // one. Nothing counts as left over when there was no earlier request or it was the same request.
 bool IsLeftOverReply(const PacketHeader& reply, const PacketHeader& request,

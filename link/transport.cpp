@@ -61,6 +61,8 @@ struct DeviceLink::State {
     // The reply handed over for the last packet sent, and for the one before.
     std::vector<uint8_t> reply;
     std::vector<uint8_t> earlierReply;
+    // A bridge call of a send or a receive failed on the open device since it was opened.
+    bool bridgeFailed = false;
 };
 
 DeviceLink::DeviceLink(IBridge& bridge, IClock& clock, TraceLog* trace)
@@ -116,6 +118,7 @@ bool DeviceLink::OpenDevice() {
     state_->earlierRequest.reset();
     state_->reply.clear();
     state_->earlierReply.clear();
+    state_->bridgeFailed = false;
 
     if (trace_ != nullptr) {
         std::string serial;
@@ -175,9 +178,14 @@ bool DeviceLink::SendPacket(const uint8_t* data, uint32_t length) {
         const uint32_t chunk = std::min(kChunkBytes, length - offset);
         uint32_t written = 0;
         const std::lock_guard lock(state_->mutex);
-        if (state_->handle == kNoBridgeHandle ||
-            bridge_.Write(state_->handle, data + offset, chunk, &written) != BridgeStatus::Ok ||
-            written != chunk) {
+        if (state_->handle == kNoBridgeHandle) {
+            return false;
+        }
+        if (bridge_.Write(state_->handle, data + offset, chunk, &written) != BridgeStatus::Ok) {
+            state_->bridgeFailed = true;
+            return false;
+        }
+        if (written != chunk) {
             return false;
         }
     }
@@ -215,8 +223,12 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
         lock.lock();
         const BridgeHandle handle = state_->handle;
         uint32_t queued = 0;
-        if (handle == kNoBridgeHandle || bridge_.QueueStatus(handle, &queued) != BridgeStatus::Ok) {
-            break;  // closed, or the device has gone
+        if (handle == kNoBridgeHandle) {
+            break;  // closed
+        }
+        if (bridge_.QueueStatus(handle, &queued) != BridgeStatus::Ok) {
+            state_->bridgeFailed = true;  // the device may have gone
+            break;
         }
         if (queued == 0) {
             const uint32_t quietMs = now - lastByteMs;
@@ -229,6 +241,8 @@ int32_t DeviceLink::ReceivePacket(uint8_t* buffer, uint32_t capacity, int32_t ti
                 waitMs = std::min(waitMs, kQuietGapMs - std::min(quietMs, kQuietGapMs));
             }
             if (WaitForData(lock, handle, std::max(waitMs, uint32_t{1})) != BridgeStatus::Ok) {
+                const std::lock_guard failedLock(state_->mutex);
+                state_->bridgeFailed = state_->bridgeFailed || state_->handle == handle;
                 break;
             }
             continue;
@@ -316,6 +330,7 @@ bool DeviceLink::ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly&
     }
     uint32_t read = 0;
     if (bridge_.Read(handle, reply.Buffer + reply.Have, queued, &read) != BridgeStatus::Ok) {
+        state_->bridgeFailed = true;
         return false;
     }
     reply.Have += std::min(read, queued);
@@ -353,6 +368,33 @@ bool DeviceLink::DeviceInfo(std::string* serial, std::string* description) {
     const std::lock_guard lock(state_->mutex);
     return state_->handle != kNoBridgeHandle &&
            bridge_.DeviceInfo(state_->handle, serial, description) == BridgeStatus::Ok;
+}
+
+bool DeviceLink::DeviceGone() {
+    const std::lock_guard lock(state_->mutex);
+    if (state_->handle == kNoBridgeHandle || !state_->bridgeFailed) {
+        return false;
+    }
+    std::string serial;
+    std::string description;
+    if (bridge_.DeviceInfo(state_->handle, &serial, &description) != BridgeStatus::Ok) {
+        return true;
+    }
+    return state_->selectedSerial && !SerialListed(*state_->selectedSerial);
+}
+
+bool DeviceLink::SerialListed(const std::string& serial) {
+    uint32_t count = 0;
+    if (bridge_.ListCount(&count) != BridgeStatus::Ok) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string listed;
+        if (bridge_.ListSerial(i, &listed) == BridgeStatus::Ok && ListedText(listed) == serial) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace korvalin

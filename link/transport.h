@@ -56,6 +56,10 @@ class DeviceLink {
     // Serial number and description of the open device (the presence check); false when closed or
     // when the bridge call fails.
     bool DeviceInfo(std::string* serial, std::string* description);
+    // True when the device open on this link has gone: a bridge call of a send or a receive failed
+    // (not a reply that stayed away), and the bridge no longer knows the open device or no longer
+    // lists the selected one. False while the link is closed: a close is no unplug.
+    bool DeviceGone();
 
     IBridge& Bridge() { return bridge_; }
     IClock& Clock() { return clock_; }
@@ -68,8 +72,10 @@ class DeviceLink {
     // close waits for it.
     BridgeStatus WaitForData(std::unique_lock<std::mutex>& lock, BridgeHandle handle,
                              uint32_t waitMs);
+    // True when the bridge lists a device of this serial number. Called with the lock held.
+    bool SerialListed(const std::string& serial);
     // Reads count queued bytes behind what the reply has; false when they do not fit or the read
-    // fails.
+    // fails. Called with the lock held.
     bool ReadQueued(BridgeHandle handle, uint32_t queued, ReplyAssembly& reply);
     // With a trace: reads count queued bytes that the reply cannot take into bytes, to show them.
     void TakeForTrace(BridgeHandle handle, uint32_t count, std::vector<uint8_t>& bytes);

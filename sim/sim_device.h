@@ -30,8 +30,8 @@ inline constexpr uint16_t stSimBadSector = 132;          // sector not in the de
 inline constexpr uint16_t stSimNotErased = stNotErased;  // write over bytes that are not erased
 inline constexpr uint16_t stSimBadAddress = 134;         // block outside its sector or not aligned
 inline constexpr uint16_t stSimBadLength = 135;          // HeaderSize or Size wrong for the command
-inline constexpr uint16_t stSimBadCommand = 136;         // unknown command code
-inline constexpr uint16_t stSimBadChecksum = 137;        // request checksum does not match
+inline constexpr uint16_t stSimBadCommand = stUnknownCommand;  // unknown command code
+inline constexpr uint16_t stSimBadChecksum = 137;              // request checksum does not match
 
 // The text command of the application firmware and its two answers.
 inline constexpr std::string_view kStartBootLoader = "START_BOOT_LOADER";

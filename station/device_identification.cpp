@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "flash/map_choice_note.h"
 #include "flash/sector_map.h"
@@ -24,21 +25,31 @@ SectorMapReason ReasonOf(MapReason reason) {
     return SectorMapReason::PartId;
 }
 
-// What the identification told the operator: its last log line and its message. Its only
-// success message asks for a reconnect, after the firmware has started its boot loader.
+// What the identification told the operator: its last log line, its message and the log lines
+// said after the message. Its only success message asks for a reconnect, after the firmware has
+// started its boot loader.
 struct HeardNotes {
     std::optional<OperatorMessage> LastLog;
     std::optional<OperatorMessage> Message;
+    std::vector<OperatorMessage> LogAfterMessage;
     bool LoaderStarted = false;
+    bool DeviceGone = false;
 
-    void Take(const IdentificationNote& note) {
+    // Keeps the note; false for a log line that must wait for the message said before it.
+    bool Take(const IdentificationNote& note) {
         OperatorMessage message{note.Id, note.Args};
-        if (note.Kind == NoteKind::Log) {
-            LastLog = std::move(message);
-            return;
+        if (note.Kind != NoteKind::Log) {
+            LoaderStarted = LoaderStarted || note.Kind == NoteKind::Result;
+            Message = std::move(message);
+            return true;
         }
-        LoaderStarted = LoaderStarted || note.Kind == NoteKind::Result;
-        Message = std::move(message);
+        DeviceGone = DeviceGone || note.Id == TextId::DeviceGone;
+        LastLog = message;
+        if (Message) {
+            LogAfterMessage.push_back(std::move(message));
+            return false;
+        }
+        return true;
     }
 };
 
@@ -46,13 +57,18 @@ std::string LabelOrEmpty(const TFirmwareVersion& version) {
     return version.Number != 0 ? FormatVersion(version) : std::string();
 }
 
+// Whatever the identification said as a message, or a device gone, keeps it from being written;
+// otherwise a firmware version and a serial number make a device that can be.
 std::optional<OperatorMessage> ProblemOf(const DeviceIdentity& id, const HeardNotes& heard,
                                          const std::string& openError) {
-    if (id.DeviceVersion.Number != 0 && SerialNumberFromText(id.Serial) != 0) {
-        return std::nullopt;
+    if (heard.DeviceGone) {
+        return OperatorMessage{TextId::DeviceGone, {}};
     }
     if (heard.Message) {
         return heard.Message;
+    }
+    if (id.DeviceVersion.Number != 0 && SerialNumberFromText(id.Serial) != 0) {
+        return std::nullopt;
     }
     if (!openError.empty()) {
         return OperatorMessage{TextId::OpenFailed, {openError}};
@@ -75,10 +91,9 @@ DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device,
     HeardNotes heard;
     DeviceIdentity id;
     const IdentificationNotes notes = [&heard, &log](const IdentificationNote& note) {
-        if (note.Kind == NoteKind::Log && log) {
+        if (heard.Take(note) && note.Kind == NoteKind::Log && log) {
             log({note.Id, note.Args});
         }
-        heard.Take(note);
     };
     QueryDeviceInfo(link, notes, id.DeviceVersion, id.LoaderVersion, std::move(stop));
     const std::string openError = link.Bridge().TakeOpenError();
@@ -90,9 +105,11 @@ DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device,
     id.PartId = id.LoaderVersion.PartId;
     id.LoaderStarted = heard.LoaderStarted;
     id.Problem = ProblemOf(id, heard, openError);
-    id.ProblemIsMessage = id.Problem.has_value() && heard.Message.has_value();
-    // A device that cannot be written gets no job, so no map: one would be a guess from empty
-    // records.
+    id.ProblemIsMessage = id.Problem.has_value() && heard.Message.has_value() && !heard.DeviceGone;
+    id.LogAfterMessage = std::move(heard.LogAfterMessage);
+    id.DeviceGone = heard.DeviceGone;
+    // A device that cannot be written gets no job, so no map: one would be a guess from records
+    // the device did not complete.
     if (!id.Problem) {
         const MapChoiceNote note = ExplainSectorMap(id.LoaderVersion);
         const MapChoice& choice = note.Choice;

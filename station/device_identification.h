@@ -15,8 +15,9 @@ namespace korvalin {
 using IdentificationLog = std::function<void(const OperatorMessage&)>;
 
 // Selects the device on link, asks it what it runs and describes the outcome; its log lines go to
-// log as they are said, when given. The link is closed again on return. Runs on any thread; link
-// is used by it alone meanwhile. A stop request ends it between two exchanges.
+// log as they are said, when given, except those said after its message (see LogAfterMessage). The
+// link is closed again on return. Runs on any thread; link is used by it alone meanwhile. A stop
+// request ends it between two exchanges.
 DeviceIdentity IdentifyDevice(DeviceLink& link, const AttachedDevice& device,
                               const IdentificationLog& log = {}, std::stop_token stop = {});
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/version.h"
 #include "station/operator_message.h"
@@ -29,6 +30,13 @@ struct DeviceIdentity {
     // The identification told the problem as a message the operator must see at once (an error,
     // or with LoaderStarted the request to reconnect), not only in its log lines.
     bool ProblemIsMessage = false;
+    // Log lines said after that message, in order. A front end that shows the message in a box
+    // logs these once it has shown the box, as they were said; the identification's log is not
+    // given them.
+    std::vector<OperatorMessage> LogAfterMessage;
+    // The device went during the identification (the problem says so): an unplug, to be told as
+    // every unplug is.
+    bool DeviceGone = false;
     // The records as the device answered them, for the checks and the job.
     TFirmwareVersion DeviceVersion;
     TFirmwareVersion LoaderVersion;

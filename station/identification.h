@@ -34,9 +34,11 @@ void QueryDeviceInfo(DeviceLink& link, const IdentificationNotes& notes,
 
 // Resets both records, opens the link, asks the three questions and fills the records with what
 // the device answered; a device that stays silent is sent the text command that starts its boot
-// loader. Logs and reports as it goes; the link is closed again on every path. A stop request ends
-// it between two exchanges and cuts its pauses short; closing the link on another thread ends the
-// exchange under way.
+// loader. A loader question still without a whole answer after its attempts leaves the device
+// unidentified, said as an error; a device that goes is asked nothing more, and that is said as a
+// log line. Logs and reports as it goes; the link is closed again on every path. A stop request
+// ends it between two exchanges and cuts its pauses short; closing the link on another thread ends
+// the exchange under way.
 void QueryDeviceInfo(DeviceLink& link, IOperatorReport& report, TFirmwareVersion& deviceVersion,
                      TFirmwareVersion& loaderVersion, std::stop_token stop = {});
 

@@ -278,8 +278,8 @@ void Station::Impl::CheckPresence() {
     }
 }
 
-// A job usually fails on its unplugged device before the device change has settled into a
-// search: the warning the search would give is given here, once.
+// A job, or its start, usually fails on its unplugged device before the device change has settled
+// into a search: the warning the search would give is given here, once.
 void Station::Impl::NoteUnplug(Turn& turn) {
     if (turn.Unplugged) {
         return;
@@ -314,6 +314,11 @@ void Station::Impl::Identified(Turn& turn) {
     turn.Identifier.join();
     const DeviceIdentity& id = turn.Identity;
     setup.Events.Identified(id);
+    if (id.DeviceGone && !turn.Unplugged) {
+        turn.Unplugged = true;
+        setup.Events.Warning(turn.Device.Serial, turn.Device.Slot,
+                             OperatorText(TextId::DeviceGone));
+    }
     if (turn.Stopped) {
         EndTurn(turn, OutcomeOf(turn, DeviceResult::Stopped, OperatorText(TextId::JobStopped)));
         return;
@@ -348,7 +353,9 @@ void Station::Impl::Identified(Turn& turn) {
 // The write command's start stage: open the link, create the job, hand it the image, start it.
 void Station::Impl::StartJob(Turn& turn) {
     if (!turn.Link.OpenDevice()) {
-        FailBeforeJob(turn, OperatorText(TextId::NoDevice));
+        // Gone since its identification, most likely: said as an unplug is.
+        NoteUnplug(turn);
+        FailBeforeJob(turn, OperatorText(turn.Unplugged ? TextId::DeviceGone : TextId::NoDevice));
         return;
     }
     turn.Window = std::make_unique<JobEvents>(turn.Device, setup.Events, [&turn] {
@@ -422,11 +429,14 @@ void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const Job
             outcome.Text = OperatorText(TextId::DeviceGone);
         }
     }
-    // The second interrupt or a stop ended it: its row says interrupted.
-    RecordJobEnd(record, turn.HistoryRow, outcome, counters, endedOnPurpose);
+    // The link is closed and a simulated device's flash kept before the row's end is recorded:
+    // once recorded, the row may go up to the central database at once, and a program ended
+    // right after that must not leave a written row for a flash file that was never saved.
     if (const auto error = ReleaseAfterJob(turn.Link, setup.Backend)) {
         setup.Events.Warning(turn.Device.Serial, turn.Device.Slot, *error);
     }
+    // The second interrupt or a stop ended it: its row says interrupted.
+    RecordJobEnd(record, turn.HistoryRow, outcome, counters, endedOnPurpose);
     const std::chrono::duration<double> seconds = SteadyTime::now() - turn.JobStart;
     const DeviceResult result =
         ok ? DeviceResult::Written

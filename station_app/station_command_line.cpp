@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "options/option_checks.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -22,7 +23,15 @@ ParsedStationCommandLine ParseStationCommandLine(const std::vector<std::string>&
     app.add_flag("--arm", options.Arm, OperatorText(TextId::StationHelpArm));
     app.add_flag("--dontcheckversion", options.DontCheckVersion,
                  OperatorText(TextId::CliHelpDontCheckVersion));
+    app.add_option("--station-file", options.StationFile,
+                   OperatorText(TextId::StationHelpStationFile));
     app.add_option("image", options.ImagePath, OperatorText(TextId::StationHelpImage));
+    OptionValueRules rules;
+    rules.OptionAsValue = [](const std::string& value) {
+        return OperatorText(TextId::CliOptionAsValue, {value});
+    };
+    rules.EmptyValue = [] { return OperatorText(TextId::CliEmptyValue); };
+    CheckOptionValues(app, rules);
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

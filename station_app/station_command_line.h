@@ -1,5 +1,5 @@
 // korvalin-station's command line: korvalin-station [--simulate] [--arm] [--dontcheckversion]
-// [IMAGE.eraw].
+// [--station-file FILE] [IMAGE.eraw].
 #pragma once
 
 #include <iosfwd>
@@ -13,6 +13,7 @@ struct StationCommandLine {
     bool Simulate = false;
     bool Arm = false;  // unattended: the devices found at start are written, then each one plugged
     bool DontCheckVersion = false;
+    std::string StationFile;  // --station-file: in place of KORVALIN_STATION_FILE; empty: none
     std::string ImagePath;
 };
 

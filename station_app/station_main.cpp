@@ -2,7 +2,6 @@
 // backend, the job history, the window and its loop. SIGINT and SIGTERM close the window as its
 // close button does: the running jobs end, then the program ends with 0.
 #include <QApplication>
-#include <QSysInfo>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "app/platform/signal_close.h"
 #include "app/window_language.h"
 #include "backend/bridge_backend.h"
+#include "history/job_history.h"
 #include "history/job_recording.h"
 #include "station_app/station_command_line.h"
 #include "station_app/station_record.h"
@@ -44,10 +44,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ApplyWindowLanguage(language.Chosen);  // Qt's own buttons (the file dialog) too
     const std::string appDirectory = ExecutableFolder();
-    const StationFilePlace place = ProbeStationFilePlace(appDirectory);
-    const StationFileResult station =
-        LoadStationFile(ChooseStationFilePath(place), !place.Override.empty(),
-                        QSysInfo::machineHostName().toStdString());
+    const StationFilePlace place = ProbeStationFilePlace(appDirectory, parsed.Options->StationFile);
+    const StationFileResult station = LoadStationFile(
+        ChooseStationFilePath(place), !place.Override.empty(), DefaultStationName());
     if (!station.Config.has_value()) {
         std::cerr << "korvalin-station: " << station.Error << '\n';
         return kStartFailed;

@@ -13,7 +13,7 @@ std::unique_ptr<IJobRecord> OpenStationRecord(const StationConfig& config,
                                               const std::function<void(const std::string&)>& warn) {
     auto history = std::make_unique<JobHistory>(HistoryPathFor(appDirectory), warn);
     history->SetOperatorAndLot(config.Operator, config.Lot);
-    // The station file's name (default: the host name); KORVALIN_STATION names that file here.
+    // The station file's name (default: KORVALIN_STATION, else the host name).
     history->SetStationName(config.Name);
     const std::string path = history->Path();
     std::unique_ptr<CentralUploader> uploader;

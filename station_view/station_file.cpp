@@ -1,5 +1,6 @@
 // Reading the station file over SimpleIni, with the checks SimpleIni leaves out: lines it would
-// skip silently, keys given twice, names it does not know.
+// skip silently, keys given twice, names it does not know; and the comments after a value, which
+// SimpleIni would keep in it.
 #include "station_view/station_file.h"
 
 // Only the 8-bit CSimpleIniA is used, as the window's settings store does.
@@ -61,6 +62,23 @@ size_t FirstBadLine(std::string_view text) {
     return 0;
 }
 
+// A value without the comment after it: a ';' that begins the value or follows a space or a tab
+// starts a comment to the end of the line ("Bench 3   ; the title" is "Bench 3"). A ';' inside a
+// word stays ("a;b").
+std::string WithoutComment(std::string_view value) {
+    for (size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == ';' && (at == 0 || value[at - 1] == ' ' || value[at - 1] == '\t')) {
+            return Trimmed(value.substr(0, at));
+        }
+    }
+    return std::string(value);
+}
+
+// The value of a key without its comment; empty when the key is absent.
+std::string ValueOf(const CSimpleIniA& ini, const char* section, const char* key) {
+    return WithoutComment(ini.GetValue(section, key, ""));
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
@@ -120,7 +138,7 @@ std::string CheckSections(const CSimpleIniA& ini, const std::string& path) {
 StationFileResult ReadSlots(const CSimpleIniA& ini, const std::string& path, StationConfig config) {
     std::set<std::string> labels;
     for (const CSimpleIniA::Entry& key : KeysOf(ini, kSlotsSection)) {
-        const std::string label = ini.GetValue(kSlotsSection, key.pItem, "");
+        const std::string label = ValueOf(ini, kSlotsSection, key.pItem);
         if (label.empty()) {
             return Refused(OperatorText(TextId::StationFileEmptyLabel, {path, key.pItem}));
         }
@@ -151,9 +169,9 @@ std::string ChooseStationFilePath(const StationFilePlace& place) {
                           : folder + "korvalin/" + kStationFileName;
 }
 
-StationFilePlace ProbeStationFilePlace(const std::string& appDirectory) {
+StationFilePlace ProbeStationFilePlace(const std::string& appDirectory, const std::string& named) {
     StationFilePlace place;
-    place.Override = EnvironmentValue(kStationFileVariable);
+    place.Override = named.empty() ? EnvironmentValue(kStationFileVariable) : named;
     place.AppDirectory = appDirectory;
     std::error_code error;
     place.AppDirectoryHoldsFile = std::filesystem::exists(appDirectory + kStationFileName, error);
@@ -176,13 +194,13 @@ StationFileResult ParseStationFile(const std::string& text, const std::string& p
         return Refused(std::move(error));
     }
     StationConfig config;
-    config.Name = ini.GetValue(kStationSection, "name", "");
+    config.Name = ValueOf(ini, kStationSection, "name");
     if (config.Name.empty()) {
         config.Name = defaultName;
     }
-    config.Operator = ini.GetValue(kStationSection, "operator", "");
-    config.Lot = ini.GetValue(kStationSection, "lot", "");
-    const std::string central = ini.GetValue(kStationSection, "central", "");
+    config.Operator = ValueOf(ini, kStationSection, "operator");
+    config.Lot = ValueOf(ini, kStationSection, "lot");
+    const std::string central = ValueOf(ini, kStationSection, "central");
     if (!central.empty()) {
         if (std::string problem = CheckCentralConnection(central); !problem.empty()) {
             return Refused(OperatorText(TextId::StationFileCentral, {path, problem}));

@@ -2,15 +2,19 @@
 // the names and order of its slots.
 //
 //   [station]
-//   name = Bench 3          ; default: the host name
+//   name = Bench 3          ; default: KORVALIN_STATION, else the host name
 //   operator = Ivanova      ; optional
 //   lot = 2026-118          ; optional
 //   central = service=korvalin
 //   [slots]
 //   1-1.4 = A1              ; port path = the tile's name, in the order shown
 //
-// Where it is: KORVALIN_STATION when set; else beside the program when it is there; else the
-// user's configuration folder ($XDG_CONFIG_HOME/korvalin/, else ~/.config/korvalin/).
+// A ';' that begins a value or follows a space or a tab starts a comment to the end of the line.
+//
+// Where it is: the file named on the command line (--station-file), else KORVALIN_STATION_FILE
+// when set; else beside the program when it is there; else the user's configuration folder
+// ($XDG_CONFIG_HOME/korvalin/, else ~/.config/korvalin/). KORVALIN_STATION is the station's name,
+// as for every program, never the file's.
 #pragma once
 
 #include <optional>
@@ -22,7 +26,7 @@
 namespace korvalin {
 
 inline constexpr const char* kStationFileName = "korvalin-station.ini";
-inline constexpr const char* kStationFileVariable = "KORVALIN_STATION";
+inline constexpr const char* kStationFileVariable = "KORVALIN_STATION_FILE";
 
 struct StationConfig {
     std::string Name;
@@ -39,7 +43,7 @@ struct StationFileResult {
 
 // What the choice of the file depends on, gathered by ProbeStationFilePlace.
 struct StationFilePlace {
-    std::string Override;      // KORVALIN_STATION, empty when unset
+    std::string Override;      // the file named: --station-file, else KORVALIN_STATION_FILE
     std::string AppDirectory;  // ends in a path separator
     bool AppDirectoryHoldsFile = false;
     std::string XdgConfigHome;
@@ -47,7 +51,8 @@ struct StationFilePlace {
 };
 
 std::string ChooseStationFilePath(const StationFilePlace& place);
-StationFilePlace ProbeStationFilePlace(const std::string& appDirectory);
+// named is the file the command line names; empty: none.
+StationFilePlace ProbeStationFilePlace(const std::string& appDirectory, const std::string& named);
 
 // The file's text read into a configuration; path names the file in messages, defaultName is the
 // station's name when the file gives none.
@@ -55,7 +60,7 @@ StationFileResult ParseStationFile(const std::string& text, const std::string& p
                                    const std::string& defaultName);
 
 // Reads the file at path (a bounded regular file). A missing file gives the defaults, unless it
-// was named explicitly (KORVALIN_STATION): then it is an error.
+// was named explicitly (--station-file, KORVALIN_STATION_FILE): then it is an error.
 StationFileResult LoadStationFile(const std::string& path, bool named,
                                   const std::string& defaultName);
 

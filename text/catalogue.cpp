@@ -89,6 +89,10 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "Ответы загрузчика искажены: прибор не опознан, карта секторов не "
                             "выбрана. Переподключите прибор.")},
+    Entry{TextId::LoaderSilent,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. "
+                            "Отключите прибор и подключите заново.")},
     Entry{TextId::DeviceGone, QT_TRANSLATE_NOOP("CoreText", "Устройство отключено")},
     Entry{TextId::OpenFailed, QT_TRANSLATE_NOOP("CoreText", "Не удалось открыть устройство: %1")},
     Entry{TextId::StationTileEmpty, QT_TRANSLATE_NOOP("CoreText", "Нет прибора")},
@@ -151,6 +155,9 @@ constexpr std::array kEntries = {
         QT_TRANSLATE_NOOP(
             "CoreText", "Прошивать сразу: приборы, найденные при запуске, и каждый подключённый")},
     Entry{TextId::StationHelpImage, QT_TRANSLATE_NOOP("CoreText", "Файл образа .eraw")},
+    Entry{
+        TextId::StationHelpStationFile,
+        QT_TRANSLATE_NOOP("CoreText", "файл станции вместо KORVALIN_STATION_FILE и обычных мест")},
     Entry{TextId::StationImageBusy,
           QT_TRANSLATE_NOOP("CoreText", "Идёт прошивка: образ можно сменить после её окончания")},
     Entry{
@@ -190,9 +197,58 @@ constexpr std::array kEntries = {
                             "в файле настроек")},
     Entry{TextId::CentralNewerSchema,
           QT_TRANSLATE_NOOP("CoreText",
-                            "таблицы центральной базы сделаны новой программой (версия схемы %1)")},
+                            "Таблицы центральной базы сделаны новой программой (версия схемы %1), "
+                            "записи ждут на станции: обновите Korvalin на этой станции")},
+    Entry{TextId::CentralUnreachableRead,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база недоступна: %1")},
+    Entry{TextId::CentralTableMissingRead,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "В центральной базе нет таблицы прошивок: выполните korvalin-cli "
+                            "history init-central")},
+    Entry{TextId::CentralRefusedRead,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база отказала: %1")},
+    Entry{TextId::CentralNewerSchemaRead,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Таблицы центральной базы сделаны новой программой (версия схемы %1): "
+                            "обновите Korvalin на этой станции")},
+    Entry{TextId::CentralNotOurs,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Таблица korvalin_jobs в центральной базе не сделана Korvalin (в базе "
+                            "нет таблицы korvalin_schema), записи ждут на станции: укажите другую "
+                            "базу или переименуйте эту таблицу и выполните korvalin-cli history "
+                            "init-central")},
+    Entry{TextId::CentralNotOursRead,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Таблица korvalin_jobs в центральной базе не сделана Korvalin (в базе "
+                            "нет таблицы korvalin_schema): укажите другую базу или переименуйте "
+                            "эту таблицу и выполните korvalin-cli history init-central")},
+    Entry{TextId::CentralBusy,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база занята, записи ждут на станции: %1")},
+    Entry{TextId::CentralBusyRead, QT_TRANSLATE_NOOP("CoreText", "Центральная база занята: %1")},
+    Entry{TextId::CentralLockWait,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "таблицы Korvalin держит другое соединение, ожидание прервано через "
+                            "%1 с")},
+    Entry{TextId::CentralNoAnswer, QT_TRANSLATE_NOOP("CoreText", "запрос не выполнен за %1 с")},
+    Entry{TextId::CentralExitWait,
+          QT_TRANSLATE_NOOP("CoreText", "программа завершается и не ждёт дольше %1 с")},
+    Entry{TextId::CentralRowSetAside,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Центральная база не приняла запись %1 (серийный номер %2), она "
+                            "отложена на станции: %3")},
+    Entry{TextId::CentralHeldDiffers,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "Запись %1 уже была в центральной базе, но там она другая: база "
+                            "хранит первую копию")},
     Entry{TextId::CliSyncDone,
           QT_TRANSLATE_NOOP("CoreText", "отправлено записей: %1, ждут отправки: %2")},
+    Entry{TextId::CliSyncHeld,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "из них новых: %1, уже были в центральной базе: %2, из них "
+                            "отличаются: %3")},
+    Entry{TextId::CliSyncSetAside,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "отложено записей, которые центральная база не принимает: %1")},
     Entry{TextId::CliInitCentralDone,
           QT_TRANSLATE_NOOP("CoreText", "центральная база готова, версия схемы %1")},
     Entry{TextId::CliHelpCentral,
@@ -209,6 +265,10 @@ constexpr std::array kEntries = {
     Entry{TextId::CliHelpOperator,
           QT_TRANSLATE_NOOP("CoreText", "оператор станции, записывается в историю")},
     Entry{TextId::CliHelpLot, QT_TRANSLATE_NOOP("CoreText", "партия, записывается в историю")},
+    Entry{TextId::CliHelpStationFile,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "файл станции (korvalin-station.ini): имя станции, оператор, партия "
+                            "и центральная база для истории")},
     Entry{TextId::UnknownLanguage,
           QT_TRANSLATE_NOOP(
               "CoreText", "KORVALIN_LANG=%1 не поддерживается (ru или en): язык выбран по локали")},
@@ -339,9 +399,11 @@ constexpr std::array kEntries = {
     Entry{TextId::CliNoImage,
           QT_TRANSLATE_NOOP("CoreText",
                             "Не указан файл прошивки, а в программе нет привязанного образа")},
-    Entry{TextId::CliEmptySerial,
-          QT_TRANSLATE_NOOP("CoreText", "пустой серийный номер не называет ни одного прибора")},
+    Entry{TextId::CliEmptyValue,
+          QT_TRANSLATE_NOOP("CoreText", "пустое значение ничего не выбирает")},
     Entry{TextId::CliOptionAsValue, QT_TRANSLATE_NOOP("CoreText", "нужно значение, а '%1' — ключ")},
+    Entry{TextId::CliUnknownCommand,
+          QT_TRANSLATE_NOOP("CoreText", "'%1' — неизвестная команда; известны: %2")},
     Entry{TextId::CliOutputFailed,
           QT_TRANSLATE_NOOP("CoreText",
                             "стандартный вывод не записан (он закрыт или переполнен); начатые "

@@ -476,10 +476,6 @@
         <translation>The boot loader&apos;s replies are garbled: the device is not identified and no sector map is chosen. Reconnect the device.</translation>
     </message>
     <message>
-        <source>пустой серийный номер не называет ни одного прибора</source>
-        <translation>an empty serial number names no device</translation>
-    </message>
-    <message>
         <source>нужно значение, а &apos;%1&apos; — ключ</source>
         <translation>a value is needed, but &apos;%1&apos; is an option</translation>
     </message>
@@ -548,8 +544,68 @@
         <translation>no central database configured: set KORVALIN_CENTRAL or central = in the settings file</translation>
     </message>
     <message>
-        <source>таблицы центральной базы сделаны новой программой (версия схемы %1)</source>
-        <translation>the central database&apos;s tables were made by a newer program (schema version %1)</translation>
+        <source>Таблицы центральной базы сделаны новой программой (версия схемы %1), записи ждут на станции: обновите Korvalin на этой станции</source>
+        <translation>The central database&apos;s tables were made by a newer program (schema version %1), rows wait on the station: update Korvalin on this station</translation>
+    </message>
+    <message>
+        <source>Центральная база недоступна: %1</source>
+        <translation>Central database unreachable: %1</translation>
+    </message>
+    <message>
+        <source>В центральной базе нет таблицы прошивок: выполните korvalin-cli history init-central</source>
+        <translation>The central database has no jobs table: run korvalin-cli history init-central</translation>
+    </message>
+    <message>
+        <source>Центральная база отказала: %1</source>
+        <translation>The central database refused: %1</translation>
+    </message>
+    <message>
+        <source>Таблицы центральной базы сделаны новой программой (версия схемы %1): обновите Korvalin на этой станции</source>
+        <translation>The central database&apos;s tables were made by a newer program (schema version %1): update Korvalin on this station</translation>
+    </message>
+    <message>
+        <source>Таблица korvalin_jobs в центральной базе не сделана Korvalin (в базе нет таблицы korvalin_schema), записи ждут на станции: укажите другую базу или переименуйте эту таблицу и выполните korvalin-cli history init-central</source>
+        <translation>The table korvalin_jobs in the central database was not made by Korvalin (the database has no korvalin_schema table), rows wait on the station: name another database, or rename that table and run korvalin-cli history init-central</translation>
+    </message>
+    <message>
+        <source>Таблица korvalin_jobs в центральной базе не сделана Korvalin (в базе нет таблицы korvalin_schema): укажите другую базу или переименуйте эту таблицу и выполните korvalin-cli history init-central</source>
+        <translation>The table korvalin_jobs in the central database was not made by Korvalin (the database has no korvalin_schema table): name another database, or rename that table and run korvalin-cli history init-central</translation>
+    </message>
+    <message>
+        <source>Центральная база занята, записи ждут на станции: %1</source>
+        <translation>The central database is busy, rows wait on the station: %1</translation>
+    </message>
+    <message>
+        <source>Центральная база занята: %1</source>
+        <translation>The central database is busy: %1</translation>
+    </message>
+    <message>
+        <source>таблицы Korvalin держит другое соединение, ожидание прервано через %1 с</source>
+        <translation>another connection holds Korvalin&apos;s tables; the wait was given up after %1 s</translation>
+    </message>
+    <message>
+        <source>запрос не выполнен за %1 с</source>
+        <translation>the statement did not finish within %1 s</translation>
+    </message>
+    <message>
+        <source>программа завершается и не ждёт дольше %1 с</source>
+        <translation>the program is ending and waits no longer than %1 s</translation>
+    </message>
+    <message>
+        <source>Центральная база не приняла запись %1 (серийный номер %2), она отложена на станции: %3</source>
+        <translation>The central database did not accept row %1 (serial %2); it is set aside on the station: %3</translation>
+    </message>
+    <message>
+        <source>Запись %1 уже была в центральной базе, но там она другая: база хранит первую копию</source>
+        <translation>Row %1 was in the central database already, but differs there: the database keeps the first copy</translation>
+    </message>
+    <message>
+        <source>из них новых: %1, уже были в центральной базе: %2, из них отличаются: %3</source>
+        <translation>new of them: %1, held by the central database already: %2, of those differing: %3</translation>
+    </message>
+    <message>
+        <source>отложено записей, которые центральная база не принимает: %1</source>
+        <translation>rows set aside, which the central database does not accept: %1</translation>
     </message>
     <message>
         <source>отправлено записей: %1, ждут отправки: %2</source>
@@ -758,6 +814,26 @@
     <message>
         <source>Идёт прошивка: образ можно сменить после её окончания</source>
         <translation>Writing in progress: the image can be changed when it ends</translation>
+    </message>
+    <message>
+        <source>файл станции вместо KORVALIN_STATION_FILE и обычных мест</source>
+        <translation>the station file, in place of KORVALIN_STATION_FILE and the usual places</translation>
+    </message>
+    <message>
+        <source>файл станции (korvalin-station.ini): имя станции, оператор, партия и центральная база для истории</source>
+        <translation>the station file (korvalin-station.ini): the station&apos;s name, operator, lot and central database for the history</translation>
+    </message>
+    <message>
+        <source>пустое значение ничего не выбирает</source>
+        <translation>an empty value selects nothing</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; — неизвестная команда; известны: %2</source>
+        <translation>&apos;%1&apos; is not a known command; the known ones are: %2</translation>
+    </message>
+    <message>
+        <source>Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и подключите заново.</source>
+        <translation>The boot loader did not answer: the device is not identified and no sector map is chosen. Unplug the device and plug it in again.</translation>
     </message>
     <message>
         <source>прошивка прервана: программа завершается</source>

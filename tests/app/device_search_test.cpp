@@ -131,7 +131,12 @@ struct IdentificationCase {
     BridgeStatus openStatus = BridgeStatus::Ok;
     BridgeStatus writeStatus = BridgeStatus::Ok;
     std::string backendReason = "cannot open /dev/ttyUSB0: Permission denied";
+    bool mapNamed = true;  // the log names the map a job would use (the loader answered)
 };
+
+const std::string kLoaderSilent =
+    "Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и "
+    "подключите заново.";
 
 TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
     const std::vector<std::string> silent = {"Прибор не ответил на запрос версии прошивки.",
@@ -202,13 +207,26 @@ TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
          {},
          {},
          {"123", kNoValue, kNoValue, false}},
+        // Only an answer chooses a map: a loader question never answered leaves the device shown
+        // but not identified, and it cannot be written.
         {"the loader-version exchange fails",
          Answers([](DeviceAnswers& a) { a.Loader.reset(); }),
-         {},
-         {},
-         {"123", "TAVI-2.18", kNoValue, true}},
+         {kLoaderSilent},
+         {{QMessageBox::Critical, kLoaderSilent}},
+         {"123", "TAVI-2.18", kNoValue, false}},
         {"the part-number exchange fails",
          Answers([](DeviceAnswers& a) { a.PartId.reset(); }),
+         {kLoaderSilent},
+         {{QMessageBox::Critical, kLoaderSilent}},
+         {"123", "TAVI-2.18", "BOOT-1.15lx", false},
+         0,
+         BridgeStatus::Ok,
+         BridgeStatus::Ok,
+         "",
+         false},
+        // A boot loader that does not know the part-code question has no code: its suffix chooses.
+        {"the boot loader does not know the part-number question",
+         Answers([](DeviceAnswers& a) { a.PartId = Reply(stUnknownCommand); }),
          {},
          {},
          {"123", "TAVI-2.18", "BOOT-1.15lx", true}},
@@ -234,10 +252,12 @@ TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
                 ? kMapByPart
                 : "Карта секторов SectorMap28: по суффиксу загрузчика \"lx\", код процессора не "
                   "получен";
-        EXPECT_EQ(LogLines(form), Join({{kFoundDev, kNewDevice},
-                                        c.log,
-                                        Identified("123", shownVersion(c.shown.DevVer),
-                                                   shownVersion(c.shown.LoaderVer), map)}));
+        std::vector<std::string> identified =
+            Identified("123", shownVersion(c.shown.DevVer), shownVersion(c.shown.LoaderVer), map);
+        if (!c.mapNamed) {
+            identified.pop_back();
+        }
+        EXPECT_EQ(LogLines(form), Join({{kFoundDev, kNewDevice}, c.log, identified}));
         std::vector<Box> boxes;
         for (const ScriptedDialogs::Message& message : fixture.Dialogs.Messages) {
             EXPECT_EQ(message.Title, QStringLiteral("Korvalin"));
@@ -288,6 +308,31 @@ TEST(DeviceSearch, TheSearchEndsWhileItsBoxIsOpenAndTheWindowGoesOn) {
         SearchNow(form);
         EXPECT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
     }
+}
+
+// The boot-loader start refused: the box comes first, then the log line that quotes the firmware,
+// in the order the identification says them.
+TEST(DeviceSearch, TheStartErrorsBoxComesBeforeTheLineQuotingTheFirmware) {
+    FormFixture fixture;
+    fixture.Bridge.Devices = {{"Velmorant", "00123"}};
+    AnswerAs(fixture.Bridge, Answers([](DeviceAnswers& a) {
+                 a.Firmware.reset();
+                 a.Start = TextBytes("START ERROR");
+             }));
+    TMainForm& form = StartQuiet(fixture);
+    std::vector<std::string> logWhileShown;
+    fixture.Dialogs.WhileMessageShown = [&] { logWhileShown = LogLines(form); };
+
+    SearchNow(form);
+
+    ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(FromQt(fixture.Dialogs.Messages[0].Text), "Ошибка запуска загрузчика");
+    const std::string quoted = "Неизвестный ответ прибора: START ERROR";
+    EXPECT_EQ(std::count(logWhileShown.begin(), logWhileShown.end(), quoted), 0);
+    ASSERT_FALSE(logWhileShown.empty());
+    EXPECT_EQ(logWhileShown.back(), "Отправляем команду запуска загрузчика.");
+    const std::vector<std::string> log = LogLines(form);
+    EXPECT_EQ(std::count(log.begin(), log.end(), quoted), 1);
 }
 
 // Only what the identification's own open met is logged, not an earlier failure.

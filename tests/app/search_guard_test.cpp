@@ -82,7 +82,7 @@ TEST(DeviceSearch, ASearchFromTheLoopOfAnIdentificationBoxRunsAsAnyOther) {
     ASSERT_GE(log.size(), 5U);
     EXPECT_EQ(log[4], "Загрузчик запущен. Перегрузите прибор.");
     EXPECT_EQ(std::count(log.begin(), log.end(), "FindDevice busy"), 0);
-    EXPECT_EQ(log.back(), kMapByPart);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kMapByPart), 1) << "the second search's map";
     EXPECT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
     EXPECT_FALSE(FindDeviceBusy);
 }

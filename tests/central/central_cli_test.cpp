@@ -398,7 +398,12 @@ TEST(CentralStations, TheSameHistoryFileUploadedTwiceKeepsEachJobOnce) {
         SCOPED_TRACE(upload);
         const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
         EXPECT_EQ(sync.ExitCode, 0) << sync.Err;
-        EXPECT_EQ(sync.Out, "отправлено записей: 4, ждут отправки: 0\n");
+        // The second time the server holds every row already, each as the station sent it.
+        EXPECT_EQ(sync.Out, upload == 0
+                                ? "отправлено записей: 4, ждут отправки: 0\nиз них новых: 4, "
+                                  "уже были в центральной базе: 0, из них отличаются: 0\n"
+                                : "отправлено записей: 4, ждут отправки: 0\nиз них новых: 0, "
+                                  "уже были в центральной базе: 4, из них отличаются: 0\n");
         EXPECT_EQ(sync.Err, "");
         EXPECT_EQ(ReportedCount(station.History()), 4);
         EXPECT_EQ(CentralCount(central), 4);
@@ -449,6 +454,11 @@ const UnusableCase kUnusable[] = {
          return Server().AdminConnection(database) + " password=Secret-4";
      },
      "~/.pgpass", 2},
+    {"password hidden by an empty one after it",
+     [](const Station&, const std::string& database) {
+         return Server().AdminConnection(database) + " password=Secret-4 password=";
+     },
+     "~/.pgpass", 2},
 };
 
 TEST(CentralStations, AnUnusableServerLeavesRowsWaitingWithOneLine) {
@@ -487,7 +497,9 @@ TEST(CentralStations, AnUnusableServerLeavesRowsWaitingWithOneLine) {
         EXPECT_EQ(init.Out, "центральная база готова, версия схемы 1\n");
         const ToolRun after = RunProgram(Cli(station, usable, {"history", "sync"}));
         EXPECT_EQ(after.ExitCode, 0) << after.Err;
-        EXPECT_EQ(after.Out, "отправлено записей: 8, ждут отправки: 0\n");
+        EXPECT_EQ(after.Out,
+                  "отправлено записей: 8, ждут отправки: 0\nиз них новых: 8, уже были в "
+                  "центральной базе: 0, из них отличаются: 0\n");
         EXPECT_EQ(CentralCount(usable), 8);
         EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(station.History()), CentralRows(usable)));
     }
@@ -559,6 +571,174 @@ TEST(CentralStations, CentralQueriesFilterAcrossStations) {
     const ToolRun table = RunProgram(Cli(stations[0], central, {"history", "--central"}));
     ASSERT_EQ(table.ExitCode, 0) << table.Err;
     EXPECT_EQ(Count(table.Out, "line-"), 30u);
+}
+
+// A device whose firmware label holds a byte that is not UTF-8, written by an operator whose name
+// holds one: the job's row goes up at once with U+FFFD in their place, nothing waits, and the
+// station's own row keeps the bytes.
+TEST(CentralStations, TextsThatAreNotUtf8NeverStopTheUpload) {
+    const std::string central = Server().AdminConnection(NewCentralDatabase("utf8"));
+    const Station station = MakeStation("line-8");
+    std::string bench = station.Dir->ReadText("bench.ini");
+    const std::string header = "[device-00101]\n";
+    bench.insert(bench.find(header) + header.size(), "firmware = TAVI-2.18\xff\n");
+    station.Dir->WriteText("bench.ini", bench);
+
+    for (const char* serial : {"101", "202"}) {
+        const ToolRun write = RunProgram(Cli(station, central,
+                                             {"write", station.Dir->File("image.eraw"), "--serial",
+                                              serial, "--simulate", "--operator",
+                                              "bad\xff"
+                                              "name"}));
+        EXPECT_EQ(write.ExitCode, 0) << write.Err;
+        EXPECT_EQ(write.Err, "");
+    }
+    EXPECT_EQ(ReportedCount(station.History()), 2);
+    const auto local = LocalRows(station.History());
+    const auto server = CentralRows(central);
+    ASSERT_EQ(server.size(), 2u);
+    for (const auto& [jobId, row] : local) {
+        EXPECT_EQ(row.Start.Operator,
+                  "bad\xff"
+                  "name");
+        EXPECT_EQ(server.at(jobId).Start.Operator,
+                  "bad\xEF\xBF\xBD"
+                  "name");
+        if (row.Start.Serial == "00101") {
+            EXPECT_EQ(row.Start.DeviceFirmware, "TAVI-2.18\xff");
+            EXPECT_EQ(server.at(jobId).Start.DeviceFirmware, "TAVI-2.18\xEF\xBF\xBD");
+        }
+    }
+    const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+    EXPECT_EQ(sync.ExitCode, 0) << sync.Err;
+    EXPECT_EQ(sync.Out, "отправлено записей: 0, ждут отправки: 0\n");
+    // The filter goes as UTF-8 too, and finds the rows as they were stored.
+    const ToolRun query = RunProgram(
+        Cli(station, central, {"history", "--central", "--json", "--station", "line-8"}));
+    EXPECT_EQ(query.ExitCode, 0) << query.Err;
+    EXPECT_EQ(JsonLines(query.Out).size(), 2u);
+}
+
+// Rows the server refuses for what they hold: sync sends the others, counts the refused ones,
+// names each on stderr and ends well; they stay in the station's file, and go once allowed.
+TEST(CentralStations, SyncSetsAsideTheRowsTheServerRefuses) {
+    const std::string database = NewCentralDatabase("refuses");
+    const std::string central = Server().AdminConnection(database);
+    ASSERT_TRUE(Server().Sql(database,
+                             "ALTER TABLE korvalin_jobs ADD CONSTRAINT no_bad "
+                             "CHECK (serial NOT LIKE 'BAD%')"));
+    const Station station = MakeStation("line-b");
+    FillHistory(station.History(), station.Name, 6, {"00123", "BAD-1", "00456"});
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+        EXPECT_EQ(sync.ExitCode, 0) << sync.Err;
+        EXPECT_EQ(sync.Out, run == 0 ? "отправлено записей: 4, ждут отправки: 0\n"
+                                       "из них новых: 4, уже были в центральной базе: 0, из них "
+                                       "отличаются: 0\n"
+                                       "отложено записей, которые центральная база не "
+                                       "принимает: 2\n"
+                                     : "отправлено записей: 0, ждут отправки: 0\n"
+                                       "отложено записей, которые центральная база не "
+                                       "принимает: 2\n");
+        EXPECT_EQ(Count(sync.Err, "korvalin-cli: Центральная база не приняла запись "), 2u)
+            << sync.Err;
+        EXPECT_EQ(Count(sync.Err, "(серийный номер BAD-1), она отложена на станции: "), 2u);
+        EXPECT_EQ(Count(sync.Err, "no_bad"), 2u) << sync.Err;
+        EXPECT_EQ(CentralCount(central), 4);
+    }
+    ASSERT_TRUE(Server().Sql(database, "ALTER TABLE korvalin_jobs DROP CONSTRAINT no_bad"));
+    const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+    EXPECT_EQ(sync.ExitCode, 0) << sync.Err;
+    EXPECT_EQ(sync.Err, "");
+    EXPECT_EQ(ReportedCount(station.History()), 6);
+    EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(station.History()), CentralRows(central)));
+}
+
+// The table held by another connection's LOCK TABLE: a write ends soon after its job, with one
+// line (the lock's bound, or the end's own few seconds); sync and --central give up after the
+// lock bound (here the connection string's own, shorter one), say what they waited for, and end
+// with the central database's exit code.
+TEST(CentralStations, ALockOnTheTableHoldsNoProgramUp) {
+    const std::string bare = Server().AdminConnection(NewCentralDatabase("lock"));
+    const std::string central = bare + " options='-c lock_timeout=300'";
+    const Station station = MakeStation("line-l");
+    const std::string waited =
+        "таблицы Korvalin держит другое соединение, ожидание прервано через 0.3 с";
+    const TableLock lock(bare);
+
+    const ToolRun write = RunProgram(
+        Cli(station, central,
+            {"write", station.Dir->File("image.eraw"), "--serial", "101", "--simulate", "--json"}));
+    EXPECT_EQ(write.ExitCode, 0) << write.Err;
+    EXPECT_EQ(write.Err,
+              "korvalin-cli: Центральная база занята, записи ждут на станции: " + waited + "\n");
+    EXPECT_EQ(LocalRows(station.History()).size(), 1u);
+    // Our own bounds alone: the end waits its few seconds, not the lock's.
+    const ToolRun ending = RunProgram(
+        Cli(station, bare,
+            {"write", station.Dir->File("image.eraw"), "--serial", "202", "--simulate", "--json"}));
+    EXPECT_EQ(ending.ExitCode, 0) << ending.Err;
+    EXPECT_EQ(ending.Err,
+              "korvalin-cli: Центральная база занята, записи ждут на станции: программа "
+              "завершается и не ждёт дольше 3 с\n");
+
+    const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+    EXPECT_EQ(sync.ExitCode, 8) << sync.Err;
+    EXPECT_EQ(sync.Out, "отправлено записей: 0, ждут отправки: 2\n");
+    EXPECT_EQ(sync.Err,
+              "korvalin-cli: Центральная база занята, записи ждут на станции: " + waited + "\n");
+
+    const ToolRun query = RunProgram(Cli(station, central, {"history", "--central"}));
+    EXPECT_EQ(query.ExitCode, 8) << query.Err;
+    EXPECT_EQ(query.Out, "");
+    EXPECT_EQ(query.Err, "korvalin-cli: Центральная база занята: " + waited + "\n");
+    EXPECT_EQ(ReportedCount(station.History()), 0);
+}
+
+// Tables that are not ours or of a newer program: nothing goes up and nothing is read, each
+// command says what to do, and only where rows were to go up does it say that they wait.
+TEST(CentralStations, TablesNotOursOrNewerAreRefusedByEveryCommand) {
+    struct Case {
+        const char* Name;
+        const char* Sql;  // on a database with our tables made
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"not ours", "DROP TABLE korvalin_schema", "не сделана Korvalin"},
+        {"newer", "UPDATE korvalin_schema SET version = 2", "обновите Korvalin на этой станции"},
+        {"no tables", "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs",
+         "выполните korvalin-cli history init-central"},
+    };
+    constexpr const char* kWait = "записи ждут на станции";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string database = NewCentralDatabase("state");
+        ASSERT_TRUE(Server().Sql(database, c.Sql)) << Server().Error();
+        const std::string central = Server().AdminConnection(database);
+        const Station station = MakeStation("line-s");
+        FillHistory(station.History(), station.Name, 3);
+
+        const ToolRun sync = RunProgram(Cli(station, central, {"history", "sync"}));
+        EXPECT_EQ(sync.ExitCode, 8) << sync.Err;
+        EXPECT_EQ(sync.Out, "отправлено записей: 0, ждут отправки: 3\n");
+        EXPECT_NE(sync.Err.find(c.Said), std::string::npos) << sync.Err;
+        EXPECT_NE(sync.Err.find(kWait), std::string::npos) << sync.Err;
+
+        const ToolRun query = RunProgram(Cli(station, central, {"history", "--central"}));
+        EXPECT_EQ(query.ExitCode, 8) << query.Err;
+        EXPECT_NE(query.Err.find(c.Said), std::string::npos) << query.Err;
+        EXPECT_EQ(query.Err.find(kWait), std::string::npos) << query.Err;
+
+        const ToolRun init = RunProgram(Cli(station, central, {"history", "init-central"}));
+        EXPECT_EQ(init.Err.find(kWait), std::string::npos) << init.Err;
+        if (std::string(c.Name) != "no tables") {
+            EXPECT_EQ(init.ExitCode, 8) << init.Err;
+            EXPECT_NE(init.Err.find(c.Said), std::string::npos) << init.Err;
+        }
+        EXPECT_EQ(CentralCount(central), 0);  // nothing went up
+    }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ const ::testing::Environment* const environment =
 
 // The station's columns under another name on the server, and the station's own ones.
 const std::map<std::string, std::string> kServerNames = {{"id", "local_id"}};
-const std::set<std::string> kStationOnly = {"reported"};
+const std::set<std::string> kStationOnly = {"reported", "upload_refused"};
 
 constexpr const char* kTimeType = "timestamp with time zone";
 const std::set<std::string> kFloatTypes = {"double precision", "real"};
@@ -352,6 +352,16 @@ CentralTable ServerColumns(const std::string& connection) {
         }
     }
     return ::testing::AssertionSuccess();
+}
+
+TableLock::TableLock(const std::string& connection) {
+    CentralFault fault;
+    holder_ = CentralConnection::Connect(connection, &fault);
+    EXPECT_NE(holder_, nullptr) << fault.Detail;
+    EXPECT_TRUE(holder_ && holder_->Run("BEGIN", {}, &fault)) << fault.Detail;
+    EXPECT_TRUE(holder_ &&
+                holder_->Run("LOCK TABLE korvalin_jobs IN ACCESS EXCLUSIVE MODE", {}, &fault))
+        << fault.Detail;
 }
 
 std::string NewCentralDatabase(const std::string& stem) {

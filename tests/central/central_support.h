@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ CentralTable ServerColumns(const std::string& connection);
 // the server has (the slot, the upload time) are not compared.
 ::testing::AssertionResult CentralHoldsEveryColumn(const std::map<std::string, ColumnValues>& local,
                                                    const CentralTable& central);
+
+// A second connection that holds the jobs table, as LOCK TABLE in another session does, until it
+// goes.
+class TableLock {
+  public:
+    explicit TableLock(const std::string& connection);
+
+  private:
+    std::unique_ptr<CentralConnection> holder_;
+};
 
 // A database of its own with the central tables made.
 std::string NewCentralDatabase(const std::string& stem);

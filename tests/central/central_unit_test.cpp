@@ -66,6 +66,12 @@ TEST(CentralConnectionString, PasswordsAreRefusedAndTheStringNeverRepeated) {
         {"host=db password='Secret-9' user=x", "pg_service.conf"},
         {"postgresql://station_1:Secret-9@db.line/korvalin", "~/.pgpass"},
         {"postgresql://db.line/korvalin?password=Secret-9", "~/.pgpass"},
+        // libpq keeps the last of a repeated key: an empty one after must not hide the secret.
+        {"host=db password=Secret-9 password=", "~/.pgpass"},
+        {"password=Secret-9 host=db password=''", "~/.pgpass"},
+        {"postgresql://station_1:Secret-9@db.line/korvalin?password=", "~/.pgpass"},
+        {"postgresql://db.line/korvalin?pass%77ord=Secret-9&password=", "~/.pgpass"},
+        {"host=db passfile=/etc/korvalin/pgpass", nullptr},
         {"host='Secret-9", "строка подключения не разобрана"},
         {"Secret-9", "строка подключения не разобрана"},
     };
@@ -154,6 +160,36 @@ TEST(CentralRows, ValuesGoUpAsTextAndReadBackTheSame) {
     EXPECT_EQ(back->End->Seconds, 0.1 + 0.2);
 }
 
+// Texts from a device or a command line may hold bytes that are not UTF-8: they go up as U+FFFD,
+// as the JSON lines show them, and the row itself keeps them.
+TEST(CentralRows, EveryTextGoesUpAsValidUtf8) {
+    struct Case {
+        std::string Given;
+        std::string Sent;
+    };
+    const Case cases[] = {
+        {"TAVI-2.18", "TAVI-2.18"},
+        {"Иванова", "Иванова"},
+        {"bad\xffname", "bad\xEF\xBF\xBDname"},
+        {"TAVI-2.18\xd0", "TAVI-2.18\xEF\xBF\xBD"},  // a sequence cut short
+        {"\xc0\xafx", "\xEF\xBF\xBD\xEF\xBF\xBDx"},  // an overlong slash
+    };
+    for (const Case& c : cases) {
+        HistoryRow row = FinishedRow();
+        row.Start.DeviceFirmware = c.Given;
+        row.Start.Operator = c.Given;
+        row.End->Message = c.Given;
+        const PgValues values = UploadValues(row);
+        EXPECT_EQ(values[7], c.Sent) << c.Given;
+        EXPECT_EQ(values[16], c.Sent) << c.Given;
+        EXPECT_EQ(values[22], c.Sent) << c.Given;
+        EXPECT_EQ(row.Start.Operator, c.Given);
+    }
+    CentralFilter filter;
+    filter.Station = "line\xff";
+    EXPECT_EQ(CentralQueryValues(filter)[6], "line\xEF\xBF\xBD");
+}
+
 TEST(CentralRows, AnUnfinishedRowHasNullEndsAndABadNumberIsRefused) {
     HistoryRow row = FinishedRow();
     row.End.reset();
@@ -177,7 +213,9 @@ TEST(CentralRows, AnUnfinishedRowHasNullEndsAndABadNumberIsRefused) {
 
 TEST(CentralStatements, TheUploadBindsEveryValueAndKeepsTheFirstCopy) {
     const std::string sql = UploadStatement(2);
-    EXPECT_EQ(sql.rfind("INSERT INTO korvalin_jobs (job_id, local_id, started_at", 0), 0u) << sql;
+    EXPECT_NE(sql.find("INSERT INTO korvalin_jobs (job_id, local_id, started_at"),
+              std::string::npos)
+        << sql;
     EXPECT_NE(sql.find("($1::uuid, $2::bigint, $3::timestamptz"), std::string::npos);
     EXPECT_NE(sql.find("$52::double precision)"), std::string::npos);
     EXPECT_EQ(sql.find("$53"), std::string::npos);

@@ -5,10 +5,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "history/central_connection.h"
+#include "history/central_query.h"
 #include "history/central_schema.h"
 #include "history/central_uploader.h"
 #include "history/job_history.h"
@@ -35,16 +37,31 @@ UploadTiming QuickTiming(int batchRows = kUploadBatchRows) {
     return timing;
 }
 
-UploadReport UploadOnce(const std::string& history, const std::string& connection) {
+UploadReport UploadOnce(const std::string& history, const std::string& connection,
+                        bool retrySetAside = false, const CentralBounds& bounds = {}) {
     HistoryOpen opened = HistoryDb::Open(history, NowStamp());
     UploadReport report;
     if (opened.Db == nullptr) {
         report.LocalError = opened.Error;
         return report;
     }
-    const auto central = CentralConnection::Connect(connection, &report.Fault);
-    return central == nullptr ? report : UploadBacklog(*opened.Db, *central);
+    const auto central = CentralConnection::Connect(connection, &report.Fault, bounds);
+    return central == nullptr
+               ? report
+               : UploadBacklog(*opened.Db, *central, kUploadBatchRows, {}, retrySetAside);
 }
+
+// Runs SQL on the station's history file.
+void StationSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Short enough for a test, long beside the statements it bounds.
+constexpr CentralBounds kShortBounds{milliseconds(200), milliseconds(60000)};
 
 // The operator's lines an uploader tells, kept for the test.
 class Lines {
@@ -220,7 +237,8 @@ TEST(CentralUpload, MissingTableLeavesRowsWaitingUntilInitCentral) {
 
     const UploadReport report = UploadOnce(history, central);
     EXPECT_EQ(report.Fault.Kind, CentralFaultKind::TableMissing);
-    EXPECT_NE(CentralFaultText(report.Fault).find("korvalin-cli history init-central"),
+    EXPECT_NE(CentralFaultText(report.Fault, CentralUse::Upload)
+                  .find("korvalin-cli history init-central"),
               std::string::npos);
     EXPECT_EQ(report.Uploaded, 0);
     EXPECT_EQ(report.Waiting, 7);
@@ -243,8 +261,8 @@ TEST(CentralUpload, InitCentralTwiceChangesNothingAndANewerSchemaIsLeftAlone) {
 
     ASSERT_TRUE(Server().Sql(database, "UPDATE korvalin_schema SET version = 99"));
     EXPECT_FALSE(InitCentral(*connection, &fault).has_value());
-    EXPECT_EQ(fault.Kind, CentralFaultKind::Refused);
-    EXPECT_NE(fault.Detail.find("99"), std::string::npos);
+    EXPECT_EQ(fault.Kind, CentralFaultKind::NewerSchema);
+    EXPECT_NE(CentralFaultText(fault, CentralUse::Read).find("99"), std::string::npos);
 }
 
 // The README's role: it may insert and select, and nothing else; the upload needs no more.
@@ -396,6 +414,242 @@ TEST(CentralUpload, UnreachableFromTheStartSaysSoOnceAndKeepsEveryRow) {
     const std::string central = Server().AdminConnection(NewCentralDatabase("late"));
     EXPECT_EQ(UploadOnce(history, central).Uploaded, 17);
     EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(history), CentralRows(central)));
+}
+
+// A device's label or an operator's name with a byte that is not UTF-8: the row goes up with
+// U+FFFD in its place, the station's row keeps the byte, and the rows after it go up too.
+TEST(CentralUpload, TextsThatAreNotUtf8GoUpReplaced) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    FillHistory(history, "line-1", 5);
+    StationSql(history,
+               "UPDATE jobs SET device_firmware = CAST(X'544156492D322E3138FF' AS TEXT), "
+               "operator = CAST(X'626164FF6E616D65' AS TEXT) WHERE id = 2");
+    const std::string central = Server().AdminConnection(NewCentralDatabase("utf8"));
+
+    const UploadReport report = UploadOnce(history, central);
+    ASSERT_TRUE(report.Ok()) << report.Fault.Detail << report.LocalError;
+    EXPECT_EQ(report.Uploaded, 5);
+    EXPECT_TRUE(report.SetAside.empty());
+    EXPECT_EQ(CentralCount(central), 5);
+    const auto local = LocalRows(history);
+    const auto server = CentralRows(central);
+    for (const auto& [jobId, row] : local) {
+        if (row.Id != 2) {
+            continue;
+        }
+        EXPECT_EQ(row.Start.DeviceFirmware, "TAVI-2.18\xff");
+        EXPECT_EQ(row.Start.Operator,
+                  "bad\xff"
+                  "name");
+        ASSERT_EQ(server.count(jobId), 1u);
+        EXPECT_EQ(server.at(jobId).Start.DeviceFirmware, "TAVI-2.18\xEF\xBF\xBD");
+        EXPECT_EQ(server.at(jobId).Start.Operator,
+                  "bad\xEF\xBF\xBD"
+                  "name");
+    }
+}
+
+// A row the server refuses for what it holds is set aside with the server's reason; the rows
+// before and after it go up, and the next pass does not send it again unless asked to.
+TEST(CentralUpload, ARowTheServerRefusesIsSetAsideAndHoldsNothingBack) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    FillHistory(history, "line-1", 30, {"00123", "00456", "BAD-1"});
+    const std::string database = NewCentralDatabase("aside");
+    const std::string central = Server().AdminConnection(database);
+    ASSERT_TRUE(Server().Sql(database,
+                             "ALTER TABLE korvalin_jobs ADD CONSTRAINT no_bad "
+                             "CHECK (serial NOT LIKE 'BAD%')"));
+
+    const UploadReport report = UploadOnce(history, central);
+    ASSERT_TRUE(report.Ok()) << report.Fault.Detail << report.LocalError;
+    EXPECT_EQ(report.Uploaded, 20);
+    EXPECT_EQ(report.Waiting, 0);
+    EXPECT_EQ(report.SetAsideInFile, 10);
+    ASSERT_EQ(report.SetAside.size(), 10u);
+    EXPECT_EQ(report.SetAside[0].Serial, "BAD-1");
+    EXPECT_NE(report.SetAside[0].Reason.find("no_bad"), std::string::npos)
+        << report.SetAside[0].Reason;
+    EXPECT_EQ(CentralCount(central), 20);
+    EXPECT_EQ(ReportedCount(history), 20);
+
+    // Kept in the file with the reason; a pass passes over them.
+    const UploadReport again = UploadOnce(history, central);
+    EXPECT_EQ(again.Uploaded, 0);
+    EXPECT_TRUE(again.SetAside.empty());
+    EXPECT_EQ(again.SetAsideInFile, 10);
+    FillHistory(history, "line-1", 3, {"00789"});
+    EXPECT_EQ(UploadOnce(history, central).Uploaded, 3);
+
+    // Asked to, the rows set aside are tried again: refused again, then taken once allowed.
+    EXPECT_EQ(UploadOnce(history, central, true).SetAside.size(), 10u);
+    ASSERT_TRUE(Server().Sql(database, "ALTER TABLE korvalin_jobs DROP CONSTRAINT no_bad"));
+    const UploadReport retried = UploadOnce(history, central, true);
+    EXPECT_EQ(retried.Uploaded, 10);
+    EXPECT_EQ(retried.SetAsideInFile, 0);
+    EXPECT_TRUE(CentralHoldsEveryRow(LocalRows(history), CentralRows(central)));
+}
+
+// A pass says which rows were new and which the server held already, and names a held row that
+// differs from the station's.
+TEST(CentralUpload, RowsHeldAlreadyAreCountedAndADifferentOneNamed) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    FillHistory(history, "line-1", 4);
+    const std::string database = NewCentralDatabase("held");
+    const std::string central = Server().AdminConnection(database);
+    const UploadReport first = UploadOnce(history, central);
+    EXPECT_EQ(first.New, 4);
+    EXPECT_EQ(first.Held, 0);
+
+    ASSERT_TRUE(Server().Sql(database,
+                             "UPDATE korvalin_jobs SET message = 'changed' "
+                             "WHERE local_id = 3"));
+    StationSql(history, "UPDATE jobs SET reported = 0");
+    FillHistory(history, "line-1", 1);
+    const UploadReport again = UploadOnce(history, central);
+    ASSERT_TRUE(again.Ok()) << again.Fault.Detail;
+    EXPECT_EQ(again.Uploaded, 5);
+    EXPECT_EQ(again.New, 1);
+    EXPECT_EQ(again.Held, 4);
+    std::string changed;
+    for (const auto& [jobId, row] : LocalRows(history)) {
+        if (row.Id == 3) {
+            changed = jobId;
+        }
+    }
+    EXPECT_EQ(again.Differing, std::vector<std::string>{changed});
+}
+
+// Tables that are not ours, or of a newer program, receive nothing and are not read; the line
+// says what to do.
+TEST(CentralUpload, TablesNotOursOrNewerAreRefusedBeforeAnyRowGoes) {
+    struct Case {
+        const char* Name;
+        std::string Sql;  // run on a database without tables
+        CentralFaultKind Kind;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"same columns, no korvalin_schema", std::string(CentralMigrations()[0]),
+         CentralFaultKind::NotOurs, "korvalin_schema"},
+        {"other columns", "CREATE TABLE korvalin_jobs (job_id uuid PRIMARY KEY, x text)",
+         CentralFaultKind::NotOurs, "korvalin_schema"},
+        {"newer schema", "", CentralFaultKind::NewerSchema, "обновите Korvalin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchDir dir;
+        const std::string history = dir.File("a.sqlite");
+        FillHistory(history, "line-1", 3);
+        const std::string database =
+            c.Sql.empty() ? NewCentralDatabase("newer") : Server().NewDatabase("foreign");
+        ASSERT_TRUE(Server().Sql(database,
+                                 c.Sql.empty() ? "UPDATE korvalin_schema SET version = 99" : c.Sql))
+            << Server().Error();
+        const std::string central = Server().AdminConnection(database);
+
+        const UploadReport report = UploadOnce(history, central);
+        EXPECT_EQ(report.Fault.Kind, c.Kind) << report.Fault.Detail;
+        EXPECT_NE(CentralFaultText(report.Fault, CentralUse::Upload).find(c.Said),
+                  std::string::npos);
+        EXPECT_EQ(report.Uploaded, 0);
+        EXPECT_EQ(ReportedCount(history), 0);
+        EXPECT_TRUE(Server().Sql(database, "SELECT 1 FROM korvalin_jobs HAVING count(*) = 0"));
+        EXPECT_EQ(CentralCount(central), 0);
+
+        CentralFault fault;
+        const auto connection = CentralConnection::Connect(central, &fault);
+        ASSERT_NE(connection, nullptr);
+        EXPECT_FALSE(QueryCentral(*connection, {}, &fault).has_value());
+        EXPECT_EQ(fault.Kind, c.Kind);
+        if (c.Kind == CentralFaultKind::NotOurs) {
+            EXPECT_FALSE(InitCentral(*connection, &fault).has_value());
+            EXPECT_EQ(fault.Kind, CentralFaultKind::NotOurs);
+        }
+    }
+}
+
+// A lock another connection holds on the table: an upload and a query give up after the lock
+// bound, saying what they waited for; the rows wait, and go up once the lock is gone.
+TEST(CentralUpload, ALockHeldElsewhereIsWaitedForWithinTheBound) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    FillHistory(history, "line-1", 6);
+    const std::string central = Server().AdminConnection(NewCentralDatabase("locked"));
+    {
+        const TableLock lock(central);
+        const UploadReport report = UploadOnce(history, central, false, kShortBounds);
+        EXPECT_EQ(report.Fault.Kind, CentralFaultKind::Busy) << report.Fault.Detail;
+        EXPECT_EQ(CentralFaultText(report.Fault, CentralUse::Upload),
+                  "Центральная база занята, записи ждут на станции: таблицы Korvalin держит "
+                  "другое соединение, ожидание прервано через 0.2 с");
+        EXPECT_EQ(report.Waiting, 6);
+
+        // A bound the connection string sets, shorter than ours, is kept.
+        CentralFault fault;
+        const auto reader =
+            CentralConnection::Connect(central + " options='-c lock_timeout=100'", &fault);
+        ASSERT_NE(reader, nullptr) << fault.Detail;
+        EXPECT_FALSE(QueryCentral(*reader, {}, &fault).has_value());
+        EXPECT_EQ(CentralFaultText(fault, CentralUse::Read),
+                  "Центральная база занята: таблицы Korvalin держит другое соединение, "
+                  "ожидание прервано через 0.1 с");
+    }
+    EXPECT_EQ(UploadOnce(history, central).Uploaded, 6);
+}
+
+// The program ends while its uploader waits on a lock: the end waits no longer than the exit
+// bound (the statement is cancelled, the lock's own bound far off), and one line says the rows
+// wait.
+TEST(CentralUpload, TheEndDoesNotWaitForALockHeldElsewhere) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    const std::string central = Server().AdminConnection(NewCentralDatabase("exit"));
+    Lines lines;
+    UploadTiming timing = QuickTiming();
+    timing.ExitWait = milliseconds(100);
+    timing.Bounds.LockWait = std::chrono::minutes(10);
+    CentralUploader uploader({history, central, lines.Sink(), timing});
+    uploader.Start();
+    {
+        const TableLock lock(central);
+        FillHistory(history, "line-1", 3);
+        uploader.Wake();
+        uploader.Stop();
+    }
+    ASSERT_EQ(lines.All().size(), 1u);
+    EXPECT_EQ(lines.All()[0],
+              "Центральная база занята, записи ждут на станции: программа завершается и не ждёт "
+              "дольше 0.1 с");
+    EXPECT_EQ(ReportedCount(history), 0);
+    EXPECT_EQ(CentralCount(central), 0);
+}
+
+// The uploader meets a lock while the program runs: one line, and the rows go up once it is gone.
+TEST(CentralUpload, TheUploaderWaitsOutALockAndThenSendsTheRows) {
+    ScratchDir dir;
+    const std::string history = dir.File("a.sqlite");
+    const std::string central = Server().AdminConnection(NewCentralDatabase("relock"));
+    Lines lines;
+    UploadTiming timing = QuickTiming();
+    timing.Bounds = kShortBounds;
+    CentralUploader uploader({history, central, lines.Sink(), timing});
+    uploader.Start();
+    {
+        const TableLock lock(central);
+        FillHistory(history, "line-1", 3);
+        uploader.Wake();
+        ASSERT_TRUE(Eventually([&] { return !lines.All().empty(); }));
+    }
+    ASSERT_TRUE(Eventually([&] { return ReportedCount(history) == 3; }));
+    uploader.Stop();
+    const auto told = lines.All();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[0].find("Центральная база занята, записи ждут на станции"), std::string::npos)
+        << told[0];
+    EXPECT_NE(told[1].find("снова доступна"), std::string::npos) << told[1];
 }
 
 }  // namespace

@@ -143,6 +143,66 @@ TEST(CliHistory, AWriteJobLeavesOneCompleteRow) {
     EXPECT_TRUE(FlashHoldsImage(dir, devices[0], ImagePayload(kSmallImage)));
 }
 
+// --station-file gives a write's rows the station's name, operator and lot (the command line's
+// operator and lot win), and history sync the station's own central database. Without it,
+// KORVALIN_STATION names the station.
+TEST(CliHistory, AStationFileNamesTheStationItsOperatorLotAndCentral) {
+    ScratchDir dir;
+    std::vector<BenchDevice> devices = FourDevices();
+    devices.resize(1);
+    WriteBench(dir, devices);
+    WriteImage(dir, "image.eraw", kSmallImage);
+    const std::string history = dir.File("h.sqlite");
+    const std::string station =
+        dir.WriteText("station.ini",
+                      "[station]\n"
+                      "name = Bench 3       ; the window's title\n"
+                      "operator = Ivanova   ; into every row\n"
+                      "lot = 2026-118\n"
+                      "central = host=" +
+                          dir.File("no-server") + " connect_timeout=2  ; unreachable\n");
+    const auto write = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"write", dir.File("image.eraw")});
+        args.push_back("--simulate");
+        return RunProgram({KORVALIN_CLI,
+                           args,
+                           {"KORVALIN_SIM=" + dir.File("bench.ini"), "KORVALIN_HISTORY=" + history,
+                            "KORVALIN_STATION=Line 2"},
+                           dir.Path("run")});
+    };
+    ASSERT_EQ(write({"--station-file", station}).ExitCode, 0);
+    ASSERT_EQ(write({"--station-file", station, "--operator", "Petrova"}).ExitCode, 0);
+    ASSERT_EQ(write({}).ExitCode, 0);
+
+    std::string error;
+    const std::vector<SqlRow> rows = SqlRows(history, kAllRows, &error);
+    ASSERT_EQ(rows.size(), 3U) << error;
+    const std::vector<std::vector<std::string>> expected = {
+        {"Bench 3", "Ivanova", "2026-118"}, {"Bench 3", "Petrova", "2026-118"}, {"Line 2", "", ""}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((std::vector<std::string>{Field(rows[i], "station"), Field(rows[i], "operator"),
+                                            Field(rows[i], "lot")}),
+                  expected[i]);
+    }
+
+    // The station's central database is tried: it cannot be reached (8), where without the file
+    // none is configured (2).
+    const auto sync = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"history", "sync"});
+        return RunProgram({KORVALIN_CLI, args, {"KORVALIN_HISTORY=" + history}, dir.Path("run")});
+    };
+    const ToolRun synced = sync({"--station-file", station});
+    EXPECT_EQ(synced.ExitCode, 8) << synced.Err;
+    EXPECT_NE(synced.Out.find("3"), std::string::npos) << synced.Out;  // rows that wait
+    EXPECT_EQ(sync({}).ExitCode, 2);
+    // A station file that cannot be read is named, and nothing is written.
+    const ToolRun missing = write({"--station-file", dir.File("none.ini")});
+    EXPECT_EQ(missing.ExitCode, 2);
+    EXPECT_NE(missing.Err.find(dir.File("none.ini")), std::string::npos) << missing.Err;
+    EXPECT_EQ(SqlRows(history, kAllRows).size(), 3U);
+}
+
 // Each way a device's turn can end in a write, and the row it leaves.
 TEST(CliHistory, RefusalsAndFailuresAreRowsWithTheirMessage) {
     struct Case {

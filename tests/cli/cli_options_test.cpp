@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "text/render.h"
@@ -101,42 +103,137 @@ TEST(CliOptions, WriteMayNameNoImage) {
     EXPECT_EQ(parsed.Result.Options->ImagePath, "");
 }
 
-// An empty serial names no device, in every command; an option's value is never the option that
-// follows it.
-TEST(CliOptions, AValueIsNeverEmptyForASerialNorTheNextOption) {
-    struct Case {
-        std::vector<std::string> Args;
-        std::string Says;  // in the refusal
+std::string Joined(const std::vector<std::string>& args) {
+    std::string joined;
+    for (const std::string& arg : args) {
+        joined += "'" + arg + "' ";
+    }
+    return joined;
+}
+
+// Every option that takes a value, in every subcommand, with what comes before it on the line.
+struct ValueOption {
+    std::vector<std::string> Before;
+    std::string Name;
+};
+
+const std::vector<ValueOption>& EveryValueOption() {
+    static const std::vector<ValueOption> kOptions = {
+        {{"identify"}, "--serial"},
+        {{"write", "a.eraw"}, "--serial"},
+        {{"write", "a.eraw"}, "--operator"},
+        {{"write", "a.eraw"}, "--lot"},
+        {{"write", "a.eraw"}, "--station-file"},
+        {{"history"}, "--serial"},
+        {{"history"}, "--since"},
+        {{"history"}, "--until"},
+        {{"history"}, "--result"},
+        {{"history"}, "--limit"},
+        {{"history"}, "--station-file"},
+        {{"history", "--central"}, "--station"},
+        {{"history", "--central"}, "--slot"},
     };
-    const std::string empty = OperatorText(TextId::CliEmptySerial);
-    const Case cases[] = {
-        {{"identify", "--serial", ""}, empty},
-        {{"write", "a.eraw", "--serial", ""}, empty},
-        {{"write", "a.eraw", "--serial="}, "--serial"},  // CLI11 finds no value at all
-        {{"history", "--serial", ""}, empty},
-        {{"identify", "--serial", "--simulate"}, "--simulate"},
-        {{"write", "a.eraw", "--serial", "--json"}, "--json"},
-        {{"history", "--serial", "--csv"}, "--csv"},
-        {{"history", "--since", "--json"}, "--json"},
-        {{"history", "--until", "--json"}, "--json"},
-        {{"history", "--result", "--csv"}, "--csv"},
-        {{"history", "--limit", "--json"}, "--json"},
-    };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const std::string& arg : c.Args) {
-            joined += "'" + arg + "' ";
+    return kOptions;
+}
+
+// No option takes the option after it as its value: "write a.eraw --lot --json" would record the
+// lot "--json", "--operator --simulate" would write on the real bridge.
+TEST(CliOptions, NoOptionTakesTheNextOptionAsItsValue) {
+    for (const ValueOption& option : EveryValueOption()) {
+        for (const char* next : {"--json", "--simulate", "--csv", "-x"}) {
+            std::vector<std::string> args = option.Before;
+            args.push_back(option.Name);
+            args.push_back(next);
+            SCOPED_TRACE(Joined(args));
+            const Parsed parsed = Parse(args);
+            EXPECT_FALSE(parsed.Result.Options);
+            EXPECT_EQ(parsed.Result.ExitCode, 2);
+            EXPECT_NE(parsed.Err.find(OperatorText(TextId::CliOptionAsValue, {next})),
+                      std::string::npos)
+                << parsed.Err;
         }
-        SCOPED_TRACE(joined);
-        const Parsed parsed = Parse(c.Args);
-        EXPECT_FALSE(parsed.Result.Options);
-        EXPECT_EQ(parsed.Result.ExitCode, 2);
-        EXPECT_NE(parsed.Err.find(c.Says), std::string::npos) << parsed.Err;
     }
     // A value that only looks like a number with a sign is the option's own check's to judge.
     EXPECT_NE(
         Parse({"history", "--limit", "-3"}).Err.find(OperatorText(TextId::CliNotACount, {"-3"})),
         std::string::npos);
+}
+
+// An empty value selects nothing: as a filter it would list every row, as a serial it names no
+// device. The operator and the lot may be empty: that is the same as not naming them.
+TEST(CliOptions, NoFilterTakesAnEmptyValue) {
+    const std::string empty = OperatorText(TextId::CliEmptyValue);
+    for (const ValueOption& option : EveryValueOption()) {
+        std::vector<std::string> args = option.Before;
+        args.push_back(option.Name);
+        args.push_back("");
+        SCOPED_TRACE(Joined(args));
+        const Parsed parsed = Parse(args);
+        if (option.Name == "--operator" || option.Name == "--lot") {
+            ASSERT_TRUE(parsed.Result.Options) << parsed.Err;
+            EXPECT_EQ(parsed.Result.Options->Operator, "");
+            EXPECT_EQ(parsed.Result.Options->Lot, "");
+            continue;
+        }
+        EXPECT_FALSE(parsed.Result.Options);
+        EXPECT_EQ(parsed.Result.ExitCode, 2);
+        // The dates, results and counts are refused by their own check or as empty.
+        EXPECT_NE(parsed.Err.find(option.Name), std::string::npos) << parsed.Err;
+    }
+    for (const char* filter : {"--serial", "--station", "--slot"}) {
+        SCOPED_TRACE(filter);
+        const Parsed parsed = Parse({"history", "--central", filter, ""});
+        EXPECT_NE(parsed.Err.find(empty), std::string::npos) << parsed.Err;
+    }
+    // CLI11 finds no value at all after "=".
+    EXPECT_EQ(Parse({"write", "a.eraw", "--serial="}).Result.ExitCode, 2);
+}
+
+// The table above holds every option whose help shows it takes a value.
+TEST(CliOptions, TheTableHoldsEveryValueOption) {
+    std::set<std::string> listed;
+    for (const ValueOption& option : EveryValueOption()) {
+        listed.insert(option.Before.front() + " " + option.Name);
+    }
+    for (const char* command : {"list", "identify", "write", "history"}) {
+        std::istringstream help(Parse({command, "--help"}).Out);
+        for (std::string line; std::getline(help, line);) {
+            std::istringstream words(line);
+            std::string name;
+            std::string type;
+            words >> name >> type;
+            const bool takesValue = name.starts_with("--") && !type.empty() &&
+                                    std::all_of(type.begin(), type.end(), [](char c) {
+                                        return (c >= 'A' && c <= 'Z') || c == ':';
+                                    });
+            if (takesValue) {
+                EXPECT_TRUE(listed.contains(std::string(command) + " " + name)) << line;
+            }
+        }
+    }
+}
+
+TEST(CliOptions, AnUnknownSubcommandIsNamedWithTheKnownOnes) {
+    const Parsed parsed = Parse({"nosuch"});
+    EXPECT_FALSE(parsed.Result.Options);
+    EXPECT_EQ(parsed.Result.ExitCode, 2);
+    EXPECT_NE(parsed.Err.find(OperatorText(TextId::CliUnknownCommand,
+                                           {"nosuch", "list, identify, write, history"})),
+              std::string::npos)
+        << parsed.Err;
+}
+
+TEST(CliOptions, WriteAndHistoryNameAStationFile) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"write", "--station-file", "s.ini", "--all"},
+          std::vector<std::string>{"history", "sync", "--station-file", "s.ini"},
+          std::vector<std::string>{"history", "--station-file", "s.ini", "init-central"}}) {
+        SCOPED_TRACE(Joined(args));
+        const Parsed parsed = Parse(args);
+        ASSERT_TRUE(parsed.Result.Options) << parsed.Err;
+        EXPECT_EQ(parsed.Result.Options->StationFile, "s.ini");
+    }
+    EXPECT_EQ(Parse({"list", "--station-file", "s.ini"}).Result.ExitCode, 2);
 }
 
 }  // namespace

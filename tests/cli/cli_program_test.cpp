@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -128,6 +129,10 @@ TEST(CliProgram, EveryEventThatNamesADeviceCarriesItsSlot) {
     }
 }
 
+const std::string kLoaderSilent =
+    "Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и "
+    "подключите заново.";
+
 TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
     struct Case {
         const char* Name;
@@ -146,6 +151,20 @@ TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
          "Устройство отключено", 128, true},
         // Identified only after a replug: no job runs.
         {"firmware running", "", "application", "", "Отключите прибор и подключите заново.", 0},
+        // A question never answered chooses no map: no job, nothing written.
+        {"boot loader silent to its version", "loader:noreply", "loader", "", kLoaderSilent, 0},
+        {"boot loader's version lost", "loader:lostreply", "loader", "", kLoaderSilent, 0},
+        {"boot loader silent to the part code", "partid:noreply", "loader", "", kLoaderSilent, 0},
+        {"part code lost", "partid:lostreply", "loader", "", kLoaderSilent, 0},
+        // Gone while identified, or before its job opened it: said as an unplug is.
+        {"unplugged after its firmware version", "firmware#1:unplug", "loader", "",
+         "Устройство отключено", 0, true},
+        {"unplugged after its loader version", "loader:unplug", "loader", "",
+         "Устройство отключено", 0, true},
+        {"unplugged at its firmware-version question", "firmware#1:noreply,unplug", "loader", "",
+         "Устройство отключено", 0, true},
+        {"unplugged after its part code", "partid:unplug", "loader", "", "Устройство отключено", 0,
+         true},
         // The walk ends, but the image is not whole.
         {"protected sector", "", "loader", "11",
          "Образ записан не полностью: защищённые сектора 11 не записаны", 131},
@@ -178,6 +197,11 @@ TEST(CliProgram, AFailingDeviceFailsAloneWithItsMessage) {
             if (failing) {
                 EXPECT_EQ(done.at(device.Serial)["message"], c.Message);
                 EXPECT_EQ(done.at(device.Serial)["status"], c.Status);
+                if (c.Status == 0) {  // no job ran: the flash is as it was
+                    const std::vector<uint8_t> flash = dir.Read("flash-" + device.Serial + ".bin");
+                    EXPECT_EQ(std::count(flash.begin(), flash.end(), device.OldByte),
+                              static_cast<std::ptrdiff_t>(flash.size()));
+                }
             } else {
                 EXPECT_TRUE(FlashHoldsImage(dir, device, ImagePayload(kSmallImage)));
             }

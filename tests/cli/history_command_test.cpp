@@ -276,7 +276,7 @@ TEST(HistoryCommand, BadInputsAreUsageErrors) {
         {{"--limit", "-3"}, "positive"},
         {{"--limit", "x"}, "positive"},
         {{"--json", "--csv"}, "--csv"},
-        {{"--serial", ""}, "empty serial"},  // not every row
+        {{"--serial", ""}, "--serial: an empty value"},  // not every row
         {{"--serial", "--json"}, "'--json' is an option"},
     };
     ScratchDir dir;

@@ -22,22 +22,14 @@
 #include "sim/fault_script.h"
 #include "sim/flash_file.h"
 #include "sim/sim_bench.h"
+#include "station/device_identification.h"
 #include "station/discovery.h"
-#include "station/identification.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {
 namespace {
 
 constexpr const char* kSerial = "00123";
-
-class SilentReport final : public IOperatorReport {
-  public:
-    void AddLog(const std::string&) override {}
-    void ShowError(const std::string& text) override { Errors.push_back(text); }
-    void ShowResult(const std::string&, bool) override {}
-    std::vector<std::string> Errors;
-};
 
 // Counts what the job sent; read on the main thread after the completion.
 class CountingPort final : public IPacketPort {
@@ -105,7 +97,8 @@ std::vector<uint8_t> RandomImage(std::minstd_rand& random, uint32_t size) {
     return image;
 }
 
-// The write command's start and completion as the window runs them, on the simulated bench.
+// The device's identification as every front end makes it, then the write command's start and
+// completion as the window runs them, on the simulated bench.
 class SimWrite {
   public:
     explicit SimWrite(SimDeviceConfig config, const std::vector<uint8_t>& oldFlash = OldFlash(1)) {
@@ -116,7 +109,9 @@ class SimWrite {
         config.Serial = kSerial;
         std::string error;
         EXPECT_TRUE(bench.AddDevice(config, &error)) << error;
-        QueryDeviceInfo(link, report, deviceVersion, loaderVersion);
+        identity = IdentifyDevice(link, {kSerial, "", ""});
+        deviceVersion = identity.DeviceVersion;
+        loaderVersion = identity.LoaderVersion;
     }
 
     // Opens the link, runs one job to its completion; false when the link does not open or the
@@ -166,7 +161,7 @@ class SimWrite {
     DeviceLinkPort linkPort{link};
     CountingPort port{linkPort};
     RecordingWindow window;
-    SilentReport report;
+    DeviceIdentity identity;
     TFirmwareVersion deviceVersion;
     TFirmwareVersion loaderVersion;
     TWriteFirmware* running = nullptr;
@@ -407,6 +402,15 @@ TEST(SimJob, FaultVocabularyOnEveryRequestKind) {
         {"partid#1:noreply", true},
         {"partid:short=17", false},
         {"partid:long=1", false},
+        // Never answered: the device is not identified, so nothing chooses a map.
+        {"partid:noreply", false},
+        {"partid:lostreply", false},
+        {"loader:noreply", false},
+        {"loader:lostreply", false},
+        // Gone during the identification.
+        {"firmware#1:unplug", false},
+        {"loader#1:unplug", false},
+        {"firmware#1:noreply,unplug", false},
         {"partid:stale", true},  // the left-over ahead is dropped every time
         // The versions.
         {"firmware#1:short=15", true},
@@ -452,7 +456,7 @@ TEST(SimJob, FaultVocabularyOnEveryRequestKind) {
         config.Faults = script.Script;
         SimWrite sim(config);
         bool written = false;
-        if (sim.deviceVersion.Number != 0) {
+        if (sim.identity.Writable()) {
             // What the window's write button would start: the identification left a device that
             // can be written.
             ASSERT_EQ(ChooseSectorMap(sim.loaderVersion).Map, &SectorMap30);
@@ -470,6 +474,116 @@ TEST(SimJob, FaultVocabularyOnEveryRequestKind) {
             EXPECT_EQ(sim.counters.DoneBlocks, sim.counters.TotalBlocks);
         }
         EXPECT_EQ(written, c.Written);
+        EXPECT_FALSE(sim.link.IsOpen());
+    }
+}
+
+// The faults of the simulator's vocabulary, one value each. The status is a failure the boot loader
+// may give any request; 136 (the part-code question unknown to the boot loader) is an answer, and
+// is tried below on a device whose layout its suffix gives.
+const std::vector<const char*> kPacketFaults = {
+    "noreply", "lostreply", "short=13",       "split=7@1000", "long=3",
+    "stale",   "sector=11", "address=0x1234", "status=131",   "unplug",
+};
+// The text command's answer has no header to spoil.
+const std::vector<const char*> kStartFaults = {
+    "noreply", "lostreply", "short=3", "split=3@1000", "long=3", "unplug", "starterror",
+};
+
+struct KindUnderFault {
+    const char* Kind;
+    // A rule for a later request of the kind, %s standing for the action. A question of the
+    // identification comes again only when its first ask got nothing: its first is lost then.
+    const char* Later;
+    SimMode Mode;
+    const std::vector<const char*>& Actions = kPacketFaults;
+};
+
+// Every request kind a write sends (the service request is no part of one) under every fault, at
+// its first, a later and every occurrence, the identification and the job on the virtual clock.
+// A run ends in success only when the flash holds the image at the device's own address, and no
+// run ever changes the flash outside the sectors the image covers there.
+TEST(SimJob, EveryFaultOnEveryRequestKindWritesOnlyAtTheDevicesOwnAddress) {
+    const KindUnderFault kinds[] = {
+        {"firmware", "firmware#1:noreply; firmware#2:%s", SimMode::Loader},
+        {"loader", "loader#1:noreply; loader#2:%s", SimMode::Loader},
+        {"partid", "partid#1:noreply; partid#2:%s", SimMode::Loader},
+        {"erase", "erase#2:%s", SimMode::Loader},
+        {"write", "write#5:%s", SimMode::Loader},
+        {"exchange", "exchange#6:%s", SimMode::Loader},
+        {"start", "start#1:noreply; start#2:%s", SimMode::Application, kStartFaults},
+    };
+    struct Run {
+        std::string Faults;
+        SimMode Mode;
+        uint32_t PartId;
+        const char* Loader;
+        bool MustWrite = false;
+    };
+    std::vector<Run> runs;
+    for (const KindUnderFault& kind : kinds) {
+        for (const char* action : kind.Actions) {
+            std::string later = kind.Later;
+            later.replace(later.find("%s"), 2, action);
+            for (const std::string& faults : {std::string(kind.Kind) + "#1:" + action, later,
+                                              std::string(kind.Kind) + ":" + action}) {
+                runs.push_back({faults, kind.Mode, kPartLpc1768, "TAVI-1.07"});
+            }
+        }
+    }
+    // A boot loader older than the part-code question: its suffix gives the LPC23xx layout.
+    for (const char* faults :
+         {"partid#1:status=136", "partid#1:noreply; partid#2:status=136", "partid:status=136"}) {
+        runs.push_back({faults, SimMode::Loader, 0, "TAVI-1.07", true});
+    }
+
+    std::minstd_rand random(31);
+    std::vector<uint8_t> image(6000);  // two 4 KB sectors on every map, 12 blocks
+    for (auto& b : image) {
+        b = static_cast<uint8_t>(random() % 255);
+    }
+    const std::vector<uint8_t> oldFlash = OldFlash(1);
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.Faults);
+        SimDeviceConfig config = Device(run.PartId, run.Loader);
+        config.Mode = run.Mode;
+        config.Latency = SimLatency::None;
+        const auto script = ParseFaultScript(run.Faults);
+        ASSERT_TRUE(script.Ok) << script.Error;
+        config.Faults = script.Script;
+        const MapChoice own = SectorsOf(config);
+        const uint32_t first = FirstWritableAddress(own);
+        // The end of the sector that holds the image's last byte.
+        uint32_t coveredEnd = first;
+        while (coveredEnd < first + image.size()) {
+            for (const SectorEntry& sector : own.Map->Sectors) {
+                if (sector.Offset == coveredEnd) {
+                    coveredEnd += sector.Length;
+                    break;
+                }
+            }
+        }
+        SimWrite sim(config, oldFlash);
+        bool written = false;
+        // A device unplugged as its identification ended does not open for the job.
+        if (sim.identity.Writable() && sim.link.OpenDevice()) {
+            ASSERT_TRUE(sim.Write(image));
+            written = sim.outcome.Result == WriteResult::Written;
+        }
+        EXPECT_TRUE(written || !run.MustWrite);
+
+        const auto flash = sim.Flash();
+        const auto cover = flash.begin() + first;
+        if (written) {
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), cover));
+            EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
+            EXPECT_EQ(sim.counters.DoneBlocks, sim.counters.TotalBlocks);
+        }
+        EXPECT_TRUE(std::equal(flash.begin(), cover, oldFlash.begin()))
+            << "written below the device's first writable address";
+        EXPECT_TRUE(
+            std::equal(flash.begin() + coveredEnd, flash.end(), oldFlash.begin() + coveredEnd))
+            << "written behind the sectors the image covers";
         EXPECT_FALSE(sim.link.IsOpen());
     }
 }

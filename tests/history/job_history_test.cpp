@@ -63,13 +63,14 @@ TEST(JobHistoryTest, RecordsEachJobAndRefusalWithoutWarning) {
     EXPECT_EQ(results, (std::vector<std::string>{"refused", "written", "written"}));
 }
 
-// The station window names its station from its station file: that name goes into every row,
-// whatever KORVALIN_STATION holds (there it names the station file).
+// A station file names its station: that name goes into every row, whatever KORVALIN_STATION
+// (the name of a station without a file) holds.
 TEST(JobHistoryTest, AStationNameGivenByTheFrontEndGoesIntoEveryRow) {
     test::ScratchFolder folder;
     Warnings warnings;
     const CurrentImage image = test::SampleImage();
-    ::setenv(kStationVariable, "/etc/korvalin/korvalin-station.ini", 1);
+    ::setenv(kStationVariable, "Line 2", 1);
+    EXPECT_EQ(DefaultStationName(), "Line 2");
     JobHistory history(folder.File("h.sqlite"), warnings.Sink());
     history.SetStationName("Bench 3");
     RunTwoJobsAndARefusal(history, test::SampleFacts(image));

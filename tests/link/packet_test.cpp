@@ -363,6 +363,33 @@ TEST(ReplyPartId, ReadsFourLittleEndianBytesAtFourteen) {
     EXPECT_EQ(ReplyPartId(Bytes(4, 0xFF)), 0u);
 }
 
+// A boot loader that does not know a query's command says so with a whole reply of its own
+// status; a spoilt reply or another status is no such answer.
+TEST(UnknownCommandReply, IsAWholeReplyWithTheUnknownCommandStatus) {
+    struct Case {
+        const char* name;
+        Bytes reply;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {"bare header", MakeReply(Header(14, 14, stUnknownCommand, 10), 14), true},
+        {"with the part code's four bytes", MakeReply(Header(18, 14, stUnknownCommand, 10), 18),
+         true},
+        {"longer than a part-code reply", MakeReply(Header(19, 14, stUnknownCommand, 10), 19),
+         false},
+        {"cut short", MakeReply(Header(18, 14, stUnknownCommand, 10), 16), false},
+        {"longer than it states", MakeReply(Header(14, 14, stUnknownCommand, 10), 15), false},
+        {"header size not 14", MakeReply(Header(14, 12, stUnknownCommand, 10), 14), false},
+        {"another failure status", MakeReply(Header(14, 14, stProtected, 10), 14), false},
+        {"a valid part code", MakeReply(Header(18, 14, stOk, 10), 18), false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsUnknownCommandReply(c.reply), c.unknown);
+    }
+}
+
 }  // namespace
 }  // namespace korvalin
 

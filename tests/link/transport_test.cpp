@@ -236,6 +236,68 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiveCase{"read_fails", Bytes(14, 0x55), 64, BridgeStatus::IoError, -1, true}),
     CaseName());
 
+// The link says the device has gone only when a send or receive failed in the bridge and the bridge
+// no longer knows the open device (or lists the chosen one no more); a silent device, a close or a
+// failure of a device still there is no unplug.
+TEST(DeviceLinkGone, OnlyAFailedBridgeCallOnADeviceTheBridgeNoLongerKnows) {
+    struct Case {
+        const char* Name;
+        BridgeStatus WriteStatus;
+        BridgeStatus ReadStatus;
+        BridgeStatus InfoStatus;
+        bool StillListed;
+        bool Close;
+        bool Gone;
+    };
+    const BridgeStatus ok = BridgeStatus::Ok;
+    const BridgeStatus io = BridgeStatus::IoError;
+    const BridgeStatus notFound = BridgeStatus::DeviceNotFound;
+    const Case cases[] = {
+        {"write fails, device unknown", io, ok, notFound, true, false, true},
+        {"read fails, device unknown", ok, io, notFound, true, false, true},
+        {"write fails, device no longer listed", io, ok, ok, false, false, true},
+        {"write fails, device still there", io, ok, ok, true, false, false},
+        {"silent device, info failing", ok, ok, notFound, true, false, false},
+        {"write fails, then the link is closed", io, ok, notFound, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LinkFixture f;
+        f.link.SelectDevice("00456");
+        f.OpenQuietly();
+        f.bridge.WriteStatus = c.WriteStatus;
+        f.bridge.ReadStatus = c.ReadStatus;
+        f.bridge.InfoStatus = c.InfoStatus;
+        f.bridge.Responder = [](const Bytes&) { return Bytes(14, 0x0E); };
+        if (!c.StillListed) {
+            f.bridge.Devices.pop_back();
+        }
+        const uint8_t request[14] = {0x0E};
+        uint8_t reply[64];
+        if (f.link.SendPacket(request, sizeof request)) {
+            f.link.ReceivePacket(reply, sizeof reply, 100);
+        }
+        if (c.Close) {
+            f.link.CloseDevice();
+        }
+        EXPECT_EQ(f.link.DeviceGone(), c.Gone);
+    }
+}
+
+// Opening the device again starts afresh: an earlier failure is forgotten.
+TEST(DeviceLinkGone, AReopenedLinkForgetsAnEarlierFailure) {
+    LinkFixture f;
+    f.OpenQuietly();
+    f.bridge.WriteStatus = BridgeStatus::IoError;
+    const uint8_t request[14] = {0x0E};
+    EXPECT_FALSE(f.link.SendPacket(request, sizeof request));
+    f.link.CloseDevice();
+    f.bridge.WriteStatus = BridgeStatus::Ok;
+    f.bridge.InfoStatus = BridgeStatus::DeviceNotFound;
+    f.OpenQuietly();
+    EXPECT_FALSE(f.link.DeviceGone());
+}
+
 TEST(DeviceLinkReceiveQueue, RefusedReplyStaysQueuedUntilTheNextSendPurgesIt) {
     LinkFixture f;
     f.OpenQuietly();

@@ -50,7 +50,14 @@ struct Case {
 TEST(DeviceIdentification, NamesAMapOnlyForADeviceThatCanBeWritten) {
     const Case cases[] = {
         {"", true, "SectorMap30", SectorMapReason::PartId},
-        {"partid:noreply", true, "SectorMap28", SectorMapReason::SuffixNoPartId},
+        // Only an answer chooses a map: the boot loader's not knowing the part-code question is
+        // one (its suffix chooses), silence in every attempt is none.
+        {"partid:status=136", true, "SectorMap28", SectorMapReason::SuffixNoPartId},
+        {"partid:noreply", false, "", std::nullopt},
+        {"partid:lostreply", false, "", std::nullopt},
+        {"loader:noreply", false, "", std::nullopt},
+        {"loader:lostreply", false, "", std::nullopt},
+        {"loader:status=136", false, "", std::nullopt},
         {"partid:short=15", false, "", std::nullopt},
         {"loader:long=3", false, "", std::nullopt},
         {"firmware:noreply", false, "", std::nullopt},
@@ -89,6 +96,14 @@ TEST(DeviceIdentification, TellsItsLogLinesAndWhetherItsProblemWasAMessage) {
          true},
         {"spoilt loader replies", SimMode::Loader, "loader:long=3", TextId::LoaderRepliesGarbled,
          true, false},
+        {"boot loader silent to its version", SimMode::Loader, "loader:noreply",
+         TextId::LoaderSilent, true, false},
+        {"boot loader silent to the part code", SimMode::Loader, "partid:lostreply",
+         TextId::LoaderSilent, true, false},
+        {"boot loader refuses to start", SimMode::Application, "start:starterror",
+         TextId::LoaderStartFailed, true, false},
+        // An unplug is said as every unplug is: a log line, not a box.
+        {"unplugged", SimMode::Loader, "loader#1:unplug", TextId::DeviceGone, false, false},
         {"firmware-version reply breaks the rule", SimMode::Loader, "firmware#1:status=131",
          TextId::CliNoFirmwareVersion, false, false},
     };
@@ -119,6 +134,68 @@ TEST(DeviceIdentification, TellsItsLogLinesAndWhetherItsProblemWasAMessage) {
         if (!c.Problem) {
             EXPECT_TRUE(lines.empty());
         }
+    }
+}
+
+// The firmware's "START ERROR" is shown before the log line that quotes it, as the identification
+// says them: the line waits for the front end's box instead of reaching the log ahead of it.
+TEST(DeviceIdentification, AMessagesLaterLogLinesWaitForTheMessage) {
+    OneDevice device;
+    device.Config.Mode = SimMode::Application;
+    ASSERT_TRUE(device.Plug("start:starterror"));
+    std::vector<TextId> lines;
+
+    const DeviceIdentity id =
+        IdentifyDevice(device.Link, {device.Config.Serial, "", ""},
+                       [&lines](const OperatorMessage& line) { lines.push_back(line.Id); });
+
+    ASSERT_TRUE(id.Problem.has_value());
+    EXPECT_EQ(id.Problem->Id, TextId::LoaderStartFailed);
+    EXPECT_TRUE(id.ProblemIsMessage);
+    EXPECT_EQ(lines, (std::vector<TextId>{TextId::NoVersionReply, TextId::SendingLoaderStart}));
+    ASSERT_EQ(id.LogAfterMessage.size(), 1u);
+    EXPECT_EQ(Render(id.LogAfterMessage[0]), "Неизвестный ответ прибора: START ERROR");
+}
+
+// A device unplugged while it is identified is said to be gone, at once: asked nothing more, no
+// boot-loader start, no map, no retry on a device that is not there.
+TEST(DeviceIdentification, ADeviceUnpluggedMeanwhileIsSaidToBeGoneAtOnce) {
+    struct GoneCase {
+        const char* Faults;
+        SimMode Mode;
+    };
+    const GoneCase cases[] = {
+        {"firmware#1:unplug", SimMode::Loader},
+        {"firmware#1:noreply,unplug", SimMode::Loader},
+        {"firmware#1:lostreply,unplug", SimMode::Loader},
+        {"loader#1:unplug", SimMode::Loader},
+        {"loader#1:noreply,unplug", SimMode::Loader},
+        {"partid#1:noreply,unplug", SimMode::Loader},
+        {"partid#1:short=15,unplug", SimMode::Loader},
+        {"start#1:noreply,unplug", SimMode::Application},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.Faults);
+        OneDevice device;
+        device.Config.Mode = c.Mode;
+        ASSERT_TRUE(device.Plug(c.Faults));
+        std::vector<TextId> lines;
+        const uint32_t start = device.Clock.TickMs();
+
+        const DeviceIdentity id =
+            IdentifyDevice(device.Link, {device.Config.Serial, "", ""},
+                           [&lines](const OperatorMessage& line) { lines.push_back(line.Id); });
+
+        ASSERT_TRUE(id.Problem.has_value());
+        EXPECT_EQ(id.Problem->Id, TextId::DeviceGone) << Render(*id.Problem);
+        EXPECT_TRUE(id.DeviceGone);
+        EXPECT_FALSE(id.ProblemIsMessage);
+        EXPECT_EQ(id.SectorMap, "");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), TextId::DeviceGone);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), TextId::NoAnswer), 0);
+        EXPECT_LT(device.Clock.TickMs() - start, 1500u);  // one start command's wait at most
+        EXPECT_FALSE(device.Link.IsOpen());
     }
 }
 

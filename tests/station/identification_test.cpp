@@ -168,6 +168,11 @@ const std::string kGarbledText =
     "Ответы загрузчика искажены: прибор не опознан, карта секторов не выбрана. Переподключите "
     "прибор.";
 const std::vector<std::string> kGarbled{"log " + kGarbledText, "error " + kGarbledText};
+const std::string kSilentLoaderText =
+    "Загрузчик не ответил: прибор не опознан, карта секторов не выбрана. Отключите прибор и "
+    "подключите заново.";
+const std::vector<std::string> kSilentLoader{"log " + kSilentLoaderText,
+                                             "error " + kSilentLoaderText};
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, Identification,
@@ -274,9 +279,11 @@ INSTANTIATE_TEST_SUITE_P(
                            "TAVI-2.18",
                            "BOOT-1.05lx",
                            0x26013F37},
+        // Only an answer chooses a map: a question never answered leaves the device unidentified,
+        // the records holding what was answered.
         IdentificationCase{"loader_version_unanswered_after_three_attempts",
                            {kFirmwareReply, {}, kPartIdReply, {}},
-                           {},
+                           kSilentLoader,
                            {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest},
                            "TAVI-2.18",
                            nullptr,
@@ -300,11 +307,43 @@ INSTANTIATE_TEST_SUITE_P(
         IdentificationCase{
             "part_number_unanswered_after_three_attempts",
             {kFirmwareReply, kLoaderReply, {}, {}},
-            {},
+            kSilentLoader,
             {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest, kPartIdRequest},
             "TAVI-2.18",
             "BOOT-1.05lx",
             0},
+        // A boot loader that does not know the part-code question says so: it has no code, and
+        // its suffix chooses the map. It is not asked again.
+        IdentificationCase{"part_number_unknown_to_the_boot_loader",
+                           {kFirmwareReply, kLoaderReply, Reply(stUnknownCommand, {}), {}},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0},
+        IdentificationCase{
+            "part_number_unknown_to_the_boot_loader_with_four_bytes",
+            {kFirmwareReply, kLoaderReply, Reply(stUnknownCommand, {0x37, 0x3F, 0x01, 0x26}), {}},
+            {},
+            {kFirmwareRequest, kLoaderRequest, kPartIdRequest},
+            "TAVI-2.18",
+            "BOOT-1.05lx",
+            0},
+        IdentificationCase{"part_number_lost_then_unknown_to_the_boot_loader",
+                           {kFirmwareReply, kLoaderReply, Reply(stUnknownCommand, {}), {}, 0, 0, 1},
+                           {},
+                           {kFirmwareRequest, kLoaderRequest, kPartIdRequest, kPartIdRequest},
+                           "TAVI-2.18",
+                           "BOOT-1.05lx",
+                           0},
+        // The loader's own version has no such way out: without it nothing chooses the map.
+        IdentificationCase{"loader_version_unknown_to_the_boot_loader",
+                           {kFirmwareReply, Reply(stUnknownCommand, {}), kPartIdReply, {}},
+                           kGarbled,
+                           {kFirmwareRequest, kLoaderRequest, kLoaderRequest, kLoaderRequest},
+                           nullptr,
+                           nullptr,
+                           0},
         IdentificationCase{
             "part_number_reply_invalid_three_times",
             {kFirmwareReply, kLoaderReply, Reply(131, {0x37, 0x3F, 0x01, 0x26}), {}},
@@ -401,6 +440,84 @@ INSTANTIATE_TEST_SUITE_P(
             "BOOT-1.05lx",
             0x26013F37}),
     CaseName());
+
+// A device that goes (its request cannot be written and the bridge no longer knows it) is asked
+// nothing more and said to be gone at once, whichever question it went at: no retries for ten
+// seconds, no boot-loader start, no map.
+TEST(IdentificationOfAGoneDevice, StopsAtOnceAndSaysSo) {
+    struct Case {
+        const char* Name;
+        uint32_t FailingWrite;  // the bridge's write call, from 0, that meets the device gone
+        std::vector<Bytes> Requests;
+    };
+    const Case cases[] = {
+        {"at the firmware-version question", 0, {}},
+        {"at the loader-version question", 1, {kFirmwareRequest}},
+        {"at the part-code question", 2, {kFirmwareRequest, kLoaderRequest}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        VirtualClock clock{5000};
+        FakeBridge bridge{clock};
+        bridge.Devices = {{"Velmorant", "00123"}};
+        bridge.InfoStatus = BridgeStatus::DeviceNotFound;
+        for (uint32_t call = c.FailingWrite; call < c.FailingWrite + 20; ++call) {
+            bridge.WriteResults[call] = {BridgeStatus::IoError, 0};
+        }
+        bridge.Responder = [](const Bytes& request) -> std::optional<Bytes> {
+            if (request == kFirmwareRequest) {
+                return kFirmwareReply;
+            }
+            return request == kLoaderRequest ? std::optional<Bytes>(kLoaderReply) : std::nullopt;
+        };
+        DeviceLink link{bridge, clock};
+        RecordingReport report;
+        TFirmwareVersion device;
+        TFirmwareVersion loader;
+
+        QueryDeviceInfo(link, report, device, loader);
+
+        EXPECT_EQ(report.Events, std::vector<std::string>{"log Устройство отключено"});
+        std::vector<Bytes> requests;
+        for (const Bytes& request : bridge.Requests()) {
+            if (!request.empty()) {
+                requests.push_back(request);
+            }
+        }
+        EXPECT_EQ(requests, c.Requests);
+        EXPECT_EQ(device, TFirmwareVersion{});
+        EXPECT_EQ(loader, TFirmwareVersion{});
+        EXPECT_LT(clock.TickMs() - 5000, 100u);
+        EXPECT_FALSE(link.IsOpen());
+    }
+}
+
+// A request the bridge could not write to a device that is still there is tried again, as before.
+TEST(IdentificationOfAGoneDevice, AFailedWriteToADeviceStillThereIsNoUnplug) {
+    VirtualClock clock{5000};
+    FakeBridge bridge{clock};
+    bridge.Devices = {{"Velmorant", "00123"}};
+    bridge.WriteResults[0] = {BridgeStatus::IoError, 0};
+    bridge.Responder = [](const Bytes& request) -> std::optional<Bytes> {
+        if (request == kFirmwareRequest) {
+            return kFirmwareReply;
+        }
+        if (request == kLoaderRequest) {
+            return kLoaderReply;
+        }
+        return request == kPartIdRequest ? std::optional<Bytes>(kPartIdReply) : std::nullopt;
+    };
+    DeviceLink link{bridge, clock};
+    RecordingReport report;
+    TFirmwareVersion device;
+    TFirmwareVersion loader;
+
+    QueryDeviceInfo(link, report, device, loader);
+
+    EXPECT_TRUE(report.Events.empty());
+    EXPECT_EQ(device, Expected("TAVI-2.18", 0));
+    EXPECT_EQ(loader, Expected("BOOT-1.05lx", 0x26013F37));
+}
 
 TEST(IdentificationTiming, SilentDeviceTakesAboutThirtyTwoSecondsOfClockTime) {
     VirtualClock clock{5000};

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,68 @@ TEST(StationFile, ReadsTheKeysAndTheSlotsInTheFilesOrder) {
     EXPECT_EQ(result.Config->Central, "service=korvalin");
     EXPECT_EQ(Ports(*result.Config),
               (std::vector<std::string>{"1-1.4=A1", "1-1.2=A2", "1-1.10=B1"}));
+}
+
+// The README's example of the station file, the ```ini block under its "### The station file"
+// heading; empty when the README has none.
+std::string ReadmeExample() {
+    std::ifstream readme(KORVALIN_README);
+    std::string line;
+    bool inSection = false;
+    bool inBlock = false;
+    std::ostringstream block;
+    while (std::getline(readme, line)) {
+        if (line.starts_with("#")) {
+            inSection = line == "### The station file";
+        } else if (inSection && line == "```ini") {
+            inBlock = true;
+        } else if (inBlock && line == "```") {
+            break;
+        } else if (inBlock) {
+            block << line << '\n';
+        }
+    }
+    return block.str();
+}
+
+TEST(StationFile, ReadsTheReadmesExampleAsItIsWritten) {
+    const std::string example = ReadmeExample();
+    ASSERT_NE(example.find("[station]"), std::string::npos) << "no example in " KORVALIN_README;
+    const StationFileResult result = ParseStationFile(example, "README.md", "host");
+    ASSERT_TRUE(result.Config.has_value()) << result.Error;
+    EXPECT_EQ(result.Config->Name, "Bench 3");
+    EXPECT_EQ(result.Config->Operator, "Ivanova");
+    EXPECT_EQ(result.Config->Lot, "2026-118");
+    EXPECT_EQ(result.Config->Central, "service=korvalin");
+    EXPECT_EQ(Ports(*result.Config),
+              (std::vector<std::string>{"1-1.4=A1", "1-1.3=A2", "1-1.2=B1", "1-1.1=B2"}));
+}
+
+// A ';' that begins a value or follows a space or a tab starts a comment; one inside a word
+// belongs to the value.
+TEST(StationFile, DropsTheCommentAfterAValue) {
+    struct Case {
+        const char* Line;
+        const char* Lot;
+    };
+    const Case cases[] = {
+        {"lot = L-7 ; the comment", "L-7"},
+        {"lot = L-7\t; after a tab", "L-7"},
+        {"lot = L 7 ; two ; comments", "L 7"},
+        {"lot = ; the default", ""},
+        {"lot =; the default", ""},
+        {"lot = L;7", "L;7"},
+        {"lot = L-7;", "L-7;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const StationFileResult result =
+            ParseStationFile(std::string("[station]\n") + c.Line + "\n", kPath, "host");
+        ASSERT_TRUE(result.Config.has_value()) << result.Error;
+        EXPECT_EQ(result.Config->Lot, c.Lot);
+    }
+    // A slot's name that is only a comment is an empty name, refused as one.
+    EXPECT_FALSE(ParseStationFile("[slots]\n1-1.4 = ; A1\n", kPath, "host").Config.has_value());
 }
 
 TEST(StationFile, GivesTheDefaultsForWhatItLeavesOut) {
@@ -141,6 +207,38 @@ TEST(StationFile, IsLookedForInTheOverrideBesideTheProgramThenTheConfigFolder) {
         const StationFilePlace place{c.Override, "/opt/k/", c.Beside, c.XdgConfig, c.Home};
         EXPECT_EQ(ChooseStationFilePath(place), c.Expected);
     }
+}
+
+// KORVALIN_STATION is the station's name for every program; the file has a variable of its own,
+// and the command line's file wins over it.
+TEST(StationFile, IsNamedByItsOwnVariableOrTheCommandLineNeverByTheStationsName) {
+    struct Case {
+        const char* StationName;   // KORVALIN_STATION; nullptr: unset
+        const char* FileVariable;  // KORVALIN_STATION_FILE; nullptr: unset
+        const char* Named;         // --station-file
+        const char* Override;
+    };
+    const Case cases[] = {
+        {"Bench 3", nullptr, "", ""},
+        {"Bench 3", "/srv/s.ini", "", "/srv/s.ini"},
+        {nullptr, "/srv/s.ini", "/etc/k/t.ini", "/etc/k/t.ini"},
+        {nullptr, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.StationName ? c.StationName : "-") + " " +
+                     (c.FileVariable ? c.FileVariable : "-") + " " + c.Named);
+        for (const auto& [name, value] : {std::pair{"KORVALIN_STATION", c.StationName},
+                                          std::pair{"KORVALIN_STATION_FILE", c.FileVariable}}) {
+            if (value == nullptr) {
+                ::unsetenv(name);
+            } else {
+                ::setenv(name, value, 1);
+            }
+        }
+        EXPECT_EQ(ProbeStationFilePlace("/opt/k/", c.Named).Override, c.Override);
+    }
+    ::unsetenv("KORVALIN_STATION");
+    ::unsetenv("KORVALIN_STATION_FILE");
 }
 
 }  // namespace

@@ -280,6 +280,39 @@ TEST_F(ImageToolTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(Files(), std::set<std::string>{"payload.bin"});
 }
 
+// No option takes the option after it as its value ("--date -o" would store the date "-o" and
+// "-o --date" write a file named "--date"); an unknown command is named with the known ones.
+TEST_F(ImageToolTest, NoOptionTakesTheNextOptionAsItsValue) {
+    const std::string payload = Write("payload.bin", {1, 2, 3});
+    const std::string out = Path("out.eraw");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Says;
+    };
+    const Case cases[] = {
+        {{"pack", "--label", "-o", payload, "--output", out}, "'-o' is an option"},
+        {{"pack", "--date", "-o", "--label", "ZELT-9.13", payload, "--output", out},
+         "'-o' is an option"},
+        {{"pack", "--label", "ZELT-9.13", payload, "-o", "--date"}, "'--date' is an option"},
+        {{"pack", "--label", "ZELT-9.13", payload, "--output", "--help"}, "'--help' is an option"},
+        {{"bind", "-o", "--remove", payload}, "'--remove' is an option"},
+        {{"bind", payload, payload, "--output", "-h"}, "'-h' is an option"},
+        {{"frobnicate"},
+         "'frobnicate' is not a known command; the known ones are: info, pack, bind"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.Args) {
+            joined += arg + " ";
+        }
+        SCOPED_TRACE(joined);
+        const ToolRun run = Run(c.Args);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(Files(), std::set<std::string>{"payload.bin"});
+}
+
 TEST_F(ImageToolTest, HelpGoesToStandardOutput) {
     const std::vector<std::vector<std::string>> cases = {
         {"--help"}, {"info", "--help"}, {"pack", "-h"}, {"pack", "--label", "x", "--help"}};

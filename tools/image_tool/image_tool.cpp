@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "options/option_checks.h"
 #include "tools/image_tool/commands.h"
 #include "tools/image_tool/exit_codes.h"
 #include "tools/image_tool/text_escape.h"
@@ -84,6 +85,12 @@ int RunImageTool(const std::vector<std::string>& args, std::ostream& out, std::o
     bindCommand->add_option("-o,--output", bind.Output)->required();
     bindCommand->add_option("OPERANDS", bindOperands)->required()->expected(1, 2);
 
+    OptionValueRules rules;
+    rules.OptionAsValue = [](const std::string& value) {
+        return "a value is needed, but '" + value + "' is an option";
+    };
+    CheckOptionValues(app, rules);
+
     // A plain "help" asks for the overview, as --help does.
     if (args.size() == 1 && args.front() == "help") {
         out << kToolUsage;
@@ -100,6 +107,9 @@ int RunImageTool(const std::vector<std::string>& args, std::ostream& out, std::o
         std::string why = ParseErrorText(error);
         if (reached == &app && args.empty()) {
             why = "no command given";
+        } else if (const std::string word = UnknownSubcommand(app); !word.empty()) {
+            why = "'" + word +
+                  "' is not a known command; the known ones are: " + SubcommandNames(app);
         }
         return UsageError(err, why, UsageTexts::UsageOf(reached));
     }

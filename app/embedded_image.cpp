@@ -3,16 +3,20 @@
 
 #include <iostream>
 
+#include "app/image_fault_text.h"
 #include "image/bound_image_file.h"
 #include "text/render.h"
 
 namespace korvalin {
 
-std::optional<std::vector<uint8_t>> ReadEmbeddedImage() {
+std::optional<std::vector<uint8_t>> ReadEmbeddedImage(std::string* problem) {
     BoundImageLookup lookup = FindOwnBoundImage();
     if (!lookup.Problem.empty()) {
-        std::cerr << "korvalin: " << OperatorText(TextId::BoundImageIgnored, {lookup.Problem})
-                  << '\n';
+        const std::string why = TrailerFaultText(lookup.Fault);
+        std::cerr << "korvalin: " << OperatorText(TextId::BoundImageIgnored, {why}) << '\n';
+        if (problem != nullptr) {
+            *problem = why;
+        }
     }
     if (lookup.Fault != TrailerFault::None || lookup.Image.empty()) {
         return std::nullopt;

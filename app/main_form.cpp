@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -268,12 +269,14 @@ void TMainForm::ReadCommandLineSwitches() {
     Simulate = switches.Simulate;
     if (!switches.ImagePath.empty()) {
         ShowImagePath(switches.ImagePath);
+        commandLineImagePath_ = switches.ImagePath;
     }
     if (!switches.MissingImagePath.empty()) {
         // The named file stays the one to write, so that neither the embedded image nor the
         // settings' last file takes its place; the write refuses until the operator chooses one.
         ExternFirmware = true;
         ShowImagePath(switches.MissingImagePath);
+        commandLineImagePath_ = switches.MissingImagePath;
         // The path goes in as the system's bytes: a name that is not valid text stays as it is.
         commandLineImageFault_ =
             FillArguments(FromQt(tr("Файл прошивки не найден: %1")), {switches.MissingImagePath});
@@ -302,7 +305,16 @@ void TMainForm::FormShow() {
     edFWFile->view()->setMinimumWidth(kComboDropWidth);
     OpenHistory();
     if (!commandLineImageFault_.empty()) {
-        ShowLastingError(commandLineImageFault_);
+        // Said once the window is shown and the loop runs: a box opened inside the show event
+        // would hold the show up, and a signal that closes it would find a window half shown.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!commandLineImageFault_.empty()) {
+                    ShowLastingError(commandLineImageFault_);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

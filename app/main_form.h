@@ -223,7 +223,10 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void ApplyImageSelectorRule();
     void ShowCompact();
     void ShowLogPanel();
-    void Report(const std::string& text, bool isError);
+    std::vector<std::string> LogLines() const;
+    // A message box shown by these returns only once the operator has closed it, and its loop
+    // runs the queued events meanwhile: callers show it last, or look again at what they use.
+    void Report(const std::string& text, bool isError, bool lasting);
     // An error that stays on the message line until the next job or message starts.
     void ShowLastingError(const std::string& text);
     std::vector<std::string> RecentFiles() const;
@@ -254,8 +257,10 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void AutoWritePause(const std::stop_token& stop);
     void ShowSearchResult(uint64_t run, const SearchResult& result);
     void SearchEnded(uint64_t run, bool writeDue);
+    void LogIdentificationProblem(const DeviceIdentity& identity);
     void ShowIdentificationMessage(const DeviceIdentity& identity);
-    void ShowIdentified(const FoundDevice& device);
+    void ShowIdentifiedLabels(const FoundDevice& device, const DeviceIdentity& identity);
+    void LogIdentified(const FoundDevice& device, const DeviceIdentity& identity);
     void StopSearch();
     void ShowNoDevice();
     void SetUpWriteCommand();
@@ -283,7 +288,6 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     std::vector<std::string> loadedFileKeys_;  // "FILES" keys read into the recent-file list
     std::string shownImagePath_;               // the bytes edFWFile's text was last set from
     bool positionUnreadable_ = false;          // "MainForm" held no two numbers
-    QPoint shownAt_;                           // where the window stood when first shown
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
@@ -298,6 +302,7 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     // Why the image named on the command line cannot be written; empty when it can, or once the
     // operator has chosen an image.
     std::string commandLineImageFault_;
+    std::string commandLineImagePath_;  // the image path the command line named, as given
     // Sends the history's rows to the central database on its own thread; null when none is
     // configured. Last, so that it stops before the rest of the window goes.
     std::unique_ptr<CentralUploader> central_;

@@ -196,7 +196,11 @@ void TMainForm::AutoWritePause(const std::stop_token& stop) {
     }
 }
 
-// The search's result is shown while the search is still under way (FindDeviceBusy set).
+// The search's result is shown while the search is still under way (FindDeviceBusy set); the
+// "autowrite" pause starts once the labels and the log show the device. An identification that
+// ends in a box (never a writable device) settles the window's state first and shows the box
+// last: its loop runs the queued events, the search's end among them, and what follows the box
+// uses only the result in hand (the log's lines, in the order the identification said them).
 void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
     if (search_ == nullptr || run != searchRuns_) {
         return;  // a search stopped before its result came
@@ -205,15 +209,24 @@ void TMainForm::ShowSearchResult(uint64_t run, const SearchResult& result) {
         ShowNoDevice();
         return;
     }
-    ShowIdentificationMessage(result.Identity);
-    Identity = result.Identity;
-    ShowIdentified(result.Device);
+    const DeviceIdentity& identity = result.Identity;
+    const bool box = identity.Problem.has_value() && identity.ProblemIsMessage;
+    Identity = identity;
+    LogIdentificationProblem(identity);
+    ShowIdentifiedLabels(result.Device, identity);
     btnLoad->setEnabled(Identity.Writable());
+    if (!box) {
+        LogIdentified(result.Device, identity);
+    }
     {
         const std::lock_guard<std::mutex> lock(search_->ShownLock);
         search_->Shown = true;
     }
     search_->ShownChanged.notify_all();
+    if (box) {
+        ShowIdentificationMessage(identity);
+        LogIdentified(result.Device, identity);
+    }
 }
 
 void TMainForm::SearchEnded(uint64_t run, bool writeDue) {
@@ -235,35 +248,40 @@ void TMainForm::SearchEnded(uint64_t run, bool writeDue) {
     }
 }
 
-// What the identification has to tell beyond its log lines: an error in a box, or the boot loader
-// started and the request to reconnect; or why the link would not open (access denied, the port
-// taken by another program), which is what the operator needs to act on, in the log.
-void TMainForm::ShowIdentificationMessage(const DeviceIdentity& identity) {
-    if (!identity.Problem) {
-        return;
-    }
-    const std::string text = Render(*identity.Problem);
-    if (identity.ProblemIsMessage) {
-        ShowResult(text, !identity.LoaderStarted);
-        for (const OperatorMessage& line : identity.LogAfterMessage) {
-            AddLog(Render(line));  // said after the message: logged once its box is shown
-        }
-    } else if (identity.Problem->Id == TextId::OpenFailed) {
-        AddLog(text);
+// Why the link would not open (access denied, the port taken by another program) is what the
+// operator needs to act on: the log says it before the device's lines.
+void TMainForm::LogIdentificationProblem(const DeviceIdentity& identity) {
+    if (identity.Problem && !identity.ProblemIsMessage &&
+        identity.Problem->Id == TextId::OpenFailed) {
+        AddLog(Render(*identity.Problem));
     }
 }
 
-void TMainForm::ShowIdentified(const FoundDevice& device) {
-    const TFirmwareVersion& deviceVersion = Identity.DeviceVersion;
-    const TFirmwareVersion& loaderVersion = Identity.LoaderVersion;
-    SetLabelText(lblDevVer, VersionText(deviceVersion));
-    SetLabelText(lblLoaderVer, VersionText(loaderVersion));
+// What the identification has to tell beyond its log lines: an error in a box, or the boot loader
+// started and the request to reconnect; then the lines said after it.
+void TMainForm::ShowIdentificationMessage(const DeviceIdentity& identity) {
+    if (identity.Problem && identity.ProblemIsMessage) {
+        ShowResult(Render(*identity.Problem), !identity.LoaderStarted);
+        for (const OperatorMessage& line : identity.LogAfterMessage) {
+            AddLog(Render(line));  // said after the message: logged once its box is shown
+        }
+    }
+}
+
+void TMainForm::ShowIdentifiedLabels(const FoundDevice& device, const DeviceIdentity& identity) {
+    SetLabelText(lblDevVer, VersionText(identity.DeviceVersion));
+    SetLabelText(lblLoaderVer, VersionText(identity.LoaderVersion));
     SetLabelText(lblSerial,
                  device.SerialNumber != 0 ? QString::number(device.SerialNumber) : kNoValue);
+}
+
+void TMainForm::LogIdentified(const FoundDevice& device, const DeviceIdentity& identity) {
+    const TFirmwareVersion& deviceVersion = identity.DeviceVersion;
+    const TFirmwareVersion& loaderVersion = identity.LoaderVersion;
     AddLog(FromQt(tr("Серийный номер %1").arg(device.SerialNumber)));
     AddLog(FromQt(tr("Версия прошивки %1").arg(ToQt(FormatVersion(deviceVersion)))));
     AddLog(FromQt(tr("Версия загрузчика %1").arg(ToQt(FormatVersion(loaderVersion)))));
-    if (loaderVersion.Number != 0 && !Identity.ProblemIsMessage) {
+    if (loaderVersion.Number != 0 && !identity.ProblemIsMessage) {
         // Which flash layout a job will use, and why: a wrong one writes at the wrong address.
         // None when the identification ended in an error: an unanswered question chooses none.
         const std::string note = ExplainSectorMap(loaderVersion).Text;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/embedded_image.h"
+#include "app/image_fault_text.h"
 #include "app/image_file_read.h"
 #include "app/image_source.h"
 #include "app/label_text.h"
@@ -16,14 +17,23 @@
 
 namespace korvalin {
 
+// A bound image that cannot be used is said in the log, with why: the operator then works from
+// files and would otherwise hear only that a file is not valid.
 void TMainForm::LoadEmbeddedImage() {
+    std::string problem;
     std::optional<std::vector<uint8_t>> bytes =
-        deps_.EmbeddedImage ? deps_.EmbeddedImage() : ReadEmbeddedImage();
-    if (!bytes || bytes->empty()) {
-        return;
+        deps_.EmbeddedImage ? deps_.EmbeddedImage() : ReadEmbeddedImage(&problem);
+    if (bytes && !bytes->empty()) {
+        std::vector<uint8_t> asBound = *bytes;  // the parse zeroes its checksum field
+        // The parse works on this private copy, which becomes the image's buffer.
+        HasEmbeddedImage = AcceptImage(std::move(*bytes));
+        if (!HasEmbeddedImage) {
+            problem = ContainerFaultText(ReadContainer(asBound).Fault);
+        }
     }
-    // The parse works on this private copy, which becomes the image's buffer.
-    HasEmbeddedImage = AcceptImage(std::move(*bytes));
+    if (!problem.empty()) {
+        AddLog(OperatorText(TextId::BoundImageIgnored, {problem}));
+    }
 }
 
 bool TMainForm::LoadFirmwareFile(const std::string& path) {
@@ -76,6 +86,12 @@ void TMainForm::ApplyImageSelectorRule() {
 void TMainForm::btnFwOpenClick() {
     QString chosen;
     if (!dialogs_.RunFileDialog(OpenDialog(), &chosen)) {
+        return;
+    }
+    // The dialog's loop ran the queued events: "autowrite" may have started a job meanwhile, and
+    // the image never changes under a job.
+    if (WriteFirmware != nullptr) {
+        ShowError(OperatorText(TextId::StationImageBusy));
         return;
     }
     const std::string path = FromQtPath(chosen);

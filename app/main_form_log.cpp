@@ -46,8 +46,8 @@ void TMainForm::btnClearLogClick() {
     logMemo->clear();
 }
 
-void TMainForm::btnSaveLogClick() {
-    // The paragraphs of the memo, joined by '\n', counted as the memo's lines.
+// The memo's paragraphs, joined by '\n', counted as the memo's lines.
+std::vector<std::string> TMainForm::LogLines() const {
     std::string text;
     for (QTextBlock block = logMemo->document()->begin(); block.isValid(); block = block.next()) {
         if (block != logMemo->document()->begin()) {
@@ -55,16 +55,20 @@ void TMainForm::btnSaveLogClick() {
         }
         text += FromQt(block.text());
     }
-    const std::vector<std::string> lines = SplitLogLines(text);
-    if (lines.empty()) {
+    return SplitLogLines(text);
+}
+
+void TMainForm::btnSaveLogClick() {
+    if (LogLines().empty()) {
         return;
     }
     QString path;
     if (!dialogs_.RunFileDialog(SaveDialog(), &path)) {
         return;
     }
-    // A file that cannot be created is passed over without a message.
-    WriteLogFile(FromQt(path), lines);
+    // Taken once the dialog is closed: its loop ran on, and the log may have grown (or been
+    // cleared) meanwhile. A file that cannot be created is passed over without a message.
+    WriteLogFile(FromQt(path), LogLines());
 }
 
 }  // namespace korvalin

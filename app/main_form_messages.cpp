@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/main_form.h"
+#include "app/message_line.h"
 #include "app/text_codec.h"
 
 namespace korvalin {
@@ -28,22 +29,22 @@ void TMainForm::AddLog(const std::string& text) {
 }
 
 void TMainForm::ShowError(const std::string& text) {
-    Report(text, true);
+    Report(text, true, false);
 }
 
 void TMainForm::ShowResult(const std::string& text, bool isError) {
-    Report(text, isError);
+    Report(text, isError, false);
 }
 
 // Stays through the searches that follow, until the next job or message.
 void TMainForm::ShowLastingError(const std::string& text) {
-    ShowError(text);
-    messageLasting_ = true;
+    Report(text, true, true);
 }
 
-void TMainForm::Report(const std::string& text, bool isError) {
-    // A new message takes the place of a job's outcome, and lasts only if it is one itself.
-    messageLasting_ = false;
+// A new message takes the place of a job's outcome, and lasts only if it is one itself. The box
+// comes last: its loop runs queued events, and they see the message's state already settled.
+void TMainForm::Report(const std::string& text, bool isError, bool lasting) {
+    messageLasting_ = lasting;
     if (!NoMessages) {
         dialogs_.ShowMessage(this, isError ? QMessageBox::Critical : QMessageBox::Information,
                              kMessageTitle, ToQt(text));
@@ -53,7 +54,7 @@ void TMainForm::Report(const std::string& text, bool isError) {
         tones_.Beep(hz, kMessageToneMs);
     }
     lblMessage->setVisible(true);
-    lblMessage->setText(ToQt(text));
+    ShowWholeMessage(lblMessage, ToQt(text));
     QPalette palette = lblMessage->palette();
     palette.setColor(QPalette::WindowText, isError ? kErrorColour : kSuccessColour);
     lblMessage->setPalette(palette);

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QString>
-#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -55,29 +54,25 @@ void TMainForm::LoadSettings() {
     }
 }
 
+// A position is two numbers or none: a text that holds fewer (a half-written "MainForm=50") is
+// ignored whole, the platform places the window, and the end writes a whole position back.
 void TMainForm::RestoreWindowPosition(const std::string& position) {
     const ScannedPosition scanned = ScanPosition(position);
-    if (scanned.Count >= 1) {
-        SavedTop = scanned.Top;
-    }
     positionUnreadable_ = !position.empty() && scanned.Count < 2;
-    if (scanned.Count == 2) {
-        SavedLeft = scanned.Left;
-        const ScreenRect placed =
-            PlaceOnScreen({SavedLeft, SavedTop, frameGeometry().width(), frameGeometry().height()},
-                          TitleBarHeight(), UsableScreens());
-        move(placed.Left, placed.Top);
+    if (scanned.Count < 2) {
+        return;
     }
-    // Where the window stands once the platform has placed it: taken when the show is done.
-    shownAt_ = pos();
-    QTimer::singleShot(0, this, [this] { shownAt_ = pos(); });
+    SavedTop = scanned.Top;
+    SavedLeft = scanned.Left;
+    const ScreenRect placed =
+        PlaceOnScreen({SavedLeft, SavedTop, frameGeometry().width(), frameGeometry().height()},
+                      TitleBarHeight(), UsableScreens());
+    move(placed.Left, placed.Top);
 }
 
-// Moved since the position was read; a stored text that held no position is kept while the
-// window stands where it was shown, rather than replaced by wherever the platform put it.
+// Moved since the position was read, or the stored text held no whole position.
 bool TMainForm::PositionToSave() const {
-    const bool differs = y() != SavedTop || x() != SavedLeft;
-    return differs && !(positionUnreadable_ && pos() == shownAt_);
+    return positionUnreadable_ || y() != SavedTop || x() != SavedLeft;
 }
 
 void TMainForm::FormDestroy() {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/main_form.h"
+#include "app/message_line.h"
 #include "app/text_codec.h"
 #include "app/window_job_feed.h"
 #include "flash/hand_over_queue.h"
@@ -82,8 +83,11 @@ void TMainForm::RecordRefusal(const std::string& message) {
 
 void TMainForm::btnLoadClick() {
     if (!commandLineImageFault_.empty()) {
-        ShowLastingError(commandLineImageFault_);
-        return;
+        if (ImageFilePath() == commandLineImagePath_) {
+            ShowLastingError(commandLineImageFault_);
+            return;
+        }
+        commandLineImageFault_.clear();  // the operator has named another image
     }
     // The image to be written is judged: a file source is read again first, so that the version
     // rule sees the file's version and not the one shown before it was read.
@@ -126,19 +130,20 @@ void TMainForm::btnLoadClick() {
     WriteFirmware->Start();
 }
 
+// The outcome's box comes last, once the job is gone from the window: its loop runs the queued
+// events (a device change, a close), and they find no job and a closed link.
 void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     write_->Feed.Take();  // the job's last lines and its full bar come before its outcome
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
     const WriteOutcome outcome = job.Outcome();
     RecordJobEnd(*record_, historyRow_, outcome, job.Counters(), /*endedByFrontEnd=*/false);
-    ShowResult(outcome.Text, outcome.IsError);
-    messageLasting_ = true;
     // A simulated device keeps what was written in its flash file at once.
     if (const auto error = ReleaseAfterJob(DeviceHandle(), *backend_)) {
         AddLog(*error);
     }
     WriteFirmware = nullptr;
+    Report(outcome.Text, outcome.IsError, /*lasting=*/true);
     if (write_->CloseAfterJob) {
         // After the job is gone: the handler returns first, then the job is destroyed.
         QTimer::singleShot(0, this, [this] { close(); });
@@ -156,7 +161,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     write_->CloseAfterJob = true;
     AddLog(OperatorText(TextId::CloseWhileWriting));
     lblMessage->setVisible(true);
-    lblMessage->setText(ToQt(OperatorText(TextId::CloseWhileWriting)));
+    ShowWholeMessage(lblMessage, ToQt(OperatorText(TextId::CloseWhileWriting)));
 }
 
 // The window is destroyed under a job (the program is ending without a close): the job's

@@ -2,6 +2,7 @@
 #include "app/window_language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QTranslator>
 
@@ -11,13 +12,26 @@ namespace {
 // The .qm files are embedded under this prefix by the build (qt_add_translations).
 constexpr const char* kEnglishCatalogue = ":/i18n/korvalin_en.qm";
 
-// Owned by the application object, made once.
-QTranslator& WindowTranslator() {
-    static QPointer<QTranslator> translator;
+// Qt's own texts (the buttons of message boxes and file dialogs) in the operator's language, from
+// the system's Qt translations (Debian's qt6-translations-l10n); English is Qt's own.
+constexpr const char* kQtCatalogueRussian = "qtbase_ru";
+
+// Owned by the application object, made once each.
+QTranslator& MakeOnce(QPointer<QTranslator>& translator) {
     if (translator == nullptr) {
         translator = new QTranslator(QCoreApplication::instance());
     }
     return *translator;
+}
+
+QTranslator& WindowTranslator() {
+    static QPointer<QTranslator> translator;
+    return MakeOnce(translator);
+}
+
+QTranslator& QtTranslator() {
+    static QPointer<QTranslator> translator;
+    return MakeOnce(translator);
 }
 
 }  // namespace
@@ -28,6 +42,14 @@ void ApplyWindowLanguage(Language language) {
     QCoreApplication::removeTranslator(&translator);
     if (language == Language::English && translator.load(QString::fromLatin1(kEnglishCatalogue))) {
         QCoreApplication::installTranslator(&translator);
+    }
+    // Without the system's translations Qt's buttons stay English; the window works on.
+    QTranslator& qtTexts = QtTranslator();
+    QCoreApplication::removeTranslator(&qtTexts);
+    if (language == Language::Russian &&
+        qtTexts.load(QString::fromLatin1(kQtCatalogueRussian),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
     }
 }
 

@@ -112,7 +112,8 @@ and binds an image into the programs. A udev rule gives the bridge to the user
 at the local seat and to the dialout group; .eraw image files open in the
 window from the desktop.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the libraries the program links (dpkg-dev)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS udev)
+# qt6-translations-l10n: the buttons of message boxes and file dialogs in Russian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_korvalin_linux}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -417,8 +417,12 @@ void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const Job
     const bool ok = finished.Result == WriteResult::Written;
     Deliver(turn);
     WriteOutcome outcome = finished;
-    if (!ok && turn.Stopped) {
-        outcome.Text = OperatorText(TextId::JobStopped);  // the cause, not the failed exchange
+    // A job ended on purpose (a stop, the second interrupt) is told by its cause, not by the
+    // exchange that failed under it, and the device's log says so too.
+    const bool endedOnPurpose = !ok && (turn.Stopped || turn.CutShort);
+    if (endedOnPurpose) {
+        outcome.Text = OperatorText(turn.Stopped ? TextId::JobStopped : TextId::JobInterrupted);
+        setup.Events.LogLine({turn.Device.Serial, turn.Device.Slot, outcome.Text});
     } else if (!ok) {
         NoteUnplug(turn);
         if (turn.Unplugged) {
@@ -432,10 +436,11 @@ void Station::Impl::JobEnded(Turn& turn, const WriteOutcome& finished, const Job
         setup.Events.Warning(turn.Device.Serial, turn.Device.Slot, *error);
     }
     // The second interrupt or a stop ended it: its row says interrupted.
-    RecordJobEnd(record, turn.HistoryRow, outcome, counters, turn.CutShort || turn.Stopped);
+    RecordJobEnd(record, turn.HistoryRow, outcome, counters, endedOnPurpose);
     const std::chrono::duration<double> seconds = SteadyTime::now() - turn.JobStart;
     const DeviceResult result =
-        ok ? DeviceResult::Written : (turn.Stopped ? DeviceResult::Stopped : DeviceResult::Failed);
+        ok ? DeviceResult::Written
+           : (endedOnPurpose ? DeviceResult::Stopped : DeviceResult::Failed);
     DeviceOutcomeValue value = OutcomeOf(turn, result, outcome.Text);
     value.JobRan = true;
     value.LastStatus = status;

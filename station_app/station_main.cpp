@@ -9,6 +9,7 @@
 #include "app/display_check.h"
 #include "app/platform/alsa_tone_player.h"
 #include "app/platform/signal_close.h"
+#include "app/window_language.h"
 #include "backend/bridge_backend.h"
 #include "history/job_history.h"
 #include "history/job_recording.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     }
     CloseOnSignal::InstallHandlers();
     QApplication application(argc, argv);
+    ApplyWindowLanguage(language.Chosen);  // Qt's own buttons (the file dialog) too
     const std::string appDirectory = ExecutableFolder();
     const StationFilePlace place = ProbeStationFilePlace(appDirectory, parsed.Options->StationFile);
     const StationFileResult station = LoadStationFile(
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     deps.CheckVersion = !parsed.Options->DontCheckVersion;
     deps.ImagePath = parsed.Options->ImagePath;
     StationWindow window(std::move(deps));
-    const CloseOnSignal closeOnSignal([&window] { window.close(); });
+    // A signal closes an open file dialog first, then the window as its close button does.
+    const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     window.show();
     QApplication::exec();
     return 0;

@@ -105,7 +105,8 @@ void StationWindow::BuildHeader() {
     connect(choose_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, Q(OperatorText(TextId::StationChooseImage)), {}, "*.eraw");
-        if (!path.isEmpty()) {
+        // The dialog's loop ran on: a window closing meanwhile starts no run.
+        if (!path.isEmpty() && !closing_ && isVisible()) {
             ChooseImage(path.toStdString());
         }
     });

@@ -448,6 +448,19 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "Прошивать нечего: образ не выбран — выберите образ")},
     Entry{TextId::HistoryNotRecordedYet,
           QT_TRANSLATE_NOOP("CoreText", "ни одна прошивка ещё не записана в %1")},
+    Entry{TextId::JobInterrupted,
+          QT_TRANSLATE_NOOP("CoreText", "прошивка прервана: программа завершается")},
+    Entry{TextId::BoundImageUnknownVersion,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "образ привязан более новой программой, её формат привязки не знаком")},
+    Entry{TextId::BoundImageBadBounds,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "привязка образа указывает на байты, которых нет (файл программы "
+                            "обрезан или изменён)")},
+    Entry{TextId::BoundImageDigestMismatch,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "SHA-256 привязанного образа не совпадает с записанной при привязке "
+                            "(файл программы повреждён)")},
 };
 
 constexpr bool InIdOrder() {

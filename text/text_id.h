@@ -238,6 +238,10 @@ enum class TextId {
     StationArmNeedsImage,
     // The history file that does not exist yet.
     HistoryNotRecordedYet,
+    JobInterrupted,
+    BoundImageUnknownVersion,
+    BoundImageBadBounds,
+    BoundImageDigestMismatch,
     Count  // not a text: the number of texts
 };
 

@@ -847,6 +847,22 @@
         <source>ни одна прошивка ещё не записана в %1</source>
         <translation>no job has been recorded yet at %1</translation>
     </message>
+    <message>
+        <source>прошивка прервана: программа завершается</source>
+        <translation>writing interrupted: the program is ending</translation>
+    </message>
+    <message>
+        <source>образ привязан более новой программой, её формат привязки не знаком</source>
+        <translation>the bound image&apos;s trailer has a format version this program does not know</translation>
+    </message>
+    <message>
+        <source>привязка образа указывает на байты, которых нет (файл программы обрезан или изменён)</source>
+        <translation>the bound image&apos;s trailer names bytes that are not there (a truncated or altered program)</translation>
+    </message>
+    <message>
+        <source>SHA-256 привязанного образа не совпадает с записанной при привязке (файл программы повреждён)</source>
+        <translation>the bound image&apos;s SHA-256 differs from the one in its trailer (a damaged program)</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -270,6 +270,46 @@ TEST(DeviceSearch, TheIdentificationsOutcomesAsTheWindowShowsThem) {
     }
 }
 
+// The operator reads the identification's box while the search's last queued steps run, as they
+// do in a real box's loop; closing it leaves a window that shows the device and searches again.
+TEST(DeviceSearch, TheSearchEndsWhileItsBoxIsOpenAndTheWindowGoesOn) {
+    const struct {
+        const char* name;
+        const char* reply;
+        const char* box;
+    } cases[] = {
+        {"the boot loader started", "STARTED\r\n", "Отключите прибор и подключите заново."},
+        {"the boot loader did not start", "START ERROR", "Ошибка запуска загрузчика"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormFixture fixture;
+        fixture.Bridge.Devices = {{"Velmorant", "00123"}};
+        AnswerAs(fixture.Bridge, Answers([&c](DeviceAnswers& a) {
+                     a.Firmware.reset();
+                     a.Start = TextBytes(c.reply);
+                 }));
+        TMainForm& form = StartQuiet(fixture);
+        bool endedUnderTheBox = false;
+        fixture.Dialogs.WhileMessageShown = [&form, &endedUnderTheBox] {
+            endedUnderTheBox = QTest::qWaitFor([&form] { return !form.SearchUnderWay(); }, 5000);
+        };
+
+        SearchNow(form);
+
+        ASSERT_EQ(fixture.Dialogs.Messages.size(), 1U);
+        EXPECT_EQ(FromQt(fixture.Dialogs.Messages.front().Text), c.box);
+        EXPECT_TRUE(endedUnderTheBox);
+        EXPECT_EQ(Shown(form), (Display{"123", kNoValue, kNoValue, false}));
+
+        // Replugged in its boot loader: the next search finds it writable.
+        fixture.Dialogs.WhileMessageShown = nullptr;
+        AnswerAs(fixture.Bridge, {});
+        SearchNow(form);
+        EXPECT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
+    }
+}
+
 // The boot-loader start refused: the box comes first, then the log line that quotes the firmware,
 // in the order the identification says them.
 TEST(DeviceSearch, TheStartErrorsBoxComesBeforeTheLineQuotingTheFirmware) {

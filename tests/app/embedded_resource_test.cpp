@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,11 @@ TEST(EmbeddedResource, TheWindowStartsWithItAndWithoutTheFileSelector) {
         EXPECT_FALSE(form.HasEmbeddedImage);
         EXPECT_TRUE(form.edFWFile->isVisible());
         EXPECT_TRUE(form.btnFwOpen->isVisible());
+        // The log tells the operator why, in the operator's words.
+        const std::string why = OperatorText(TextId::BoundImageIgnored,
+                                             {OperatorText(TextId::BoundImageDigestMismatch)});
+        EXPECT_NE(form.logMemo->toPlainText().toStdString().find(why), std::string::npos)
+            << form.logMemo->toPlainText().toStdString();
         return;
     }
     EXPECT_TRUE(form.HasEmbeddedImage);
@@ -108,11 +114,10 @@ TEST(EmbeddedResource, ACopyWithOneFlippedByteIgnoresItsImageAndSaysSo) {
 
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     EXPECT_NE(run.Out.find("[  PASSED  ] 1 test"), std::string::npos) << run.Out;
-    // One line, in the operator's language (the copy's is the same as this program's).
+    // One line, wholly in the operator's language (the copy's is the same as this program's).
     const std::string line =
         "korvalin: " +
-        OperatorText(TextId::BoundImageIgnored,
-                     {std::string(DescribeTrailerFault(TrailerFault::DigestMismatch))}) +
+        OperatorText(TextId::BoundImageIgnored, {OperatorText(TextId::BoundImageDigestMismatch)}) +
         "\n";
     const size_t at = run.Err.find(line);
     EXPECT_NE(at, std::string::npos) << run.Err;

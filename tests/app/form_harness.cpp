@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <QEventLoop>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -16,9 +18,24 @@
 #include "image/container_builder.h"
 
 namespace korvalin::test {
+namespace {
+
+// What a modal loop does first: it runs every event queued so far (a quit queued behind them ends
+// the nested loop once they have run).
+void RunQueuedEvents() {
+    QEventLoop loop;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.exec();
+}
+
+}  // namespace
 
 bool ScriptedDialogs::RunFileDialog(QFileDialog& dialog, QString* chosenPath) {
     FileDialogs.push_back({dialog.objectName(), dialog.nameFilters()});
+    RunQueuedEvents();
+    if (WhileFileDialogShown) {
+        WhileFileDialogShown();
+    }
     if (FileAnswers.empty()) {
         return false;
     }
@@ -34,6 +51,7 @@ bool ScriptedDialogs::RunFileDialog(QFileDialog& dialog, QString* chosenPath) {
 void ScriptedDialogs::ShowMessage(QWidget* /*parent*/, QMessageBox::Icon icon, const QString& title,
                                   const QString& text) {
     Messages.push_back({icon, title, text});
+    RunQueuedEvents();
     if (WhileMessageShown) {
         WhileMessageShown();
     }
@@ -125,7 +143,7 @@ TMainForm& FormFixture::Start(std::vector<std::string> arguments,
                               std::optional<std::vector<uint8_t>> embedded) {
     MainFormDeps deps;
     deps.Tones = &Tones;
-    deps.Dialogs = &Dialogs;
+    deps.Dialogs = RealDialogs ? nullptr : &Dialogs;
     deps.Arguments = std::move(arguments);
     deps.AppDirectoryOverride = Dir.Path();
     deps.EmbeddedImage = [embedded] { return embedded; };

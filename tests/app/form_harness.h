@@ -39,8 +39,9 @@ class RecordingTones final : public ITonePlayer {
     std::vector<Tone> Tones;
 };
 
-// Answers file dialogs from a queue (nothing queued: cancel) and records message boxes; never
-// opens a modal loop.
+// Answers file dialogs from a queue (nothing queued: cancel) and records message boxes. Each runs
+// the events queued meanwhile, as the modal loop of a real box or dialog does while the operator
+// reads it; WhileMessageShown lets a test go on reading.
 class ScriptedDialogs final : public IFormDialogs {
   public:
     struct Message {
@@ -60,8 +61,9 @@ class ScriptedDialogs final : public IFormDialogs {
     std::deque<std::optional<QString>> FileAnswers;  // nullopt: the operator cancels
     std::vector<FileDialogSeen> FileDialogs;
     std::vector<Message> Messages;
-    // Runs while a message box would be open, as the box's own message loop would run events.
+    // Runs while a message box is open, after the events queued before it.
     std::function<void()> WhileMessageShown;
+    std::function<void()> WhileFileDialogShown;  // the same for a file dialog
 };
 
 // Runs the window's events until the device search under way has shown its result (a guard of a
@@ -144,6 +146,7 @@ class FormFixture {
     // The program's own backend and the real clock, as the switches choose them, in place of the
     // scripted backend and the virtual clock.
     bool ProgramBackend = false;
+    bool RealDialogs = false;  // the real message boxes and file dialogs in place of Dialogs
     int FindDevIntervalMs = 500;
     std::string StartLog;  // the log as the window showed it at start, before Start cleared it
 

@@ -76,6 +76,21 @@ TEST(ImageSource, AnAcceptedEmbeddedImageIsCurrentAndShown) {
     EXPECT_EQ(form.Image.ImageVersion.Family, "TAVI");
 }
 
+// A bound image the window cannot use is said in the log with why, in the operator's words; the
+// selector is there to choose a file instead.
+TEST(ImageSource, AnUnusableEmbeddedImageIsLoggedWithItsReason) {
+    std::vector<uint8_t> damaged = EmbeddedContainer();
+    damaged.back() ^= 0x01u;  // the checksum no longer matches
+    FormFixture fixture;
+    TMainForm& form = fixture.Start({}, damaged);
+    EXPECT_FALSE(form.HasEmbeddedImage);
+    EXPECT_TRUE(form.edFWFile->isVisible());
+    EXPECT_NE(fixture.StartLog.find("Образ прошивки, привязанный к программе, не используется: "
+                                    "записанная контрольная сумма не совпадает с суммой байтов"),
+              std::string::npos)
+        << fixture.StartLog;
+}
+
 TEST(ImageSource, WithoutAnImageTheLabelsShowDashes) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();

@@ -92,6 +92,19 @@ TEST(LogPanel, SavedLogHoldsEachLineFollowedByCrLfAndNothingElse) {
     EXPECT_TRUE(fixture.Dialogs.Messages.empty());
 }
 
+// The save dialog's loop runs on: what the log gained while the operator chose the file is saved
+// too.
+TEST(LogPanel, LinesAddedWhileTheSaveDialogIsOpenAreSaved) {
+    FormFixture fixture;
+    TMainForm& form = fixture.Start();
+    form.AddLog("first");
+    fixture.Click("btnHideLog");
+    fixture.Dialogs.FileAnswers.push_back(QString::fromStdString(fixture.Dir.File("log.txt")));
+    fixture.Dialogs.WhileFileDialogShown = [&form] { form.AddLog("while choosing"); };
+    fixture.Click("btnSaveLog");
+    EXPECT_EQ(fixture.Dir.Read("log.txt"), "first\r\nwhile choosing\r\n");
+}
+
 TEST(LogPanel, TextTypedByTheOperatorIsSavedLineByLine) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();

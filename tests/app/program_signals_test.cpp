@@ -1,6 +1,8 @@
-// The real program ended by SIGTERM in each state it can be in: a message box at start, a message
-// box at exit, the identification of a silent device, a flashing job under way. Each time it ends
-// within the bound with exit code 0; a job under way is finished first.
+// The real program ended by SIGTERM or SIGINT in each state it can be in: a message box at start
+// (a refused bench file, an image on the command line that is missing), a message box at exit,
+// the identification of a silent device, the identification's box of a device in its application,
+// a flashing job under way, the box of a job's outcome. Each time it ends within the bound with
+// exit code 0 and its settings written; a job under way is finished first.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -123,10 +125,10 @@ struct Ending {
     milliseconds Took{0};
 };
 
-// Sends SIGTERM and waits for the end; a program that does not end is killed.
-Ending Terminate(pid_t child) {
+// Sends the signal and waits for the end; a program that does not end is killed.
+Ending Terminate(pid_t child, int signalNumber) {
     const auto sent = Clock::now();
-    kill(child, SIGTERM);
+    kill(child, signalNumber);
     Ending ending;
     while (waitpid(child, &ending.Status, WNOHANG) == 0) {
         if (Clock::now() - sent > kExitGuard) {
@@ -142,13 +144,16 @@ Ending Terminate(pid_t child) {
 
 struct SignalCase {
     const char* Name;
+    int Signal;
     std::function<void(const ScratchDir&)> Prepare;
     std::vector<std::string> Words;
     // True once the program is in the state; null: it is given kBoxSettle.
     std::function<bool(const ScratchDir&)> Reached;
     milliseconds Bound;
-    // What must hold after the end; null: nothing beyond the exit.
+    // What must hold after the end besides the settings; null: nothing more.
     std::function<void(const ScratchDir&)> Check;
+    // What the settings file holds once written at the end; null: it cannot be written.
+    const char* SettingsWritten = "LastFile=";
 };
 
 bool TraceHas(const ScratchDir& dir, const std::string& text) {
@@ -161,15 +166,53 @@ void WriteImage(const ScratchDir& dir) {
     dir.WriteText("image.eraw", std::string(container.Bytes.begin(), container.Bytes.end()));
 }
 
-TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
+// The reply of a device's application to the boot-loader start, as the trace shows its bytes.
+constexpr const char* kStartedReply = "53 54 41 52 54 45 44";  // "STARTED"
+
+// A box that follows a state has no outside sign: it is given its time once the state is there.
+bool BoxSettled() {
+    std::this_thread::sleep_for(kBoxSettle);
+    return true;
+}
+
+bool FlashHoldsTheImage(const ScratchDir& dir) {
+    const std::string flash = dir.ReadText("bench-1.bin");
+    const std::vector<uint8_t> image = SmallImage();
+    return flash.size() >= kFirstWritableAddress + image.size() &&
+           std::equal(image.begin(), image.end(), flash.begin() + kFirstWritableAddress,
+                      [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+}
+
+// The whole image in the flash file, as the job wrote it before the window closed.
+void ExpectTheImageWritten(const ScratchDir& dir) {
+    EXPECT_TRUE(FlashHoldsTheImage(dir)) << "the job was not finished before the window closed";
+}
+
+TEST(ProgramSignals, ASignalEndsTheProgramInEveryStateWithExitCodeZero) {
     const SignalCase cases[] = {
         {"a box at start: the bench file is refused",
+         SIGTERM,
          [](const ScratchDir& dir) { dir.WriteText("bench.ini", "[bench-1]\nlocked = maybe\n"); },
          {"simulate"},
          nullptr,
          kSignalBound,
+         nullptr,
+         // Refused before the window exists: there are no settings of this run to write.
          nullptr},
+        {"a box at start: the image named on the command line is missing",
+         SIGTERM,
+         [](const ScratchDir& dir) {
+             dir.WriteText("bench.ini", "");
+             dir.WriteText("Korvalin.ini", "[COMMON]\nMainForm=50\n");
+         },
+         {"simulate", "imgae.eraw"},
+         nullptr,
+         kSignalBound,
+         nullptr,
+         // The unusable image is not the last file; the half position is written whole.
+         "MainForm=0,0"},
         {"a box at exit: the settings file cannot be written",
+         SIGINT,
          [](const ScratchDir& dir) {
              dir.WriteText("bench.ini", "");
              std::filesystem::create_directory(dir.File("Korvalin.ini"));
@@ -177,8 +220,10 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
          {"simulate"},
          nullptr,
          kSignalBound,
+         nullptr,
          nullptr},
         {"identification of a device that stays silent",
+         SIGTERM,
          [](const ScratchDir& dir) {
              dir.WriteText("bench.ini", "[bench-1]\nmode = application\nfaults = start:noreply\n");
          },
@@ -186,7 +231,18 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
          [](const ScratchDir& dir) { return TraceHas(dir, " open "); },
          kSignalBound,
          nullptr},
+        {"the identification's box: a device in its application",
+         SIGINT,
+         [](const ScratchDir& dir) {
+             dir.WriteText("bench.ini", "[bench-1]\nmode = application\n");
+         },
+         {"simulate"},
+         // The reply "STARTED", then the box has its time to open.
+         [](const ScratchDir& dir) { return TraceHas(dir, kStartedReply) && BoxSettled(); },
+         kSignalBound,
+         nullptr},
         {"a job under way: it is finished, then the window closes",
+         SIGTERM,
          [](const ScratchDir& dir) {
              WriteImage(dir);
              dir.WriteText("bench.ini", "[bench-1]\nflash = bench-1.bin\n");
@@ -195,15 +251,17 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
          // A block write on its way: 526 bytes, code 7.
          [](const ScratchDir& dir) { return TraceHas(dir, "-> 0e 02 0e 00 07 00"); },
          kJobBound,
+         ExpectTheImageWritten},
+        {"the box of a job's outcome",
+         SIGTERM,
          [](const ScratchDir& dir) {
-             const std::string flash = dir.ReadText("bench-1.bin");
-             const std::vector<uint8_t> image = SmallImage();
-             ASSERT_GE(flash.size(), kFirstWritableAddress + image.size());
-             EXPECT_TRUE(std::equal(image.begin(), image.end(),
-                                    flash.begin() + kFirstWritableAddress,
-                                    [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
-                 << "the job was not finished before the window closed";
-         }},
+             WriteImage(dir);
+             dir.WriteText("bench.ini", "[bench-1]\nflash = bench-1.bin\n");
+         },
+         {"simulate", "autowrite", "image.eraw"},
+         [](const ScratchDir& dir) { return FlashHoldsTheImage(dir) && BoxSettled(); },
+         kSignalBound,
+         ExpectTheImageWritten},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -228,12 +286,16 @@ TEST(ProgramSignals, SigtermEndsTheProgramInEveryStateWithExitCodeZero) {
         }
         ASSERT_TRUE(Running(child)) << "the program ended before the signal";
 
-        const Ending ending = Terminate(child);
+        const Ending ending = Terminate(child, c.Signal);
 
         // Every state is tried, also after one has failed.
         EXPECT_TRUE(WIFEXITED(ending.Status)) << "status " << ending.Status;
         EXPECT_EQ(WIFEXITED(ending.Status) ? WEXITSTATUS(ending.Status) : -1, 0);
         EXPECT_LE(ending.Took.count(), c.Bound.count());
+        if (c.SettingsWritten != nullptr) {
+            EXPECT_NE(dir.ReadText("Korvalin.ini").find(c.SettingsWritten), std::string::npos)
+                << "the settings were not written";
+        }
         if (c.Check) {
             c.Check(dir);
         }

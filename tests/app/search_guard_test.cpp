@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "tests/app/boot_loader_replies.h"
 #include "tests/app/device_search_support.h"
@@ -51,7 +52,10 @@ TEST(DeviceSearch, ASearchWhileOneRunsIsTurnedAway) {
     FindDeviceBusy = false;
 }
 
-TEST(DeviceSearch, ASearchFromTheLoopOfAMessageBoxIsTurnedAway) {
+// The identification's box comes once its search has ended (its loop runs the search's last
+// queued step first): a search the timer starts from the box's loop runs as any other, and the
+// window shows what it found.
+TEST(DeviceSearch, ASearchFromTheLoopOfAnIdentificationBoxRunsAsAnyOther) {
     FormFixture fixture;
     fixture.Bridge.Devices = {{"Velmorant", "00123"}};
     AnswerAs(fixture.Bridge, Answers([](DeviceAnswers& a) {
@@ -59,15 +63,27 @@ TEST(DeviceSearch, ASearchFromTheLoopOfAMessageBoxIsTurnedAway) {
                  a.Start = TextBytes("STARTED");
              }));
     TMainForm& form = StartQuiet(fixture);
-    fixture.Dialogs.WhileMessageShown = [&form] { form.FindDevTimerTimer(); };
+    bool searchedFromTheBox = false;
+    bool boxSeen = false;
+    fixture.Dialogs.WhileMessageShown = [&] {
+        if (std::exchange(boxSeen, true)) {
+            return;
+        }
+        AnswerAs(fixture.Bridge, {});  // back in its boot loader
+        searchedFromTheBox = !form.SearchUnderWay();
+        form.FindDevTimerTimer();
+        SettleSearch(form);
+    };
 
     SearchNow(form);
 
+    EXPECT_TRUE(searchedFromTheBox);
     const std::vector<std::string> log = LogLines(form);
-    ASSERT_GE(log.size(), 6U);
+    ASSERT_GE(log.size(), 5U);
     EXPECT_EQ(log[4], "Загрузчик запущен. Перегрузите прибор.");
-    EXPECT_EQ(log[5], "FindDevice busy");
-    EXPECT_EQ(log.back(), "Версия загрузчика " + kEmptyVersion);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "FindDevice busy"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kMapByPart), 1) << "the second search's map";
+    EXPECT_EQ(Shown(form), (Display{"123", "TAVI-2.18", "BOOT-1.15lx", true}));
     EXPECT_FALSE(FindDeviceBusy);
 }
 

@@ -57,7 +57,7 @@ struct PositionCase {
     bool Moves;
     int Top;
     int Left;
-    int SavedTop;  // kept for the comparison at the end
+    int SavedTop;  // 0 for a text without a whole position: it is ignored whole
 };
 
 TEST(Settings, SavedPositionIsScannedAsTopCommaLeft) {
@@ -65,8 +65,8 @@ TEST(Settings, SavedPositionIsScannedAsTopCommaLeft) {
         {"120,344", true, 120, 344, 120},
         {"-5,10", true, -5, 10, -5},
         {"7, 9 and more", true, 7, 9, 7},
-        {"77", false, 0, 0, 77},
-        {"77 ,5", false, 0, 0, 77},
+        {"77", false, 0, 0, 0},
+        {"77 ,5", false, 0, 0, 0},
         {"x,5", false, 0, 0, 0},
         {"", false, 0, 0, 0},
     };
@@ -182,19 +182,20 @@ TEST(Settings, AnImageNamedOnTheCommandLineInBytesThatAreNotUtf8IsWritten) {
               fixture.Dir.File(image));
 }
 
-TEST(Settings, APositionOffEveryScreenIsBroughtBackAndAnUnreadOneIsKeptWhileUnmoved) {
+// A position without two numbers (a half-written "MainForm=50") is ignored whole: the platform
+// places the window, and the end writes a whole position in its place.
+TEST(Settings, APositionOffEveryScreenIsBroughtBackAndAnUnreadOneIsWrittenWhole) {
     struct Case {
         const char* Stored;
         const char* Written;  // "MainForm" after an unmoved run
     };
+    // Off every screen, or most of the title bar above one: brought back, the new place written.
+    // No whole position: the platform's place, written whole.
     const Case cases[] = {
-        {"120,344", "120,344"},
-        {"-20000,-20000", nullptr},  // brought back: its new place is written
-        {"30000,50", nullptr},
-        {"-25,100", nullptr},  // most of the title bar above the screen
-        {"77", "77"},
-        {"5,x", "5,x"},
-        {"garbage", "garbage"},
+        {"120,344", "120,344"}, {"-20000,-20000", nullptr},
+        {"30000,50", nullptr},  {"-25,100", nullptr},
+        {"77", nullptr},        {"50,", nullptr},
+        {"5,x", nullptr},       {"garbage", nullptr},
     };
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Case& c : cases) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QXmlStreamReader>
@@ -131,6 +133,32 @@ std::vector<TsMessage> ReadTs(const QString& path) {
 // Every message of the translation file is finished and non-empty, and with the English
 // translation installed the window finds it under its context: a text left untranslated, or a
 // context that does not match the class the window's tr() runs in, fails here.
+// Qt's own buttons speak the window's language: the file dialog's (Qt's Russian box button "OK"
+// is written in Latin letters, so the dialog's words are the ones that show it).
+TEST(WindowLanguage, QtsOwnButtonsInTheWindowsLanguage) {
+    const struct {
+        Language Chosen;
+        const char* Open;
+        const char* Cancel;
+    } cases[] = {
+        {Language::Russian, "Открыть", "Отмена"},
+        {Language::English, "Open", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Open);
+        const WindowLanguageScope scope(c.Chosen);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text().remove(QChar('&')),
+                  QString::fromUtf8(c.Open));
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove(QChar('&')),
+                  QString::fromUtf8(c.Cancel));
+    }
+}
+
 TEST(WindowLanguage, EveryMessageOfTheTranslationFileIsFinishedAndFound) {
     const std::vector<TsMessage> messages = ReadTs(QStringLiteral(KORVALIN_EN_TS));
     ASSERT_GT(messages.size(), 60U);

@@ -476,6 +476,8 @@ TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineWritesNothing) {
                            "[common]\nLastFile=" + fixture_.Dir.File("last.eraw") + "\n");
         TMainForm& form = Start(Device(), {"autowrite", "nomessages", c.Word});
         const auto before = bench_.ReadFlash(kSerial);
+        // Said once the window is shown and its loop runs.
+        EXPECT_TRUE(ProcessUntil([&] { return !form.lblMessage->text().isEmpty(); }));
         EXPECT_EQ(FromQt(form.lblMessage->text()), c.Message);
         Identify(form);  // autowrite tries the write command
         EXPECT_EQ(WriteFirmware, nullptr);
@@ -497,11 +499,51 @@ TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineWritesNothing) {
     }
 }
 
-// Without "nomessages" the unusable image is a message box at start.
+// Without "nomessages" the unusable image is a message box once the window is shown and its loop
+// runs, not inside the show.
 TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineIsABoxAtStart) {
     const std::string word = fixture_.Dir.File("imgae.eraw");
     Start(Device(), {word});
+    EXPECT_TRUE(Messages().empty()) << "a box inside the show event";
+    ASSERT_TRUE(ProcessUntil([&] { return !Messages().empty(); }));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Файл прошивки не найден: " + word});
+}
+
+// The path box is what the write command reads: another path typed after the command line's
+// unusable one is written, and the old one is no longer named.
+TEST_F(WindowWrite, APathTypedAfterAnUnusableCommandLineImageIsWritten) {
+    TMainForm& form = Start(Device(), {"nomessages", fixture_.Dir.File("imgae.eraw")});
+    Identify(form);
+    const auto payload = Payload(5000, 15);
+    UseImage(form, "TAVI-2.19", payload);
+
+    form.btnLoadClick();
+
+    ASSERT_NE(WriteFirmware, nullptr) << FromQt(form.lblMessage->text());
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
+    EXPECT_TRUE(DeviceHolds(payload));
+}
+
+// The open dialog's loop runs on: a job started meanwhile ("autowrite") keeps its image, and the
+// file chosen is not taken under it.
+TEST_F(WindowWrite, AFileChosenWhileAJobStartedIsNotTakenUnderIt) {
+    TMainForm& form = Start(Device());
+    Identify(form);
+    const auto payload = Payload(40000, 16);
+    UseImage(form, "TAVI-2.19", payload);
+    fixture_.Dir.Write("other.eraw",
+                       BuildContainer("TAVI-2.20", std::nullopt, Payload(500, 17)).Bytes);
+    fixture_.Dialogs.FileAnswers.push_back(ToQt(fixture_.Dir.File("other.eraw")));
+    fixture_.Dialogs.WhileFileDialogShown = [&form] { form.btnLoadClick(); };
+
+    form.btnFwOpenClick();
+
+    EXPECT_EQ(FromQt(form.lblFileVer->text()), "TAVI-2.19");
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Идёт прошивка: образ можно сменить после её окончания"});
+    ASSERT_TRUE(WaitForTheJob());
+    EXPECT_TRUE(DeviceHolds(payload));
 }
 
 // Closing under a job waits for the job: the operator is told, the window closes when it ends.

@@ -217,7 +217,12 @@ TEST(StationThreads, ASecondInterruptEndsTheJobAndClosesTheLink) {
     interrupter.join();
 
     EXPECT_TRUE(summary.CutShort);
-    EXPECT_EQ(events.Count("done 00101 failed"), 1) << events.Events().size();
+    // Told as interrupted, not as a failed exchange, and its log says so last.
+    EXPECT_EQ(events.Count("done 00101 stopped"), 1) << events.Events().size();
+    ASSERT_EQ(summary.Outcomes.size(), 1U);
+    EXPECT_EQ(summary.Outcomes.front().Message, OperatorText(TextId::JobInterrupted));
+    ASSERT_FALSE(events.Lines().empty());
+    EXPECT_EQ(events.Lines().back(), OperatorText(TextId::JobInterrupted));
     // The link was closed: the device opens again.
     BridgeHandle handle = kNoBridgeHandle;
     EXPECT_EQ(backend->Bridge().Open(0, &handle), BridgeStatus::Ok);

@@ -7,14 +7,18 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/platform/signal_close.h"
 #include "backend/simulated_backend.h"
 #include "flash/sector_map.h"
 #include "history/job_history.h"
@@ -158,6 +162,27 @@ class StationWindowTest : public ::testing::Test {
         return rows;
     }
 
+    // Result and message of every row of the history, in order.
+    std::vector<std::string> HistoryResults() const {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(dir_.File("history.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT result, message FROM jobs ORDER BY rowid", -1,
+                               &statement, nullptr);
+            while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* message = sqlite3_column_text(statement, 1);
+                rows.push_back(
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) +
+                    ": " + (message != nullptr ? reinterpret_cast<const char*>(message) : ""));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
     test::ScratchDir dir_;
     std::string imagePath_;
     std::unique_ptr<IBridgeBackend> backend_;
@@ -269,6 +294,70 @@ TEST_F(StationWindowTest, AttachedDevicesHaveTilesBeforeAnyImageAndArmingIsRefus
     for (const BenchDevice& device : two) {
         EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
     }
+}
+
+// A signal closes the window as its close button does; a second one ends the running job at once.
+// The job is told, logged and recorded as interrupted, not as a failed write.
+TEST_F(StationWindowTest, ASecondCloseEndsTheJobAsInterrupted) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    const std::vector<BenchDevice> one = {{"dev-1", "3001", 0x26013F37, "latency = realistic\n"}};
+    std::string bench = BenchText(one);
+    bench.replace(bench.find("latency = none\n"), 15, "");
+    Open(bench);
+    ASSERT_TRUE(WaitFor([&] {
+        const TileState* tile = TileOf("3001");
+        return tile != nullptr && tile->Phase == TilePhase::Writing && tile->Percent > 0;
+    })) << TilesText();
+
+    window_->close();
+    window_->close();
+    ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); })) << TilesText();
+
+    const TileState* tile = TileOf("3001");
+    ASSERT_NE(tile, nullptr);
+    const std::string interrupted = OperatorText(TextId::JobInterrupted);
+    EXPECT_EQ(tile->Phase, TilePhase::Stopped);
+    EXPECT_EQ(tile->Reason, interrupted);
+    ASSERT_FALSE(tile->Log.empty());
+    EXPECT_EQ(tile->Log.back(), interrupted);
+    EXPECT_EQ(window_->Board().Counters().Failed, 0U);
+    window_.reset();
+    record_.reset();
+    EXPECT_EQ(HistoryResults(), std::vector<std::string>{"interrupted: " + interrupted});
+}
+
+// A signal while the image's file dialog is open closes the dialog, then the window; no run is
+// started from the dialog's answer.
+TEST_F(StationWindowTest, ASignalClosesTheFileDialogAndTheWindow) {
+    Open("");
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+        if (button->text().toStdString() == OperatorText(TextId::StationChooseImage)) {
+            choose = button;
+        }
+    }
+    ASSERT_NE(choose, nullptr);
+    // The signal comes while the dialog's own loop runs: what it does once the loop takes it
+    // from the pipe.
+    bool fileDialogSeen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr) {
+            fileDialogSeen = true;
+            poll.stop();
+            CloseOnSignal::CloseEverything();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(0, choose, [choose] { choose->click(); });
+
+    ASSERT_TRUE(WaitFor([&] {
+        return fileDialogSeen && QApplication::activeModalWidget() == nullptr &&
+               !window_->isVisible();
+    }));
+    window_.reset();  // the run ends
+    EXPECT_TRUE(HistoryResults().empty());
 }
 
 }  // namespace

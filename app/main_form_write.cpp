@@ -137,11 +137,12 @@ void TMainForm::WriteFirmwareTerminate(TWriteFirmware& job) {
     btnLoad->setEnabled(true);
     btnFwOpen->setEnabled(true);
     const WriteOutcome outcome = job.Outcome();
-    RecordJobEnd(*record_, historyRow_, outcome, job.Counters(), /*endedByFrontEnd=*/false);
-    // A simulated device keeps what was written in its flash file at once.
+    // A simulated device keeps what was written in its flash file at once, before the row's end
+    // is recorded and may go up to the central database.
     if (const auto error = ReleaseAfterJob(DeviceHandle(), *backend_)) {
         AddLog(*error);
     }
+    RecordJobEnd(*record_, historyRow_, outcome, job.Counters(), /*endedByFrontEnd=*/false);
     WriteFirmware = nullptr;
     Report(outcome.Text, outcome.IsError, /*lasting=*/true);
     if (write_->CloseAfterJob) {

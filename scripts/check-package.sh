@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a built Linux tree and checks it as a target machine sees it:
-#   1. lintian: no error (the warnings that remain are explained in README.md, "The Debian
-#      package");
+#   1. lintian: no error (the warnings that remain are explained in docs/linux-devices.md,
+#      "The Debian package");
 #   2. dpkg -i on this machine (needs root; the libraries it depends on are those the build used);
 #   3. xdg-mime query filetype on the demo image names application/x-korvalin-image, and
 #      xdg-mime query default for that type names korvalin.desktop, with a fresh HOME so that no

@@ -50,17 +50,17 @@ TEST(StationFile, ReadsTheKeysAndTheSlotsInTheFilesOrder) {
               (std::vector<std::string>{"1-1.4=A1", "1-1.2=A2", "1-1.10=B1"}));
 }
 
-// The README's example of the station file, the ```ini block under its "### The station file"
-// heading; empty when the README has none.
-std::string ReadmeExample() {
-    std::ifstream readme(KORVALIN_README);
+// The documented example of the station file, the ```ini block under the "## The station file"
+// heading of the station's page; empty when the page has none.
+std::string DocumentedExample() {
+    std::ifstream page(KORVALIN_STATION_DOC);
     std::string line;
     bool inSection = false;
     bool inBlock = false;
     std::ostringstream block;
-    while (std::getline(readme, line)) {
+    while (std::getline(page, line)) {
         if (line.starts_with("#")) {
-            inSection = line == "### The station file";
+            inSection = line == "## The station file";
         } else if (inSection && line == "```ini") {
             inBlock = true;
         } else if (inBlock && line == "```") {
@@ -72,10 +72,11 @@ std::string ReadmeExample() {
     return block.str();
 }
 
-TEST(StationFile, ReadsTheReadmesExampleAsItIsWritten) {
-    const std::string example = ReadmeExample();
-    ASSERT_NE(example.find("[station]"), std::string::npos) << "no example in " KORVALIN_README;
-    const StationFileResult result = ParseStationFile(example, "README.md", "host");
+TEST(StationFile, ReadsTheDocumentedExampleAsItIsWritten) {
+    const std::string example = DocumentedExample();
+    ASSERT_NE(example.find("[station]"), std::string::npos)
+        << "no example in " KORVALIN_STATION_DOC;
+    const StationFileResult result = ParseStationFile(example, "station.md", "host");
     ASSERT_TRUE(result.Config.has_value()) << result.Error;
     EXPECT_EQ(result.Config->Name, "Bench 3");
     EXPECT_EQ(result.Config->Operator, "Ivanova");

@@ -23,10 +23,13 @@ std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+// Writes every byte through `writeSome(done)`, which writes what it can of the bytes from `done`
+// on and returns the count or -1; interrupted calls are made again.
+template <typename WriteSome>
+bool WriteInFull(std::span<const uint8_t> bytes, WriteSome writeSome) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = writeSome(done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -36,6 +39,11 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
         done += static_cast<size_t>(written);
     }
     return true;
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    return WriteInFull(
+        bytes, [&](size_t done) { return ::write(fd, bytes.data() + done, bytes.size() - done); });
 }
 
 mode_t CurrentUmask() {
@@ -88,19 +96,10 @@ void SyncDirectory(const std::filesystem::path& dir) {
 }
 
 bool WriteAllAt(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                         static_cast<off_t>(offset + done));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
+    return WriteInFull(bytes, [&](size_t done) {
+        return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                        static_cast<off_t>(offset + done));
+    });
 }
 
 }  // namespace

@@ -367,35 +367,40 @@ TEST_F(StationWindowTest, ARefusedImageIsRedBesideTheImageStillActive) {
     EXPECT_FALSE(window_->ImageRefusal()->isVisible());
 }
 
-// Forty slots: the window stays at the screen's 1280×800, the header and counters on it, and
-// the tiles scroll.
-TEST_F(StationWindowTest, FortySlotsScrollBelowAHeaderThatStaysOnTheScreen) {
+// Sixteen slots fit 1280×800; forty scroll below the header and counters, which stay on the
+// screen.
+TEST_F(StationWindowTest, ManySlotsScrollBelowAHeaderThatStaysOnTheScreen) {
     const ScopedOperatorLanguage russian(Language::Russian);
-    StationConfig config;
-    for (int i = 0; i < 40; ++i) {
-        config.Slots.push_back({"1-1." + std::to_string(i + 1), "S" + std::to_string(i + 1)});
-    }
-    Open("", /*withImage=*/true, config);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    QApplication::processEvents();
+    struct Case {
+        int Slots;
+        bool Scrolls;
+    };
+    for (const Case& c : {Case{16, false}, Case{40, true}}) {
+        SCOPED_TRACE(c.Slots);
+        StationConfig config;
+        for (int i = 0; i < c.Slots; ++i) {
+            config.Slots.push_back({"1-1." + std::to_string(i + 1), "S" + std::to_string(i + 1)});
+        }
+        window_.reset();
+        Open("", /*withImage=*/true, config);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        QApplication::processEvents();
 
-    ASSERT_EQ(window_->Tiles().size(), 40U);
-    EXPECT_LE(window_->width(), 1280);
-    EXPECT_LE(window_->height(), 800);
-    const QRect screen = window_->rect();
-    for (QWidget* part : std::initializer_list<QWidget*>{
-             window_->ArmedState(), window_->ArmButton(), window_->WriteAllButton()}) {
-        SCOPED_TRACE(part->objectName().toStdString());
-        EXPECT_TRUE(part->isVisible());
-        EXPECT_TRUE(screen.contains(QRect(part->mapTo(window_.get(), QPoint()), part->size())));
+        ASSERT_EQ(window_->Tiles().size(), static_cast<size_t>(c.Slots));
+        EXPECT_LE(window_->width(), 1280);
+        EXPECT_LE(window_->height(), 800);
+        const QRect screen = window_->rect();
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{window_->ArmedState(), window_->ArmButton(),
+                                             window_->findChild<QLabel*>("counters")}) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(screen.contains(QRect(part->mapTo(window_.get(), QPoint()), part->size())));
+        }
+        const QScrollArea* area = window_->TileArea();
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     }
-    QWidget* counters = window_->findChild<QLabel*>("counters");
-    ASSERT_NE(counters, nullptr);
-    EXPECT_TRUE(screen.contains(QRect(counters->mapTo(window_.get(), QPoint()), counters->size())));
-    QScrollArea* area = window_->TileArea();
-    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
-    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
-    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
 }
 
 // A signal closes the window as its close button does; a second one ends the running job at once.

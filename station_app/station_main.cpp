@@ -29,6 +29,9 @@ constexpr int kFileUnusable = 2;
 // Said on stderr and, for an operator who started the program from the desktop, in a box.
 int StartFailed(const std::string& message, int exitCode) {
     std::cerr << "korvalin-station: " << message << '\n';
+    if (korvalin::CloseOnSignal::Received()) {
+        return exitCode;  // the run is ending: no box waits for the operator
+    }
     QMessageBox::critical(
         nullptr,
         QString::fromStdString(korvalin::OperatorText(korvalin::TextId::StationStartFailed)),
@@ -56,6 +59,8 @@ int main(int argc, char** argv) {
     CloseOnSignal::InstallHandlers();
     QApplication application(argc, argv);
     ApplyWindowLanguage(language.Chosen);  // Qt's own buttons (the file dialog) too
+    // A signal closes an open box or file dialog first, then the window as its close button does.
+    const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     const std::string appDirectory = ExecutableFolder();
     const StationFilePlace place = ProbeStationFilePlace(appDirectory, parsed.Options->StationFile);
     const StationFileResult station = LoadStationFile(
@@ -85,8 +90,6 @@ int main(int argc, char** argv) {
     deps.CheckVersion = !parsed.Options->DontCheckVersion;
     deps.ImagePath = parsed.Options->ImagePath;
     StationWindow window(std::move(deps));
-    // A signal closes an open file dialog first, then the window as its close button does.
-    const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     window.show();
     QApplication::exec();
     return 0;

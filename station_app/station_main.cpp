@@ -2,6 +2,7 @@
 // backend, the job history, the window and its loop. SIGINT and SIGTERM close the window as its
 // close button does: the running jobs end, then the program ends with 0.
 #include <QApplication>
+#include <QMessageBox>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@
 namespace {
 
 constexpr int kStartFailed = 1;
+// A station file or bench file that cannot be used.
+constexpr int kFileUnusable = 2;
+
+// Said on stderr and, for an operator who started the program from the desktop, in a box.
+int StartFailed(const std::string& message, int exitCode) {
+    std::cerr << "korvalin-station: " << message << '\n';
+    if (korvalin::CloseOnSignal::Received()) {
+        return exitCode;  // the run is ending: no box waits for the operator
+    }
+    QMessageBox::critical(
+        nullptr,
+        QString::fromStdString(korvalin::OperatorText(korvalin::TextId::StationStartFailed)),
+        QString::fromStdString(message));
+    return exitCode;
+}
 
 }  // namespace
 
@@ -43,20 +59,21 @@ int main(int argc, char** argv) {
     CloseOnSignal::InstallHandlers();
     QApplication application(argc, argv);
     ApplyWindowLanguage(language.Chosen);  // Qt's own buttons (the file dialog) too
+    // A signal closes an open box or file dialog first, then the window as its close button does.
+    const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     const std::string appDirectory = ExecutableFolder();
     const StationFilePlace place = ProbeStationFilePlace(appDirectory, parsed.Options->StationFile);
     const StationFileResult station = LoadStationFile(
         ChooseStationFilePath(place), !place.Override.empty(), DefaultStationName());
     if (!station.Config.has_value()) {
-        std::cerr << "korvalin-station: " << station.Error << '\n';
-        return kStartFailed;
+        return StartFailed(station.Error, kFileUnusable);
     }
     std::string error;
     const std::unique_ptr<IBridgeBackend> backend = MakeBackend(
         parsed.Options->Simulate ? BackendKind::SimulatedBench : SystemBridgeKind(), &error);
     if (backend == nullptr) {
-        std::cerr << "korvalin-station: " << error << '\n';
-        return kStartFailed;
+        // The simulated bench fails for its bench file; a system bridge for its own reasons.
+        return StartFailed(error, parsed.Options->Simulate ? kFileUnusable : kStartFailed);
     }
     const std::unique_ptr<IJobRecord> record =
         OpenStationRecord(*station.Config, appDirectory, [](const std::string& line) {
@@ -73,8 +90,6 @@ int main(int argc, char** argv) {
     deps.CheckVersion = !parsed.Options->DontCheckVersion;
     deps.ImagePath = parsed.Options->ImagePath;
     StationWindow window(std::move(deps));
-    // A signal closes an open file dialog first, then the window as its close button does.
-    const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     window.show();
     QApplication::exec();
     return 0;

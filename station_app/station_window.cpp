@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -53,6 +55,36 @@ bool IsImageFile(const QString& path) {
     return path.endsWith(".eraw", Qt::CaseInsensitive);
 }
 
+// The header's commands and their keys, shown on their buttons.
+const QKeySequence kChooseKey(Qt::Key_F2);
+const QKeySequence kArmKey(Qt::Key_F3);
+const QKeySequence kWriteAllKey(Qt::Key_F5);
+const QKeySequence kWriteAgainKey(Qt::Key_F6);
+
+// A button's caption: its words and its key.
+QString Caption(TextId words, const QKeySequence& key) {
+    return Q(OperatorText(words)) + " (" + key.toString(QKeySequence::NativeText) + ")";
+}
+
+QPushButton* CommandButton(TextId words, const QKeySequence& key, QWidget* parent) {
+    auto* button = new QPushButton(Caption(words, key), parent);
+    button->setShortcut(key);
+    return button;
+}
+
+// Larger than the widget's font, to be read from across the bench.
+void Enlarge(QWidget* widget, double factor) {
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+// Colour only where a person is needed: armed is green on the header, not armed calm grey.
+constexpr const char* kArmedLook = "background:#2e8b3a; color:white; padding:4px;";
+constexpr const char* kNotArmedLook = "background:#e0e0e0; color:#202020; padding:4px;";
+constexpr const char* kRefusalLook = "color:#c0392b;";
+
 }  // namespace
 
 StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
@@ -66,9 +98,15 @@ StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
     resize(1280, 800);
     auto* layout = new QVBoxLayout(this);
     BuildHeader();
-    auto* tiles = new QWidget(this);
+    // The header stays on the screen; tiles beyond what fits scroll below it.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("tiles");
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* tiles = new QWidget(scroll_);
     grid_ = new QGridLayout(tiles);
-    layout->addWidget(tiles, 1);
+    scroll_->setWidget(tiles);
+    layout->addWidget(scroll_, 1);
     repaint_ = new QTimer(this);
     repaint_->setInterval(kRepaintPeriod);
     connect(repaint_, &QTimer::timeout, this, &StationWindow::Refresh);
@@ -97,11 +135,15 @@ void StationWindow::BuildHeader() {
     imageLine_->setObjectName("image");
     imageLine_->setWordWrap(true);
     // Until an image is chosen the header says so in large words: nothing can be written.
-    QFont large = imageLine_->font();
-    large.setPointSize(large.pointSize() * 2);
-    large.setBold(true);
-    imageLine_->setFont(large);
-    choose_ = new QPushButton(Q(OperatorText(TextId::StationChooseImage)), this);
+    Enlarge(imageLine_, 2);
+    imageRefusal_ = new QLabel(this);
+    imageRefusal_->setObjectName("imageRefusal");
+    imageRefusal_->setWordWrap(true);
+    imageRefusal_->setStyleSheet(kRefusalLook);
+    Enlarge(imageRefusal_, 1.5);
+    imageRefusal_->hide();
+    choose_ = CommandButton(TextId::StationChooseImage, kChooseKey, this);
+    choose_->setObjectName("choose");
     connect(choose_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, Q(OperatorText(TextId::StationChooseImage)), {}, "*.eraw");
@@ -113,17 +155,20 @@ void StationWindow::BuildHeader() {
     imageRow->addWidget(imageLine_, 1);
     imageRow->addWidget(choose_);
     auto* buttons = new QHBoxLayout();
+    armedState_ = new QLabel(this);
+    armedState_->setObjectName("armedState");
+    Enlarge(armedState_, 1.5);
     arm_ = new QPushButton(this);
     arm_->setObjectName("arm");
     connect(arm_, &QPushButton::clicked, this, &StationWindow::ToggleArm);
-    writeAll_ = new QPushButton(Q(OperatorText(TextId::StationWriteAll)), this);
+    writeAll_ = CommandButton(TextId::StationWriteAll, kWriteAllKey, this);
     writeAll_->setObjectName("writeAll");
     connect(writeAll_, &QPushButton::clicked, this, [this] {
         if (image_.Image != nullptr) {  // without one the run only lists the devices
             runner_.WriteAttached();
         }
     });
-    writeAgain_ = new QPushButton(Q(OperatorText(TextId::StationWriteAgain)), this);
+    writeAgain_ = CommandButton(TextId::StationWriteAgain, kWriteAgainKey, this);
     writeAgain_->setObjectName("writeAgain");
     connect(writeAgain_, &QPushButton::clicked, this, [this] {
         const std::vector<std::string> again = board_.ToWriteAgain();
@@ -133,15 +178,20 @@ void StationWindow::BuildHeader() {
     });
     counters_ = new QLabel(this);
     counters_->setObjectName("counters");
+    counters_->setWordWrap(true);
+    Enlarge(counters_, 1.5);
+    buttons->addWidget(armedState_);
     for (QPushButton* button : {arm_, writeAll_, writeAgain_}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
-    buttons->addWidget(counters_);
     runMessage_ = new QLabel(this);
     runMessage_->setObjectName("runMessage");
+    runMessage_->setWordWrap(true);
     header->addLayout(imageRow);
+    header->addWidget(imageRefusal_);
     header->addLayout(buttons);
+    header->addWidget(counters_);
     header->addWidget(runMessage_);
     static_cast<QVBoxLayout*>(layout())->addLayout(header);
 }
@@ -158,12 +208,18 @@ bool StationWindow::ChooseImage(const std::string& path) {
     }
     StationImage loaded = LoadStationImage(path);
     if (loaded.Image == nullptr) {
-        imageLine_->setText(Q(loaded.Error));
+        // The image line keeps naming the image that is still written.
+        imageRefusal_->setText(Q(loaded.Error));
+        imageRefusal_->show();
+        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Error.c_str());
         return false;
     }
     image_ = std::move(loaded);
+    imageRefusal_->clear();
+    imageRefusal_->hide();
     imageLine_->setText(Q(ImageHeaderLine(image_)));
     imageLine_->setFont(font());
+    Enlarge(imageLine_, 1.5);
     runMessage_->clear();  // a refusal for want of an image no longer holds
     board_.SetImageLabel(image_.Label);
     StartRun(armed_);
@@ -269,7 +325,15 @@ void StationWindow::ShowBoard() {
                        {std::to_string(counters.Written), std::to_string(counters.Failed),
                         std::to_string(Jobs(counters)), PercentOrDash(figures.FirstPassYield),
                         PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
-    arm_->setText(Q(OperatorText(armed_ ? TextId::StationDisarm : TextId::StationArm)));
+    const QString armCaption =
+        Caption(armed_ ? TextId::StationDisarm : TextId::StationArm, kArmKey);
+    if (arm_->text() != armCaption) {
+        arm_->setText(armCaption);
+        arm_->setShortcut(kArmKey);  // a button's new text replaces its key with its mnemonic
+    }
+    armedState_->setText(
+        Q(OperatorText(armed_ ? TextId::StationArmedState : TextId::StationNotArmedState)));
+    armedState_->setStyleSheet(armed_ ? kArmedLook : kNotArmedLook);
     const bool running = runner_.Running();
     const bool canWrite = running && image_.Image != nullptr;
     arm_->setEnabled(running);
@@ -282,6 +346,10 @@ void StationWindow::ShowBoard() {
 
 QString StationWindow::ImageText() const {
     return imageLine_->text();
+}
+
+QString StationWindow::ImageRefusalText() const {
+    return imageRefusal_->isHidden() ? QString() : imageRefusal_->text();
 }
 
 QString StationWindow::CountersText() const {

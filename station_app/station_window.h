@@ -18,6 +18,7 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace korvalin {
@@ -52,6 +53,12 @@ class StationWindow final : public QWidget {
     const StationBoard& Board() const { return board_; }
     std::vector<TileWidget*> Tiles() const { return tileWidgets_; }
     QString ImageText() const;
+    // The last image refused, shown beside the image line; empty when the last choice was taken.
+    QString ImageRefusalText() const;
+    QLabel* ImageRefusal() const { return imageRefusal_; }
+    // Whether plugged devices are written, as the header shows it.
+    QLabel* ArmedState() const { return armedState_; }
+    QScrollArea* TileArea() const { return scroll_; }
     QString CountersText() const;
     QString RunMessageText() const;
     QPushButton* WriteAllButton() const { return writeAll_; }
@@ -86,6 +93,8 @@ class StationWindow final : public QWidget {
     bool armed_ = false;
     bool closing_ = false;
     QLabel* imageLine_ = nullptr;
+    QLabel* imageRefusal_ = nullptr;
+    QLabel* armedState_ = nullptr;
     QLabel* counters_ = nullptr;
     QLabel* runMessage_ = nullptr;
     QPushButton* choose_ = nullptr;
@@ -93,6 +102,7 @@ class StationWindow final : public QWidget {
     QPushButton* writeAll_ = nullptr;
     QPushButton* writeAgain_ = nullptr;
     QGridLayout* grid_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QTimer* repaint_ = nullptr;
     std::vector<TileWidget*> tileWidgets_;
 };

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -35,6 +36,19 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The tile's frame: thick and blue while the keyboard is on the tile.
+constexpr const char* kFocusFrame =
+    "QFrame#tile { border: 3px solid transparent; }"
+    "QFrame#tile:focus { border: 3px solid #1e64c8; }";
+
+// Stops the job of the tile the keyboard is on, as its Stop button does.
+const QKeySequence kStopKey(Qt::Key_Delete);
+
+// A slot with no job to show: only its name and state.
+bool IsIdle(TilePhase phase) {
+    return phase == TilePhase::Empty || phase == TilePhase::Attached;
+}
+
 std::string OrDash(const std::string& text) {
     return text.empty() ? "—" : text;
 }
@@ -60,20 +74,23 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
       stop_(new QPushButton(Q(OperatorText(TextId::StationStop)), this)) {
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
+    // A frame that shows which tile the keyboard is on.
+    setObjectName("tile");
+    setStyleSheet(kFocusFrame);
     QFont large = state_->font();
     large.setPointSize(large.pointSize() * 2);
     large.setBold(true);
     state_->setFont(large);
+    name_->setFont(large);  // the slot's name is read from as far as its state
     state_->setAlignment(Qt::AlignCenter);
     state_->setObjectName("state");
     detail_->setObjectName("detail");
     detail_->setWordWrap(true);
     previous_->setObjectName("previous");
-    QFont bold = name_->font();
-    bold.setBold(true);
-    name_->setFont(bold);
+    name_->setObjectName("name");
     bar_->setRange(0, 100);
     stop_->setObjectName("stop");
+    stop_->setText(Q(OperatorText(TextId::StationStop)) + " (" + kStopKey.toString() + ")");
     connect(stop_, &QPushButton::clicked, this, [this] {
         if (!shown_.Serial.empty()) {
             onStop_(shown_.Serial);
@@ -106,6 +123,14 @@ void TileWidget::Show(const TileState& tile, StationTime now) {
                                   {OrDash(tile.ImageLabel), Seconds(ElapsedSeconds(tile, now))})));
     bar_->setValue(tile.Percent);
     stop_->setEnabled(IsBusy(tile.Phase));
+    const bool idle = IsIdle(tile.Phase);
+    for (QWidget* jobPart : {static_cast<QWidget*>(time_), static_cast<QWidget*>(bar_),
+                             static_cast<QWidget*>(stop_)}) {
+        jobPart->setVisible(!idle);
+    }
+    for (QLabel* line : {detail_, info_, previous_}) {
+        line->setVisible(!line->text().isEmpty());
+    }
     const QString accessible =
         Q(OperatorText(TextId::StationTileAccessible, {tile.Label, words.State}));
     setAccessibleName(accessible);
@@ -146,6 +171,10 @@ void TileWidget::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
         event->key() == Qt::Key_Space) {
         OpenLog();
+        return;
+    }
+    if (QKeySequence(event->keyCombination()) == kStopKey) {
+        stop_->click();  // does nothing while disabled: no job is running
         return;
     }
     QFrame::keyPressEvent(event);

@@ -37,6 +37,11 @@ TileGrid LayTiles(int count, const GridArea& area) {
             bestEmpty = empty;
         }
     }
+    if (!Fits(best, area)) {
+        // Too many to fit: as many minimum-width columns as the width holds; the rows scroll.
+        const int columns = std::clamp(area.Width / std::max(area.MinTileWidth, 1), 1, count);
+        best = TileGrid{(count + columns - 1) / columns, columns};
+    }
     return best;
 }
 

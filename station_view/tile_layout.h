@@ -17,7 +17,8 @@ struct GridArea {
 };
 
 // The grid for count tiles whose smallest tile keeps the best ratio to the minimum tile size,
-// fewer empty cells on a tie; {0, 0} for none. Up to 16 tiles fit the default area.
+// fewer empty cells on a tie; {0, 0} for none. Up to 16 tiles fit the default area; more get as
+// many columns of the minimum width as the area holds, and their rows scroll.
 TileGrid LayTiles(int count, const GridArea& area = {});
 
 // Whether every tile of the grid is at least the minimum size.

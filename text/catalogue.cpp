@@ -461,6 +461,10 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "SHA-256 привязанного образа не совпадает с записанной при привязке "
                             "(файл программы повреждён)")},
+    Entry{TextId::StationArmedState,
+          QT_TRANSLATE_NOOP("CoreText", "ВЗВЕДЕНО: подключаемые приборы прошиваются")},
+    Entry{TextId::StationNotArmedState, QT_TRANSLATE_NOOP("CoreText", "Не взведено")},
+    Entry{TextId::StationStartFailed, QT_TRANSLATE_NOOP("CoreText", "korvalin-station не запущен")},
 };
 
 constexpr bool InIdOrder() {

@@ -242,6 +242,10 @@ enum class TextId {
     BoundImageUnknownVersion,
     BoundImageBadBounds,
     BoundImageDigestMismatch,
+    // korvalin-station's header: whether plugged devices are written; a start that failed.
+    StationArmedState,
+    StationNotArmedState,
+    StationStartFailed,
     Count  // not a text: the number of texts
 };
 

@@ -863,6 +863,18 @@
         <source>SHA-256 привязанного образа не совпадает с записанной при привязке (файл программы повреждён)</source>
         <translation>the bound image&apos;s SHA-256 differs from the one in its trailer (a damaged program)</translation>
     </message>
+    <message>
+        <source>ВЗВЕДЕНО: подключаемые приборы прошиваются</source>
+        <translation>ARMED: devices plugged in are written</translation>
+    </message>
+    <message>
+        <source>Не взведено</source>
+        <translation>Not armed</translation>
+    </message>
+    <message>
+        <source>korvalin-station не запущен</source>
+        <translation>korvalin-station did not start</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -9,7 +9,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -92,7 +96,7 @@ class StationWindowTest : public ::testing::Test {
         ::unsetenv("KORVALIN_SIM");
     }
 
-    void Open(const std::string& bench, bool withImage = true) {
+    void Open(const std::string& bench, bool withImage = true, StationConfig config = {}) {
         dir_.WriteText("bench.ini", bench);
         std::string error;
         backend_ = SimulatedBackend::FromEnvironment(RealClock(), &error);
@@ -103,6 +107,7 @@ class StationWindowTest : public ::testing::Test {
         deps.Backend = backend_.get();
         deps.Record = record_.get();
         deps.Arm = true;
+        deps.Config = std::move(config);
         if (withImage) {
             deps.ImagePath = imagePath_;
         }
@@ -281,18 +286,120 @@ TEST_F(StationWindowTest, AttachedDevicesHaveTilesBeforeAnyImageAndArmingIsRefus
     EXPECT_FALSE(window_->WriteAllButton()->isEnabled());
     ASSERT_TRUE(window_->ArmButton()->isEnabled());
     QTest::mouseClick(window_->ArmButton(), Qt::LeftButton);
-    EXPECT_EQ(window_->ArmButton()->text(), "Прошивать подключаемые");  // still not armed
+    EXPECT_EQ(window_->ArmButton()->text(), "Прошивать подключаемые (F3)");  // still not armed
+    EXPECT_EQ(window_->ArmedState()->text(), "Не взведено");
     EXPECT_EQ(window_->RunMessageText(), refusal);
 
     // With an image the station arms, and writes the attached devices on request.
     ASSERT_TRUE(window_->ChooseImage(imagePath_));
     QTest::mouseClick(window_->ArmButton(), Qt::LeftButton);
-    EXPECT_EQ(window_->ArmButton()->text(), "Не прошивать подключаемые");
+    EXPECT_EQ(window_->ArmButton()->text(), "Не прошивать подключаемые (F3)");
+    EXPECT_EQ(window_->ArmedState()->text(), "ВЗВЕДЕНО: подключаемые приборы прошиваются");
     EXPECT_TRUE(window_->RunMessageText().isEmpty());
     QTest::mouseClick(window_->WriteAllButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 2; })) << TilesText();
     for (const BenchDevice& device : two) {
         EXPECT_TRUE(FlashHoldsImage(device)) << device.Serial;
+    }
+}
+
+// The header shows the armed state as a coloured state beside its button, which F3 toggles; idle
+// tiles show their name and state only; every command's key is on its button.
+TEST_F(StationWindowTest, TheHeaderShowsTheArmedStateAndEveryCommandItsKey) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open(BenchText({kFourDevices.front()}), /*withImage=*/false);
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Tiles().size() == 1; }));
+    // --arm was refused without an image; F3 arms once there is one.
+    ASSERT_TRUE(window_->ChooseImage(imagePath_));
+    QLabel* state = window_->ArmedState();
+    EXPECT_EQ(state->text(), "Не взведено");
+    EXPECT_TRUE(state->isVisible());
+    const QString calmLook = state->styleSheet();
+
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_TRUE(window_->ArmButton()->isEnabled());
+    ASSERT_EQ(window_->ArmButton()->shortcut(), QKeySequence(Qt::Key_F3));
+    const QString armed = "ВЗВЕДЕНО: подключаемые приборы прошиваются";
+    QTest::keyClick(window_.get(), Qt::Key_F3);  // the button's click comes a moment after
+    ASSERT_TRUE(WaitFor([&] { return state->text() == armed; }));
+    EXPECT_TRUE(state->styleSheet().contains("background")) << state->styleSheet().toStdString();
+    EXPECT_NE(state->styleSheet(), calmLook);
+    EXPECT_EQ(window_->ArmButton()->text(), "Не прошивать подключаемые (F3)");
+    QTest::keyClick(window_.get(), Qt::Key_F3);
+    EXPECT_TRUE(WaitFor([&] { return state->text() == "Не взведено"; }));
+
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(button->text().toStdString());
+        if (button->objectName() != "stop") {  // a tile's Stop takes Del while the tile has focus
+            EXPECT_FALSE(button->shortcut().isEmpty());
+        }
+        EXPECT_TRUE(button->text().endsWith(")"));
+    }
+    // Not armed, the attached device waits: no bar, no time, no stop on its tile.
+    ASSERT_TRUE(WaitFor([&] { return window_->Tiles().front()->StateText() == "Подключён"; }))
+        << TilesText();
+    TileWidget* tile = window_->Tiles().front();
+    EXPECT_FALSE(tile->findChild<QProgressBar*>()->isVisibleTo(tile));
+    EXPECT_FALSE(tile->findChild<QPushButton*>("stop")->isVisibleTo(tile));
+    EXPECT_TRUE(tile->findChild<QLabel*>("name")->isVisibleTo(tile));
+    EXPECT_TRUE(tile->findChild<QLabel*>("state")->isVisibleTo(tile));
+}
+
+// A refused image is said in red beside the image line, which still names the image written.
+TEST_F(StationWindowTest, ARefusedImageIsRedBesideTheImageStillActive) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open("");
+    ASSERT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos);
+    EXPECT_TRUE(window_->ImageRefusalText().isEmpty());
+    const std::string broken = dir_.WriteText("broken.eraw", "not an image");
+
+    EXPECT_FALSE(window_->ChooseImage(broken));
+    EXPECT_TRUE(window_->ImageRefusalText().contains(QString::fromStdString(broken)))
+        << window_->ImageRefusalText().toStdString();
+    EXPECT_TRUE(window_->ImageRefusal()->isVisible());
+    EXPECT_TRUE(window_->ImageRefusal()->styleSheet().contains("#c0392b"));
+    EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos)
+        << window_->ImageText().toStdString();
+
+    EXPECT_TRUE(window_->ChooseImage(imagePath_));
+    EXPECT_TRUE(window_->ImageRefusalText().isEmpty());
+    EXPECT_FALSE(window_->ImageRefusal()->isVisible());
+}
+
+// Sixteen slots fit 1280×800; forty scroll below the header and counters, which stay on the
+// screen.
+TEST_F(StationWindowTest, ManySlotsScrollBelowAHeaderThatStaysOnTheScreen) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    struct Case {
+        int Slots;
+        bool Scrolls;
+    };
+    for (const Case& c : {Case{16, false}, Case{40, true}}) {
+        SCOPED_TRACE(c.Slots);
+        StationConfig config;
+        for (int i = 0; i < c.Slots; ++i) {
+            config.Slots.push_back({"1-1." + std::to_string(i + 1), "S" + std::to_string(i + 1)});
+        }
+        window_.reset();
+        Open("", /*withImage=*/true, config);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        QApplication::processEvents();
+
+        ASSERT_EQ(window_->Tiles().size(), static_cast<size_t>(c.Slots));
+        EXPECT_LE(window_->width(), 1280);
+        EXPECT_LE(window_->height(), 800);
+        const QRect screen = window_->rect();
+        for (QWidget* part :
+             std::initializer_list<QWidget*>{window_->ArmedState(), window_->ArmButton(),
+                                             window_->findChild<QLabel*>("counters")}) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(screen.contains(QRect(part->mapTo(window_.get(), QPoint()), part->size())));
+        }
+        const QScrollArea* area = window_->TileArea();
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
     }
 }
 
@@ -332,7 +439,8 @@ TEST_F(StationWindowTest, ASignalClosesTheFileDialogAndTheWindow) {
     Open("");
     QPushButton* choose = nullptr;
     for (QPushButton* button : window_->findChildren<QPushButton*>()) {
-        if (button->text().toStdString() == OperatorText(TextId::StationChooseImage)) {
+        if (button->text().startsWith(
+                QString::fromStdString(OperatorText(TextId::StationChooseImage)))) {
             choose = button;
         }
     }

@@ -33,8 +33,12 @@ TEST(TileLayout, ChoosesTheGridThatGivesTheTilesMostRoom) {
     }
 }
 
-TEST(TileLayout, TooManyTilesForTheAreaDoNotFit) {
+// More than fit: the columns keep the minimum width and the rows scroll.
+TEST(TileLayout, TooManyTilesKeepTheMinimumWidthInRowsThatScroll) {
+    EXPECT_EQ(LayTiles(17), (TileGrid{5, 4}));
+    EXPECT_EQ(LayTiles(40), (TileGrid{10, 4}));
     EXPECT_FALSE(Fits(LayTiles(40), GridArea{}));
+    EXPECT_EQ(LayTiles(3, GridArea{200, 100, 300, 150}), (TileGrid{3, 1}));
     EXPECT_FALSE(Fits(TileGrid{}, GridArea{}));
 }
 

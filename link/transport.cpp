@@ -77,6 +77,64 @@ void DeviceLink::SelectDevice(const std::string& serial) {
     state_->selectedSerial = serial;
 }
 
+// The enumeration index of the selected device, or of the first device when none was selected;
+// nothing when the selected device is not listed.
+std::optional<uint32_t> DeviceLink::ListedIndex() {
+    if (!state_->selectedSerial) {
+        return 0;
+    }
+    uint32_t count = 0;
+    if (bridge_.ListCount(&count) != BridgeStatus::Ok) {
+        return std::nullopt;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string serial;
+        if (bridge_.ListSerial(i, &serial) == BridgeStatus::Ok &&
+            ListedText(serial) == *state_->selectedSerial) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Opens the selected device by its index. The bridge opens by index, and the list can change
+// between the listing and the open (another device unplugged moves the later ones up): a device
+// that turns out to carry another serial is closed again, and a failed open is tried again while
+// the selected device has moved in the list, so a link never works on some other device.
+std::optional<BridgeHandle> DeviceLink::OpenSelected() {
+    constexpr int kListChanges = 3;
+    std::optional<uint32_t> index = ListedIndex();
+    for (int attempt = 0; attempt < kListChanges && index; ++attempt) {
+        BridgeHandle handle = kNoBridgeHandle;
+        if (bridge_.Open(*index, &handle) == BridgeStatus::Ok && handle != kNoBridgeHandle) {
+            if (IsSelected(handle)) {
+                return handle;
+            }
+            bridge_.Close(handle);
+        }
+        const std::optional<uint32_t> now = ListedIndex();
+        if (now == index) {
+            return std::nullopt;  // the list stands still: the open itself failed
+        }
+        index = now;
+    }
+    return std::nullopt;
+}
+
+// Whether the open device is the selected one; a bridge that cannot say is taken at its word.
+bool DeviceLink::IsSelected(BridgeHandle handle) {
+    if (!state_->selectedSerial) {
+        return true;
+    }
+    std::string serial;
+    std::string description;
+    if (bridge_.DeviceInfo(handle, &serial, &description) != BridgeStatus::Ok ||
+        ListedText(serial).empty()) {
+        return true;
+    }
+    return ListedText(serial) == *state_->selectedSerial;
+}
+
 bool DeviceLink::OpenDevice() {
     std::unique_lock lock(state_->mutex);
     state_->changed.wait(lock, [this] { return !state_->closing; });
@@ -84,30 +142,11 @@ bool DeviceLink::OpenDevice() {
         return true;
     }
 
-    // The enumeration index of the selected device, or the first device when none was selected.
-    uint32_t index = 0;
-    if (state_->selectedSerial) {
-        uint32_t count = 0;
-        if (bridge_.ListCount(&count) != BridgeStatus::Ok) {
-            return false;
-        }
-        index = count;
-        for (uint32_t i = 0; i < count && index == count; ++i) {
-            std::string serial;
-            if (bridge_.ListSerial(i, &serial) == BridgeStatus::Ok &&
-                ListedText(serial) == *state_->selectedSerial) {
-                index = i;
-            }
-        }
-        if (index == count) {
-            return false;
-        }
-    }
-
-    BridgeHandle handle = kNoBridgeHandle;
-    if (bridge_.Open(index, &handle) != BridgeStatus::Ok || handle == kNoBridgeHandle) {
+    const std::optional<BridgeHandle> opened = OpenSelected();
+    if (!opened) {
         return false;
     }
+    const BridgeHandle handle = *opened;
     if (bridge_.SetTimeouts(handle, kReadTimeoutMs, kWriteTimeoutMs) != BridgeStatus::Ok) {
         bridge_.Reset(handle);
         bridge_.Close(handle);

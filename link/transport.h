@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ class DeviceLink {
   private:
     struct State;
     struct ReplyAssembly;
+
+    // Opening the selected device (with the lock held).
+    std::optional<uint32_t> ListedIndex();
+    std::optional<BridgeHandle> OpenSelected();
+    bool IsSelected(BridgeHandle handle);
 
     // One wait for data outside the lock (held on entry, released on return), counted so that a
     // close waits for it.

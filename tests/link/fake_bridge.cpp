@@ -74,6 +74,10 @@ BridgeStatus FakeBridge::ListSerial(uint32_t index, std::string* serial) {
 BridgeStatus FakeBridge::Open(uint32_t index, BridgeHandle* handle) {
     const std::lock_guard lock(mutex_);
     Record("open " + std::to_string(index));
+    if (DevicesFromFirstOpen) {
+        Devices = *DevicesFromFirstOpen;
+        DevicesFromFirstOpen.reset();
+    }
     if (OpenStatus != BridgeStatus::Ok) {
         openError_ = OpenError;
         return OpenStatus;

@@ -36,6 +36,9 @@ class FakeBridge final : public IBridge {
     std::map<uint32_t, BridgeStatus> DescriptionStatus;  // by index; Ok when absent
     std::map<uint32_t, BridgeStatus> SerialStatus;       // by index; Ok when absent
     BridgeStatus OpenStatus = BridgeStatus::Ok;
+    // The list as it stands from the first open on: a device unplugged between a listing and
+    // the open that follows it.
+    std::optional<std::vector<FakeDevice>> DevicesFromFirstOpen;
     BridgeStatus TimeoutsStatus = BridgeStatus::Ok;
     // What a failed open (OpenStatus or TimeoutsStatus) says through TakeOpenError.
     std::string OpenError;

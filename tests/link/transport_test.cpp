@@ -52,7 +52,33 @@ TEST(DeviceLinkOpen, OpensTheSelectedDeviceBySerialNumber) {
     f.link.SelectDevice("00456");
     EXPECT_TRUE(f.link.OpenDevice());
     EXPECT_EQ(f.bridge.Calls(), (Calls{"list count", "list serial 0", "list serial 1", "open 1",
-                                       "timeouts 500 500"}));
+                                       "info", "timeouts 500 500"}));
+}
+
+// The bridge opens by index: a device unplugged between the listing and the open moves the later
+// ones up, and the index found then names another device. The link never keeps that one.
+TEST(DeviceLinkOpen, OpensTheSelectedDeviceWhenTheListChangesBeforeTheOpen) {
+    LinkFixture f;
+    f.bridge.Devices = {{"Velmorant", "00123"}, {"Velmorant", "00456"}, {"Velmorant", "00789"}};
+    f.bridge.DevicesFromFirstOpen = {{{"Velmorant", "00456"}, {"Velmorant", "00789"}}};
+    f.link.SelectDevice("00456");
+    ASSERT_TRUE(f.link.OpenDevice());
+    std::string serial;
+    std::string description;
+    ASSERT_TRUE(f.link.DeviceInfo(&serial, &description));
+    EXPECT_EQ(serial, "00456");
+    const Calls calls = f.bridge.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "close"), 1)
+        << ::testing::PrintToString(calls);
+}
+
+// The selected device gone at the open, and nothing else at its index: the open fails.
+TEST(DeviceLinkOpen, RefusesWhenTheSelectedDeviceGoesBeforeTheOpen) {
+    LinkFixture f;
+    f.bridge.DevicesFromFirstOpen = {{{"Velmorant", "00123"}}};
+    f.link.SelectDevice("00456");
+    EXPECT_FALSE(f.link.OpenDevice());
+    EXPECT_FALSE(f.link.IsOpen());
 }
 
 TEST(DeviceLinkOpen, RefusesToOpenAnotherDeviceWhenTheSelectedOneIsGone) {

@@ -3,8 +3,8 @@
 
 #include <iostream>
 
-#include "app/image_fault_text.h"
 #include "image/bound_image_file.h"
+#include "image/fault_words.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -12,7 +12,8 @@ namespace korvalin {
 std::optional<std::vector<uint8_t>> ReadEmbeddedImage(std::string* problem) {
     BoundImageLookup lookup = FindOwnBoundImage();
     if (!lookup.Problem.empty()) {
-        const std::string why = TrailerFaultText(lookup.Fault);
+        const std::string why =
+            TrailerFaultWords(lookup.Fault).value_or(OperatorText(TextId::BadImageFile));
         std::cerr << "korvalin: " << OperatorText(TextId::BoundImageIgnored, {why}) << '\n';
         if (problem != nullptr) {
             *problem = why;

@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "app/embedded_image.h"
-#include "app/image_fault_text.h"
 #include "app/image_file_read.h"
 #include "app/image_source.h"
 #include "app/label_text.h"
@@ -13,6 +12,7 @@
 #include "app/text_codec.h"
 #include "flash/write_outcome.h"
 #include "image/compat.h"
+#include "image/fault_words.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -28,7 +28,8 @@ void TMainForm::LoadEmbeddedImage() {
         // The parse works on this private copy, which becomes the image's buffer.
         HasEmbeddedImage = AcceptImage(std::move(*bytes));
         if (!HasEmbeddedImage) {
-            problem = ContainerFaultText(ReadContainer(asBound).Fault);
+            problem = ContainerFaultWords(ReadContainer(asBound).Fault)
+                          .value_or(OperatorText(TextId::BadImageFile));
         }
     }
     if (!problem.empty()) {

@@ -9,6 +9,7 @@
 #include "flash/sector_map.h"
 #include "flash/write_outcome.h"
 #include "image/compat.h"
+#include "image/fault_words.h"
 #include "image/image_file.h"
 #include "text/render.h"
 
@@ -18,19 +19,6 @@ namespace {
 
 constexpr uint64_t kLargestContainer = uint64_t{kFlashSize} + kMaxHeaderLength;
 
-// The operator's words for each way a container is refused.
-struct FaultText {
-    ContainerFault Fault;
-    TextId Text;
-};
-constexpr FaultText kFaultTexts[] = {
-    {ContainerFault::TooShort, TextId::CliImageTooShort},
-    {ContainerFault::LengthMismatch, TextId::CliImageLengthMismatch},
-    {ContainerFault::ChecksumMismatch, TextId::CliImageChecksumMismatch},
-    {ContainerFault::HeaderPastEnd, TextId::CliImageHeaderPastEnd},
-    {ContainerFault::BadLabel, TextId::CliImageBadLabel},
-};
-
 // Why the container was refused. The parse zeroed its checksum field; the stored bytes are put
 // back so that the check runs again on the file as it was.
 std::string ContainerFaultText(std::vector<uint8_t>& bytes,
@@ -39,12 +27,7 @@ std::string ContainerFaultText(std::vector<uint8_t>& bytes,
         std::copy(storedChecksum.begin(), storedChecksum.end(), bytes.begin() + kChecksumOffset);
     }
     const ContainerFault fault = ReadContainer(bytes).Fault;
-    for (const FaultText& known : kFaultTexts) {
-        if (known.Fault == fault) {
-            return OperatorText(known.Text);
-        }
-    }
-    return std::string(DescribeFault(fault));
+    return ContainerFaultWords(fault).value_or(std::string(DescribeFault(fault)));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The image faults in the operator's language.
-#include "app/image_fault_text.h"
+#include "image/fault_words.h"
 
 #include "text/render.h"
 
@@ -26,25 +26,24 @@ constexpr FaultText<ContainerFault> kContainerTexts[] = {
     {ContainerFault::BadLabel, TextId::CliImageBadLabel},
 };
 
-// A fault without words of its own is an unusable image.
 template <typename Fault, size_t N>
-std::string TextOf(const FaultText<Fault> (&table)[N], Fault fault) {
+std::optional<std::string> WordsOf(const FaultText<Fault> (&table)[N], Fault fault) {
     for (const FaultText<Fault>& known : table) {
         if (known.Which == fault) {
             return OperatorText(known.Text);
         }
     }
-    return OperatorText(TextId::BadImageFile);
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::string TrailerFaultText(TrailerFault fault) {
-    return TextOf(kTrailerTexts, fault);
+std::optional<std::string> TrailerFaultWords(TrailerFault fault) {
+    return WordsOf(kTrailerTexts, fault);
 }
 
-std::string ContainerFaultText(ContainerFault fault) {
-    return TextOf(kContainerTexts, fault);
+std::optional<std::string> ContainerFaultWords(ContainerFault fault) {
+    return WordsOf(kContainerTexts, fault);
 }
 
 }  // namespace korvalin

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "history/central_connection.h"
-#include "history/upload_pass.h"
+#include "central/central_connection.h"
+#include "central/upload_pass.h"
 
 namespace korvalin {
 

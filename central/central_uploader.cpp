@@ -1,5 +1,5 @@
 // The uploader's thread: passes, back-off, and its lines to the operator.
-#include "history/central_uploader.h"
+#include "central/central_uploader.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The uploader started beside a front end's job record.
-#include "history/uploading_job_record.h"
+#include "central/uploading_job_record.h"
 
 namespace korvalin {
 

@@ -4,9 +4,7 @@
 
 #include <time.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <atomic>
 
 #include "central/central_rows.h"
 #include "central/central_schema.h"
@@ -14,12 +12,7 @@
 namespace korvalin {
 namespace {
 
-void KillHereWhenTesting() {
-    const char* hook = std::getenv(kKillAfterCommitVariable);
-    if (hook != nullptr && std::strcmp(hook, "1") == 0) {
-        std::raise(SIGKILL);
-    }
-}
+constinit std::atomic<AfterCommitObserver> afterCommit{nullptr};
 
 // This thread's processor time so far.
 std::chrono::nanoseconds ThreadCpuTime() {
@@ -108,7 +101,9 @@ bool UploadBatch(HistoryDb& history, CentralConnection& central,
             return false;
         }
     }
-    KillHereWhenTesting();
+    if (const AfterCommitObserver observer = afterCommit.load()) {
+        observer();
+    }
     if (!history.MarkReported(result.Stored, &report->LocalError) ||
         (!result.Refused.empty() && !history.SetAside(result.Refused, &report->LocalError))) {
         return false;
@@ -181,6 +176,10 @@ std::string UploadStatement(size_t count) {
            "LEFT JOIN (SELECT job_id, " +
            digest + " AS digest FROM " + kCentralJobsTable +
            ") AS held ON held.job_id = sent.job_id";
+}
+
+void SetAfterCommitObserver(AfterCommitObserver observer) {
+    afterCommit.store(observer);
 }
 
 UploadReport UploadBacklog(HistoryDb& history, CentralConnection& central, int batchRows,

@@ -21,9 +21,12 @@ namespace korvalin {
 // Rows per INSERT: 25 values each, well under the protocol's 65535 bound values per statement.
 inline constexpr int kUploadBatchRows = 500;
 
-// Test hook: with this variable set to 1 the process kills itself right after the server's commit
-// and before the local mark, the moment a power cut or a kill can hit.
-inline constexpr const char* kKillAfterCommitVariable = "KORVALIN_TEST_KILL_AFTER_COMMIT";
+// Called on the uploading thread after the server has committed a batch and before the history
+// file marks it reported: the moment a power cut or a kill can hit. The programs set none; a test
+// build sets one to end the process there. Process-wide, since the uploader runs deep inside a
+// front end.
+using AfterCommitObserver = void (*)();
+void SetAfterCommitObserver(AfterCommitObserver observer);
 
 // A row set aside: its job, its device and why the server refused it.
 struct SetAsideRow {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "flash/sector_map.h"
-#include "history/payload_digest.h"
+#include "image/sha256.h"
 
 namespace korvalin {
 namespace {

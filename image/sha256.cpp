@@ -20,4 +20,9 @@ std::string DigestHex(const Sha256Digest& digest) {
     return hex;
 }
 
+std::string Sha256Hex(std::span<const uint8_t> bytes) {
+    const std::optional<Sha256Digest> digest = Sha256(bytes);
+    return digest ? DigestHex(*digest) : std::string();
+}
+
 }  // namespace korvalin

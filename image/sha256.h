@@ -38,4 +38,8 @@ std::optional<Sha256Digest> Sha256(std::span<const uint8_t> bytes);
 // 64 lower-case hex digits.
 std::string DigestHex(const Sha256Digest& digest);
 
+// The hex digits of bytes' digest, as the history records an image's payload; empty when the
+// system's implementation refused.
+std::string Sha256Hex(std::span<const uint8_t> bytes);
+
 }  // namespace korvalin

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "cli/image_load.h"
-#include "history/payload_digest.h"
+#include "image/sha256.h"
 #include "image/version.h"
 #include "text/render.h"
 

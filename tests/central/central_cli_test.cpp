@@ -322,10 +322,11 @@ TEST(CentralStations, EightStationsUploadEveryJobExactlyOnce) {
 TEST(CentralStations, StationKilledBetweenCommitAndMark) {
     const std::string central = Server().AdminConnection(NewCentralDatabase("killed"));
     const Station station = MakeStation("line-k");
-    const ToolRun killed = RunProgram(
+    ProgramSpec killedRun =
         Cli(station, central,
-            {"write", station.Dir->File("image.eraw"), "--serial", "101", "--simulate", "--json"},
-            {"KORVALIN_TEST_KILL_AFTER_COMMIT=1"}));
+            {"write", station.Dir->File("image.eraw"), "--serial", "101", "--simulate", "--json"});
+    killedRun.Program = KORVALIN_CLI_KILLED_AFTER_COMMIT;
+    const ToolRun killed = RunProgram(killedRun);
     EXPECT_EQ(killed.ExitCode, 128 + 9) << killed.Err << killed.Out;
     EXPECT_TRUE(FlashHoldsImage(*station.Dir, FourDevices()[0], ImagePayload(kSmallImage)));
     const auto first = LocalRows(station.History());

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "history/payload_digest.h"
 #include "tests/history/history_fixture.h"
 
 namespace korvalin {
@@ -38,13 +37,6 @@ TEST(HistoryRowTest, StartRowCarriesTheDeviceAndTheImage) {
     EXPECT_EQ(row.ImageChecksum, container[4] | (container[5] << 8));
     EXPECT_EQ(row.PayloadSha256,
               test::Sha256sumOf(folder, image.ImageData.data(), image.ImageData.size()));
-}
-
-TEST(HistoryRowTest, DigestMatchesKnownVectors) {
-    const std::string abc = "abc";
-    EXPECT_EQ(Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Sha256Hex({reinterpret_cast<const uint8_t*>(abc.data()), abc.size()}),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(HistoryRowTest, OnlyAWholeImageIsWritten) {

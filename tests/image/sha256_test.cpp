@@ -34,6 +34,14 @@ TEST(Sha256, MatchesTheStandardsVectors) {
     }
 }
 
+// The text the history records for an image's payload.
+TEST(Sha256, HexOfBytesMatchesKnownVectors) {
+    const std::string abc = "abc";
+    EXPECT_EQ(Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex({reinterpret_cast<const uint8_t*>(abc.data()), abc.size()}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST(Sha256, EveryByteValueCounts) {
     std::vector<uint8_t> bytes(256);
     for (size_t i = 0; i < bytes.size(); ++i) {

@@ -27,6 +27,7 @@
 #include "app/label_text.h"
 #include "app/text_codec.h"
 #include "central/central_uploader.h"
+#include "files/program_folder.h"
 #include "history/job_history.h"
 #include "image/compat.h"
 #include "text/render.h"
@@ -292,9 +293,8 @@ int TMainForm::OuterHeight() const {
 }
 
 void TMainForm::FormShow() {
-    AppDirectory = deps_.AppDirectoryOverride.empty()
-                       ? FromQt(QCoreApplication::applicationDirPath())
-                       : deps_.AppDirectoryOverride;
+    AppDirectory =
+        deps_.AppDirectoryOverride.empty() ? ProgramFolder() : deps_.AppDirectoryOverride;
     if (AppDirectory.empty() || AppDirectory.back() != '/') {
         AppDirectory += '/';
     }

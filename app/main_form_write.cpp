@@ -22,8 +22,8 @@
 #include "flash/write_checks.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
-#include "history/history_location.h"
 #include "history/job_history.h"
+#include "history/job_history_open.h"
 #include "station/write_steps.h"
 #include "text/render.h"
 
@@ -65,16 +65,20 @@ void TMainForm::SetUpWriteCommand() {
 
 // Opened once per run; a history that cannot be used says so in the log and writes go on.
 void TMainForm::OpenHistory() {
-    const std::string path = HistoryPathFor(AppDirectory);
-    AddLog(FillArguments(FromQt(tr("История прошивок: %1")), {path}));
-    history_ =
-        std::make_unique<JobHistory>(path, [this](const std::string& line) { AddLog(line); });
+    JobHistorySetup setup;
+    setup.ProgramFolder = AppDirectory;
+    setup.Opening = [this](const std::string& path) {
+        AddLog(FillArguments(FromQt(tr("История прошивок: %1")), {path}));
+    };
+    setup.Warning = [this](const std::string& line) { AddLog(line); };
+    history_ = OpenJobHistory(setup);
     record_ = history_.get();
     // The uploader's one line when the server cannot be used reaches the log on this thread.
-    central_ = StartCentralUploader(path, AppDirectory, [this](const std::string& line) {
-        QMetaObject::invokeMethod(
-            this, [this, line] { AddLog(line); }, Qt::QueuedConnection);
-    });
+    central_ =
+        StartCentralUploader(history_->Path(), AppDirectory, [this](const std::string& line) {
+            QMetaObject::invokeMethod(
+                this, [this, line] { AddLog(line); }, Qt::QueuedConnection);
+        });
 }
 
 void TMainForm::RecordRefusal(const std::string& message) {

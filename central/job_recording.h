@@ -7,29 +7,21 @@
 #include <optional>
 #include <string>
 
+#include "history/job_history_open.h"
 #include "history/job_record.h"
 
 namespace korvalin {
 
 struct JobRecordSetup {
-    std::string Operator;  // who runs the station, in every job's row
-    std::string Lot;       // the lot, in every job's row
-    // From a station file: the station's name in every row (empty: KORVALIN_STATION, else the
-    // host name) and the central database to upload to (unset: the usual setting).
-    std::string StationName;
+    JobHistorySetup History;  // the file, the station's facts, the warning
+    // From a station file: the central database to upload to (unset: the usual setting).
     std::optional<std::string> Central;
-    // A history that cannot be used is said once through it, and the jobs go on unrecorded. It is
-    // called from the thread that uses the record.
-    std::function<void(const std::string&)> Warning;
     // The uploader's lines, whole lines at a time, from its own thread.
     std::function<void(const std::string&)> UploaderLine;
 };
 
-// Opens the history at its usual place (KORVALIN_HISTORY overrides it). In a build without the
-// history the front end supplies a record that records nothing.
+// Opens the history (history/job_history_open.h) and starts the uploader beside it. In a build
+// without the history the front end supplies a record that records nothing.
 std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& setup);
-
-// The folder of this program's executable, ending in a separator; empty when unknown.
-std::string ExecutableFolder();
 
 }  // namespace korvalin

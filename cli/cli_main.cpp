@@ -17,6 +17,7 @@
 #include "cli/run_summary.h"
 #include "cli/signal_watch.h"
 #include "cli/station_output.h"
+#include "files/program_folder.h"
 #include "station/device_constants.h"
 #include "station/discovery.h"
 #include "station/station.h"
@@ -67,11 +68,12 @@ ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOpt
 std::unique_ptr<IJobRecord> OpenCliJobRecord(IRunOutput& output, const CliOptions& options,
                                              std::ostream& err) {
     JobRecordSetup setup;
-    setup.Operator = options.Operator;
-    setup.Lot = options.Lot;
-    setup.StationName = options.StationName;
+    setup.History.ProgramFolder = ProgramFolder();
+    setup.History.Operator = options.Operator;
+    setup.History.Lot = options.Lot;
+    setup.History.StationName = options.StationName;
     setup.Central = options.StationCentral;
-    setup.Warning = [&output](const std::string& line) { output.RunWarning(line); };
+    setup.History.Warning = [&output](const std::string& line) { output.RunWarning(line); };
     setup.UploaderLine = [&err](const std::string& line) {
         err << ("korvalin-cli: " + line + "\n") << std::flush;
     };

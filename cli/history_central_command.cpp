@@ -8,10 +8,10 @@
 #include "central/central_config.h"
 #include "central/central_query.h"
 #include "central/central_schema.h"
-#include "central/job_recording.h"
 #include "central/upload_pass.h"
 #include "cli/history_command.h"
 #include "cli/history_format.h"
+#include "files/program_folder.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
 #include "text/render.h"
@@ -51,7 +51,7 @@ void PrintSyncReport(const UploadReport& report, std::ostream& out, std::ostream
 }
 
 ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& err) {
-    const std::string path = HistoryPathFor(ExecutableFolder());
+    const std::string path = HistoryPathFor(ProgramFolder());
     std::error_code missing;
     if (!std::filesystem::is_regular_file(path, missing)) {
         return Refuse(err, OperatorText(TextId::HistoryNotRecordedYet, {path}), ExitCode::Usage);
@@ -116,7 +116,7 @@ ExitCode Query(CentralConnection& central, const CliOptions& options, std::ostre
 ExitCode RunCentralHistoryCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
     // The station file's central database, else the usual setting.
     const std::optional<std::string> connection =
-        options.StationCentral ? options.StationCentral : CentralSettingFor(ExecutableFolder());
+        options.StationCentral ? options.StationCentral : CentralSettingFor(ProgramFolder());
     if (!connection.has_value()) {
         return Refuse(err, OperatorText(TextId::CentralNotConfigured), ExitCode::Usage);
     }

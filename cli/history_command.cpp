@@ -3,9 +3,9 @@
 
 #include <ostream>
 
-#include "central/job_recording.h"
 #include "cli/history_central_command.h"
 #include "cli/history_format.h"
+#include "files/program_folder.h"
 #include "history/history_db.h"
 #include "history/history_location.h"
 #include "station/discovery.h"
@@ -42,7 +42,7 @@ ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::os
     if (options.Central || options.HistoryStep != HistoryAction::Query) {
         return RunCentralHistoryCommand(options, out, err);
     }
-    const std::string path = HistoryPathFor(ExecutableFolder());
+    const std::string path = HistoryPathFor(ProgramFolder());
     HistoryOpen opened = HistoryDb::OpenForReading(path);
     if (opened.Db == nullptr) {
         err << "korvalin-cli: "

@@ -12,7 +12,7 @@
 #include "app/platform/signal_close.h"
 #include "app/window_language.h"
 #include "backend/bridge_backend.h"
-#include "central/job_recording.h"
+#include "files/program_folder.h"
 #include "history/job_history.h"
 #include "station_app/station_command_line.h"
 #include "station_app/station_record.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     ApplyWindowLanguage(language.Chosen);  // Qt's own buttons (the file dialog) too
     // A signal closes an open box or file dialog first, then the window as its close button does.
     const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
-    const std::string appDirectory = ExecutableFolder();
+    const std::string appDirectory = ProgramFolder();
     const StationFilePlace place = ProbeStationFilePlace(appDirectory, parsed.Options->StationFile);
     const StationFileResult station = LoadStationFile(
         ChooseStationFilePath(place), !place.Override.empty(), DefaultStationName());

@@ -1,6 +1,7 @@
 // What the file helpers must do alike on Linux and Windows (this test runs in both builds): bytes
 // come back exactly as written, CR LF and zero bytes included (no text-mode translation), and an
-// atomic write creates, replaces, and leaves a folder in its place alone.
+// atomic write creates, replaces, and leaves a folder in its place alone; the program's folder is
+// the one its file is in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "files/atomic_file.h"
+#include "files/program_folder.h"
 #include "files/regular_file.h"
 #include "image/image_file.h"
 #include "tests/support/scratch_dir.h"
@@ -76,6 +78,15 @@ TEST(PortableFiles, AtomicWriteCreatesReplacesAndLeavesAFolderAlone) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u);
+}
+
+// The folder ends in a separator, so that a file's name is appended to it, and holds this very
+// test program.
+TEST(PortableFiles, TheProgramFolderHoldsTheRunningProgram) {
+    const std::string folder = ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << folder;
+    EXPECT_TRUE(fs::is_regular_file(folder + KORVALIN_TEST_PROGRAM_NAME)) << folder;
 }
 
 }  // namespace

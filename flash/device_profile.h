@@ -1,6 +1,7 @@
-// The supported parts as data: one row per part with its flash layout, the sectors the tool
-// writes, its erase and write commands, their reply time-outs and the value of erased flash. The
-// sector maps and the choice of map are derived from these rows (flash/sector_map.h).
+// The supported parts as data: a table of flash maps (the layout, the sectors the tool writes,
+// the erase and write reply time-outs and the value of erased flash) and a table of parts, each
+// naming its map and giving its erase and write commands. The sector maps and the choice of map
+// are derived from these tables (flash/sector_map.h).
 #pragma once
 
 #include <array>
@@ -39,6 +40,19 @@ struct CommandPair {
 inline constexpr CommandPair kPlainCommands{cmdEraseSector, cmdWriteBlock};
 inline constexpr CommandPair kExCommands{cmdEraseSectorEx, cmdWriteBlockEx};
 
+// What every part with this flash shares.
+struct MapProfile {
+    std::string_view Name;
+    std::span<const SectorRun> Sectors;  // from address 0
+    // The first sector the tool erases and writes; the image starts at its first address and the
+    // sectors below stay untouched. The last one is the map's last sector.
+    int32_t FirstWrittenSector;
+    // Longest waits for the erase and the write reply: the flash operation inside the device.
+    int32_t EraseTimeoutMs;
+    int32_t WriteTimeoutMs;
+    uint8_t ErasedByte;  // what every byte of an erased sector reads
+};
+
 struct DeviceProfile {
     std::string_view Part;
     // As the boot loader reports it; 0 for the parts whose loaders report none, chosen by the
@@ -47,16 +61,8 @@ struct DeviceProfile {
     // Loader suffixes, compared byte for byte, that choose a part without a part id. The one
     // part-id-less row with none is the part of every other suffix.
     std::span<const std::string_view> LoaderSuffixes;
-    std::string_view MapName;
-    std::span<const SectorRun> Sectors;  // from address 0
-    // The first sector the tool erases and writes; the image starts at its first address and the
-    // sectors below stay untouched. The last one is the map's last sector.
-    int32_t FirstWrittenSector;
+    std::string_view MapName;  // its row of kMapProfiles
     CommandPair Commands;
-    // Longest waits for the erase and the write reply: the flash operation inside the device.
-    int32_t EraseTimeoutMs;
-    int32_t WriteTimeoutMs;
-    uint8_t ErasedByte;  // what every byte of an erased sector reads
 };
 
 namespace profile_data {
@@ -82,102 +88,34 @@ inline constexpr uint8_t kErased = 0xFF;
 
 }  // namespace profile_data
 
+// clang-format off
+inline constexpr std::array<MapProfile, 4> kMapProfiles{{
+    // Name          Sectors                           first written sector
+    {"SectorMap27", profile_data::kLpc214xSectors,    profile_data::kLpc2xxxFirstWritten,
+     profile_data::kEraseTimeoutMs, profile_data::kWriteTimeoutMs, profile_data::kErased},
+    {"SectorMap28", profile_data::kLpc23xxSectors,    profile_data::kLpc2xxxFirstWritten,
+     profile_data::kEraseTimeoutMs, profile_data::kWriteTimeoutMs, profile_data::kErased},
+    {"SectorMap30", profile_data::kLpc17xx512Sectors, profile_data::kLpc17xxFirstWritten,
+     profile_data::kEraseTimeoutMs, profile_data::kWriteTimeoutMs, profile_data::kErased},
+    {"SectorMap22", profile_data::kLpc17xx256Sectors, profile_data::kLpc17xxFirstWritten,
+     profile_data::kEraseTimeoutMs, profile_data::kWriteTimeoutMs, profile_data::kErased},
+}};
+
 // The 512 KB LPC17xx parts' loaders know only the extended erase and write commands.
 inline constexpr std::array<DeviceProfile, 10> kDeviceProfiles{{
-    {"LPC214x", 0, profile_data::kLpc214xSuffixes, "SectorMap27", profile_data::kLpc214xSectors,
-     profile_data::kLpc2xxxFirstWritten, kPlainCommands, profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs, profile_data::kErased},
-    {"LPC23xx",
-     0,
-     {},
-     "SectorMap28",
-     profile_data::kLpc23xxSectors,
-     profile_data::kLpc2xxxFirstWritten,
-     kPlainCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1756",
-     kPartLpc1756,
-     {},
-     "SectorMap22",
-     profile_data::kLpc17xx256Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kPlainCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1765",
-     kPartLpc1765,
-     {},
-     "SectorMap22",
-     profile_data::kLpc17xx256Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kPlainCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1766",
-     kPartLpc1766,
-     {},
-     "SectorMap22",
-     profile_data::kLpc17xx256Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kPlainCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1758",
-     kPartLpc1758,
-     {},
-     "SectorMap30",
-     profile_data::kLpc17xx512Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kExCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1759",
-     kPartLpc1759,
-     {},
-     "SectorMap30",
-     profile_data::kLpc17xx512Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kExCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1767",
-     kPartLpc1767,
-     {},
-     "SectorMap30",
-     profile_data::kLpc17xx512Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kExCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1768",
-     kPartLpc1768,
-     {},
-     "SectorMap30",
-     profile_data::kLpc17xx512Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kExCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
-    {"LPC1769",
-     kPartLpc1769,
-     {},
-     "SectorMap30",
-     profile_data::kLpc17xx512Sectors,
-     profile_data::kLpc17xxFirstWritten,
-     kExCommands,
-     profile_data::kEraseTimeoutMs,
-     profile_data::kWriteTimeoutMs,
-     profile_data::kErased},
+    // Part     part id       loader suffixes                  map            commands
+    {"LPC214x", 0,            profile_data::kLpc214xSuffixes, "SectorMap27", kPlainCommands},
+    {"LPC23xx", 0,            {},                             "SectorMap28", kPlainCommands},
+    {"LPC1756", kPartLpc1756, {},                             "SectorMap22", kPlainCommands},
+    {"LPC1765", kPartLpc1765, {},                             "SectorMap22", kPlainCommands},
+    {"LPC1766", kPartLpc1766, {},                             "SectorMap22", kPlainCommands},
+    {"LPC1758", kPartLpc1758, {},                             "SectorMap30", kExCommands},
+    {"LPC1759", kPartLpc1759, {},                             "SectorMap30", kExCommands},
+    {"LPC1767", kPartLpc1767, {},                             "SectorMap30", kExCommands},
+    {"LPC1768", kPartLpc1768, {},                             "SectorMap30", kExCommands},
+    {"LPC1769", kPartLpc1769, {},                             "SectorMap30", kExCommands},
 }};
+// clang-format on
 
 // The row of a part id the boot loader reported; nullptr for 0 and for any id not in the table.
 const DeviceProfile* FindProfileByPartId(uint32_t partId);

@@ -1,4 +1,4 @@
-// The four flash sector maps laid out from the device profiles, the choice of map, the writable
+// The four flash sector maps laid out from the map table, the choice of map, the writable
 // range and the command rule.
 #include "flash/sector_map.h"
 
@@ -8,49 +8,33 @@
 namespace korvalin {
 namespace {
 
-// The first row that uses a map: its sectors, erased value and time-outs are every such row's.
-constexpr const DeviceProfile& FirstRowOf(std::string_view mapName) {
-    for (const DeviceProfile& row : kDeviceProfiles) {
-        if (row.MapName == mapName) {
-            return row;
+// A map's row of kMapProfiles.
+constexpr const MapProfile& MapNamed(std::string_view mapName) {
+    for (const MapProfile& map : kMapProfiles) {
+        if (map.Name == mapName) {
+            return map;
         }
     }
-    throw "no device profile uses this map";  // a compile-time error: only called constexpr
+    // A compile-time error where called constexpr; never reached otherwise, since every map
+    // name the code holds comes from the table (PartsFitTheirMaps).
+    throw "no such map";
 }
 
-constexpr bool SameRuns(std::span<const SectorRun> a, std::span<const SectorRun> b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](SectorRun x, SectorRun y) {
-        return x.Length == y.Length && x.Count == y.Count;
+// Every part names a map of the table, and its commands' reply time-outs are its map's.
+constexpr bool PartsFitTheirMaps() {
+    return std::all_of(kDeviceProfiles.begin(), kDeviceProfiles.end(), [](const auto& part) {
+        const auto map = std::find_if(kMapProfiles.begin(), kMapProfiles.end(),
+                                      [&part](const auto& m) { return m.Name == part.MapName; });
+        return map != kMapProfiles.end() &&
+               map->EraseTimeoutMs == ReplyTimeoutMs(part.Commands.Erase) &&
+               map->WriteTimeoutMs == ReplyTimeoutMs(part.Commands.Write);
     });
 }
-
-// Every row of a map agrees with the first on what the map carries.
-constexpr bool RowsOfAMapAgree() {
-    for (const DeviceProfile& row : kDeviceProfiles) {
-        const DeviceProfile& first = FirstRowOf(row.MapName);
-        if (!SameRuns(row.Sectors, first.Sectors) ||
-            row.FirstWrittenSector != first.FirstWrittenSector ||
-            row.ErasedByte != first.ErasedByte || row.EraseTimeoutMs != first.EraseTimeoutMs ||
-            row.WriteTimeoutMs != first.WriteTimeoutMs) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(RowsOfAMapAgree());
-
-// Each row's time-outs are those of its own commands in the command table.
-constexpr bool TimeoutsFitTheCommands() {
-    return std::all_of(kDeviceProfiles.begin(), kDeviceProfiles.end(), [](const auto& row) {
-        return row.EraseTimeoutMs == ReplyTimeoutMs(row.Commands.Erase) &&
-               row.WriteTimeoutMs == ReplyTimeoutMs(row.Commands.Write);
-    });
-}
-static_assert(TimeoutsFitTheCommands());
+static_assert(PartsFitTheirMaps());
 
 constexpr size_t SectorCount(std::string_view mapName) {
     size_t count = 0;
-    for (const SectorRun& run : FirstRowOf(mapName).Sectors) {
+    for (const SectorRun& run : MapNamed(mapName).Sectors) {
         count += run.Count;
     }
     return count;
@@ -62,7 +46,7 @@ constexpr std::array<SectorEntry, N> LayOut(std::string_view mapName) {
     std::array<SectorEntry, N> sectors{};
     size_t index = 0;
     uint32_t offset = 0;
-    for (const SectorRun& run : FirstRowOf(mapName).Sectors) {
+    for (const SectorRun& run : MapNamed(mapName).Sectors) {
         for (uint32_t i = 0; i < run.Count; ++i) {
             sectors[index++] = {offset, run.Length};
             offset += run.Length;
@@ -86,8 +70,8 @@ static_assert(EndOf(kSectors30) == kFlashSize);
 static_assert(EndOf(kSectors22) == 0x40000);
 
 constexpr SectorMap MapOf(std::string_view name, std::span<const SectorEntry> sectors) {
-    const DeviceProfile& row = FirstRowOf(name);
-    return {name, sectors, row.ErasedByte, row.EraseTimeoutMs, row.WriteTimeoutMs};
+    const MapProfile& map = MapNamed(name);
+    return {name, sectors, map.ErasedByte, map.EraseTimeoutMs, map.WriteTimeoutMs};
 }
 
 }  // namespace
@@ -109,7 +93,8 @@ constexpr uint16_t kExCommandMinNumber = 105;
 MapChoice ChoiceFor(const DeviceProfile& profile) {
     for (const SectorMap* map : kMaps) {
         if (map->Name == profile.MapName) {
-            return {map, profile.FirstWrittenSector, static_cast<int32_t>(map->Sectors.size()) - 1};
+            return {map, MapNamed(map->Name).FirstWrittenSector,
+                    static_cast<int32_t>(map->Sectors.size()) - 1};
         }
     }
     return {nullptr, 0, 0};

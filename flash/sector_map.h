@@ -1,5 +1,5 @@
-// The device's flash sector maps, derived from the device profiles, the choice of map by
-// boot-loader record, and the command pair rule.
+// The device's flash sector maps, derived from the map table (flash/device_profile.h), the choice
+// of map by boot-loader record, and the command pair rule.
 #pragma once
 
 #include <cstdint>

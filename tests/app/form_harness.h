@@ -20,8 +20,8 @@
 #include "app/tone_player.h"
 #include "app/window_language.h"
 #include "backend/bridge_backend.h"
-#include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 

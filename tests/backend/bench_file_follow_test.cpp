@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "backend/simulated_backend.h"
-#include "link/virtual_clock.h"
 #include "sim/bench_config.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <vector>
 
-#include "link/virtual_clock.h"
 #include "sim/bench_config.h"
 #include "sim/flash_file.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

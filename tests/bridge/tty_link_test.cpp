@@ -7,12 +7,12 @@
 #include "bridge/tty_bridge.h"
 #include "link/packet.h"
 #include "link/transport.h"
-#include "link/virtual_clock.h"
 #include "station/device_constants.h"
 #include "station/discovery.h"
 #include "tests/bridge/fake_ftdi_bench.h"
 #include "tests/station/recording_report.h"
 #include "tests/support/boot_loader_reply.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

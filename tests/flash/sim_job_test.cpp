@@ -17,7 +17,6 @@
 #include "flash/write_outcome.h"
 #include "link/packet.h"
 #include "link/transport.h"
-#include "link/virtual_clock.h"
 #include "recording_window.h"
 #include "sim/fault_script.h"
 #include "sim/flash_file.h"
@@ -25,6 +24,7 @@
 #include "station/device_identification.h"
 #include "station/discovery.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

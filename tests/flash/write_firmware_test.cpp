@@ -11,8 +11,8 @@
 #include "fake_main_thread.h"
 #include "flash/job_text.h"
 #include "link/packet.h"
-#include "link/virtual_clock.h"
 #include "recording_window.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

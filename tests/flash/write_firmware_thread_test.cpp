@@ -12,8 +12,8 @@
 #include "fake_main_thread.h"
 #include "flash/hand_over_queue.h"
 #include "flash/write_firmware.h"
-#include "link/virtual_clock.h"
 #include "recording_window.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

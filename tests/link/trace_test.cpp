@@ -11,10 +11,10 @@
 
 #include "link/packet.h"
 #include "link/transport.h"
-#include "link/virtual_clock.h"
 #include "tests/link/fake_bridge.h"
 #include "tests/support/boot_loader_reply.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

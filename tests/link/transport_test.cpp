@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

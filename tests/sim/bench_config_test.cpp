@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link/virtual_clock.h"
 #include "sim/sim_bench.h"
 #include "sim_test_support.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "link/virtual_clock.h"
 #include "sim/sim_bench.h"
 #include "sim_test_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/virtual_clock.h"
 #include "text/render.h"
 
 namespace korvalin {

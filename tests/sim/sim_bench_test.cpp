@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "link/virtual_clock.h"
 #include "sim_test_support.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

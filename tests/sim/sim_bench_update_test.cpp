@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "link/virtual_clock.h"
 #include "sim/sim_bench.h"
 #include "sim_test_support.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

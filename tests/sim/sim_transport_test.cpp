@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "link/transport.h"
-#include "link/virtual_clock.h"
 #include "sim/bench_config.h"
 #include "sim/sim_bench.h"
 #include "sim_test_support.h"
 #include "station/service_query.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "flash/sector_map.h"
 #include "link/transport.h"
-#include "link/virtual_clock.h"
 #include "sim/fault_script.h"
 #include "sim/sim_bench.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin {
 namespace {

@@ -7,10 +7,10 @@
 #include <limits>
 #include <tuple>
 
-#include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
 #include "tests/station/recording_report.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "link/packet.h"
-#include "link/virtual_clock.h"
 #include "tests/link/case_name.h"
 #include "tests/link/fake_bridge.h"
 #include "tests/support/boot_loader_reply.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {

@@ -1,5 +1,5 @@
 // The virtual clock's pause: time jumps forward instead of passing.
-#include "link/virtual_clock.h"
+#include "tests/support/virtual_clock.h"
 
 #include <thread>
 

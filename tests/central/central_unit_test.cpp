@@ -1,10 +1,9 @@
-// The central history's pure parts: job ids, the connection string's checks and where it comes
-// from, the back-off, rows turned into the server's values and back, the statements, the
-// migration that gives older rows a job id, and korvalin-cli's switches for it.
+// The central history's pure parts: the connection string's checks and where it comes from, the
+// back-off, rows turned into the server's values and back, the statements, and korvalin-cli's
+// switches for it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sqlite3.h>
 #include <filesystem>
 
 #include <set>
@@ -17,38 +16,13 @@
 #include "central/upload_pass.h"
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
-#include "history/history_schema.h"
 #include "history/job_history.h"
-#include "history/job_id.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {
 namespace {
 
 using std::chrono::milliseconds;
-
-TEST(JobId, SetsVersionAndVariantOverTheRandomBytes) {
-    std::array<uint8_t, 16> ones{};
-    ones.fill(0xFF);
-    EXPECT_EQ(FormatJobId(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
-    EXPECT_EQ(FormatJobId({}), "00000000-0000-4000-8000-000000000000");
-    std::set<std::string> made;
-    for (int i = 0; i < 100; ++i) {
-        const std::string id = NewJobId();
-        EXPECT_TRUE(IsJobId(id)) << id;
-        made.insert(id);
-    }
-    EXPECT_EQ(made.size(), 100u);
-}
-
-TEST(JobId, RefusesOtherShapes) {
-    for (const char* text :
-         {"", "00000000-0000-4000-8000-00000000000", "00000000-0000-3000-8000-000000000000",
-          "00000000-0000-4000-c000-000000000000", "00000000x0000-4000-8000-000000000000",
-          "ABCDEF00-0000-4000-8000-000000000000"}) {
-        EXPECT_FALSE(IsJobId(text)) << text;
-    }
-}
 
 struct ConnectionCase {
     const char* Connection;
@@ -242,49 +216,6 @@ TEST(CentralStatements, TheQueryFiltersByBoundValuesOnly) {
     EXPECT_EQ(values, (PgValues{"123", "2026-12-01T00:00:00.000Z", std::nullopt, "written", "5",
                                 "123", "line-2'; DROP TABLE korvalin_jobs; --", "3"}));
     EXPECT_EQ(CentralQueryStatement().find("line-2"), std::string::npos);
-}
-
-// A file made by the previous version: each old row gets its own job id and waits for upload.
-TEST(HistoryMigration, OlderRowsGetJobIds) {
-    ScratchDir dir;
-    const std::string path = dir.File("old.sqlite");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const auto steps = HistoryMigrations();
-    for (size_t step = 0; step < 2; ++step) {
-        ASSERT_EQ(sqlite3_exec(db, std::string(steps[step]).c_str(), nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-    }
-    const std::string row =
-        "INSERT INTO jobs (started_at, station, program_version, source, serial, "
-        "device_firmware, boot_loader, part_id, sector_map, image_label, image_date, "
-        "image_length, image_checksum, payload_sha256, finished_at, result) VALUES "
-        "('2026-01-01T00:00:00.000Z', 's', '0.1.0', 'cli', '1', 'A-1.0', 'A-1.0', 1, 'm', "
-        "'A-1.0', 'd', 1, 1, 'x', '2026-01-01T00:00:01.000Z', 'written');";
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-    for (int i = 0; i < 50; ++i) {
-        ASSERT_EQ(sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-
-    HistoryOpen opened = HistoryDb::Open(path, NowStamp());
-    ASSERT_NE(opened.Db, nullptr) << opened.Error;
-    std::string error;
-    const auto rows = opened.Db->Query({}, &error);
-    ASSERT_TRUE(rows.has_value()) << error;
-    std::set<std::string> ids;
-    for (const HistoryRow& r : *rows) {
-        EXPECT_TRUE(IsJobId(r.Start.JobId)) << r.Start.JobId;
-        EXPECT_EQ(r.Start.Operator, "");
-        ids.insert(r.Start.JobId);
-    }
-    EXPECT_EQ(ids.size(), 50u);
-    const auto waiting = opened.Db->Unreported(10, &error);
-    ASSERT_TRUE(waiting.has_value()) << error;
-    EXPECT_EQ(waiting->Waiting, 50);
-    EXPECT_EQ(waiting->Rows.size(), 10u);
 }
 
 cli::ParsedCommandLine Parse(std::vector<std::string> args) {

@@ -1,5 +1,5 @@
-// The history file: rows written in two steps, refusals, queries, migrations from older files,
-// and what happens to a file that is not a database.
+// The history file: rows written in two steps, refusals, queries, migrations from older files
+// (older rows given job ids), and what happens to a file that is not a database.
 #include "history/history_db.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,13 @@
 #include <cstring>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "history/history_file_check.h"
 #include "history/history_schema.h"
+#include "history/job_history.h"
+#include "history/job_id.h"
 #include "tests/history/history_fixture.h"
 #include "text/render.h"
 
@@ -429,6 +432,49 @@ TEST(HistoryDbTest, ReadOnlyFolderIsAnErrorNotAMove) {
     EXPECT_EQ(opened.Db, nullptr);
     EXPECT_FALSE(opened.Error.empty());
     EXPECT_TRUE(opened.MovedAside.empty());
+}
+
+// A file made by the previous version: each old row gets its own job id and waits for upload.
+TEST(HistoryMigration, OlderRowsGetJobIds) {
+    test::ScratchFolder dir;
+    const std::string path = dir.File("old.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto steps = HistoryMigrations();
+    for (size_t step = 0; step < 2; ++step) {
+        ASSERT_EQ(sqlite3_exec(db, std::string(steps[step]).c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    const std::string row =
+        "INSERT INTO jobs (started_at, station, program_version, source, serial, "
+        "device_firmware, boot_loader, part_id, sector_map, image_label, image_date, "
+        "image_length, image_checksum, payload_sha256, finished_at, result) VALUES "
+        "('2026-01-01T00:00:00.000Z', 's', '0.1.0', 'cli', '1', 'A-1.0', 'A-1.0', 1, 'm', "
+        "'A-1.0', 'd', 1, 1, 'x', '2026-01-01T00:00:01.000Z', 'written');";
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(sqlite3_exec(db, row.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    HistoryOpen opened = HistoryDb::Open(path, NowStamp());
+    ASSERT_NE(opened.Db, nullptr) << opened.Error;
+    std::string error;
+    const auto rows = opened.Db->Query({}, &error);
+    ASSERT_TRUE(rows.has_value()) << error;
+    std::set<std::string> ids;
+    for (const HistoryRow& r : *rows) {
+        EXPECT_TRUE(IsJobId(r.Start.JobId)) << r.Start.JobId;
+        EXPECT_EQ(r.Start.Operator, "");
+        ids.insert(r.Start.JobId);
+    }
+    EXPECT_EQ(ids.size(), 50u);
+    const auto waiting = opened.Db->Unreported(10, &error);
+    ASSERT_TRUE(waiting.has_value()) << error;
+    EXPECT_EQ(waiting->Waiting, 50);
+    EXPECT_EQ(waiting->Rows.size(), 10u);
 }
 
 }  // namespace

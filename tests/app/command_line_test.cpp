@@ -1,5 +1,5 @@
 // Tests of reading the command line against a fake set of existing files.
-#include "app/command_line.h"
+#include "form/command_line.h"
 
 #include <gtest/gtest.h>
 

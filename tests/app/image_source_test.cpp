@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/image_source.h"
+#include "form/image_source.h"
 #include "image/checksum.h"
 #include "tests/app/form_harness.h"
 
@@ -58,7 +58,7 @@ TEST(ImageSource, SelectorIsHiddenAndDisabledOnlyForAnAcceptedEmbeddedImageWitho
         SCOPED_TRACE(c.Name);
         FormFixture fixture;
         TMainForm& form = fixture.Start(c.Arguments, c.Embedded);
-        EXPECT_EQ(form.HasEmbeddedImage, c.HasEmbedded);
+        EXPECT_EQ(form.Model().HasEmbeddedImage, c.HasEmbedded);
         EXPECT_EQ(form.edFWFile->isVisible(), c.SelectorShown);
         EXPECT_EQ(form.edFWFile->isEnabled(), c.SelectorShown);
         EXPECT_EQ(form.btnFwOpen->isVisible(), c.SelectorShown);
@@ -72,8 +72,8 @@ TEST(ImageSource, AnAcceptedEmbeddedImageIsCurrentAndShown) {
     TMainForm& form = fixture.Start({"externfirmware"}, EmbeddedContainer());
     EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("TAVI-2.19"));
     EXPECT_EQ(form.lblFirmwDate->text(), QStringLiteral("09.10.2012 18:02:35"));
-    EXPECT_EQ(form.Image.ImageData, kPayload);
-    EXPECT_EQ(form.Image.ImageVersion.Family, "TAVI");
+    EXPECT_EQ(form.Model().Image.ImageData, kPayload);
+    EXPECT_EQ(form.Model().Image.ImageVersion.Family, "TAVI");
 }
 
 // A bound image the window cannot use is said in the log with why, in the operator's words; the
@@ -83,7 +83,7 @@ TEST(ImageSource, AnUnusableEmbeddedImageIsLoggedWithItsReason) {
     damaged.back() ^= 0x01u;  // the checksum no longer matches
     FormFixture fixture;
     TMainForm& form = fixture.Start({}, damaged);
-    EXPECT_FALSE(form.HasEmbeddedImage);
+    EXPECT_FALSE(form.Model().HasEmbeddedImage);
     EXPECT_TRUE(form.edFWFile->isVisible());
     EXPECT_NE(fixture.StartLog.find("Образ прошивки, привязанный к программе, не используется: "
                                     "записанная контрольная сумма не совпадает с суммой байтов"),
@@ -109,7 +109,7 @@ TEST(OpenButton, AnAcceptedFileBecomesCurrentAndJoinsTheRecentList) {
     EXPECT_TRUE(fixture.Dialogs.Messages.empty());
     EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("ZELT-9.13as"));
     EXPECT_EQ(form.lblFirmwDate->text(), QStringLiteral("------"));
-    EXPECT_EQ(form.Image.ImageData, kPayload);
+    EXPECT_EQ(form.Model().Image.ImageData, kPayload);
     EXPECT_EQ(form.edFWFile->currentText().toStdString(), fixture.Dir.File("a.bin"));
     EXPECT_EQ(Items(form.edFWFile), std::vector<std::string>{fixture.Dir.File("a.bin")});
 }
@@ -135,7 +135,7 @@ TEST(OpenButton, AContainerLongerThanAnyWritableImageIsRefusedUnread) {
     fixture.Click("btnFwOpen");
     ASSERT_EQ(fixture.Dialogs.Messages.size(), 1U);
     EXPECT_EQ(fixture.Dialogs.Messages[0].Text, QStringLiteral("Не корректный файл прошивки"));
-    EXPECT_TRUE(form.Image.ImageData.empty());
+    EXPECT_TRUE(form.Model().Image.ImageData.empty());
 }
 
 TEST(OpenButton, RecentListKeepsOneEntryPerExactPathAndNeverMovesOne) {
@@ -194,10 +194,10 @@ TEST(OpenButton, ARejectedFileLeavesThePreviousImageAndPathInPlace) {
         EXPECT_EQ(Items(form.edFWFile), std::vector<std::string>{fixture.Dir.File("good.eraw")});
         EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("ZELT-9.13as"));
         EXPECT_EQ(form.lblFirmwDate->text(), QStringLiteral("26.10.2010"));
-        EXPECT_EQ(form.Image.ImageDate, "26.10.2010");
-        EXPECT_EQ(form.Image.ImageData, kPayload);
-        EXPECT_EQ(form.Image.ImageVersion.Family, c.FamilyAfter);
-        EXPECT_EQ(form.Image.ImageVersion.Suffix, c.SuffixAfter);
+        EXPECT_EQ(form.Model().Image.ImageDate, "26.10.2010");
+        EXPECT_EQ(form.Model().Image.ImageData, kPayload);
+        EXPECT_EQ(form.Model().Image.ImageVersion.Family, c.FamilyAfter);
+        EXPECT_EQ(form.Model().Image.ImageVersion.Suffix, c.SuffixAfter);
     }
 }
 
@@ -232,7 +232,7 @@ TEST(OpenButton, PickingAnotherListEntryDoesNotReadIt) {
     form.edFWFile->setCurrentIndex(0);
     EXPECT_EQ(form.edFWFile->currentText().toStdString(), fixture.Dir.File("b.eraw"));
     EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("------"));
-    EXPECT_TRUE(form.Image.ImageData.empty());
+    EXPECT_TRUE(form.Model().Image.ImageData.empty());
 }
 
 TEST(RecentFiles, InsertionRule) {

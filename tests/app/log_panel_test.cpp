@@ -16,7 +16,7 @@ void ExpectCompact(TMainForm& form) {
     EXPECT_EQ(form.btnHideLog->text(), QStringLiteral("Показать журнал"));
     EXPECT_FALSE(form.btnClearLog->isVisibleTo(&form));
     EXPECT_FALSE(form.btnSaveLog->isVisibleTo(&form));
-    EXPECT_FALSE(form.LogVisible);
+    EXPECT_FALSE(form.Model().State().LogVisible);
 }
 
 TEST(LogPanel, OpensAt370AndClosesTo195) {
@@ -31,7 +31,7 @@ TEST(LogPanel, OpensAt370AndClosesTo195) {
     EXPECT_EQ(form.btnHideLog->text(), QStringLiteral("Скрыть журнал"));
     EXPECT_TRUE(form.btnClearLog->isVisible());
     EXPECT_TRUE(form.btnSaveLog->isVisible());
-    EXPECT_TRUE(form.LogVisible);
+    EXPECT_TRUE(form.Model().State().LogVisible);
     // The log and its buttons follow the lower edge: 8 pixels of margin below the buttons.
     EXPECT_EQ(form.logMemo->geometry(), QRect(8, 162, 538, 267 - (465 - 331)));
     EXPECT_EQ(form.btnSaveLog->geometry().bottom() + 1 + 8, form.height());
@@ -64,9 +64,9 @@ TEST(LogPanel, TheOpenPanelCannotBeMadeLowerThan220) {
 TEST(LogPanel, AddLogAppendsLinesEvenWhileHiddenAndSkipsEmptyText) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    form.AddLog("first");
-    form.AddLog("");
-    form.AddLog("Прибор найден");
+    form.Model().AddLog("first");
+    form.Model().AddLog("");
+    form.Model().AddLog("Прибор найден");
     EXPECT_EQ(form.logMemo->toPlainText(), QStringLiteral("first\nПрибор найден"));
     fixture.Click("btnHideLog");
     fixture.Click("btnClearLog");
@@ -77,8 +77,8 @@ TEST(LogPanel, SavedLogHoldsEachLineFollowedByCrLfAndNothingElse) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
     fixture.Dir.Write("log.txt", std::string("an older and much longer content\r\n"));
-    form.AddLog("Прибор найден");
-    form.AddLog("Serial 00123");
+    form.Model().AddLog("Прибор найден");
+    form.Model().AddLog("Serial 00123");
     fixture.Click("btnHideLog");
     fixture.Dialogs.FileAnswers.push_back(QString::fromStdString(fixture.Dir.File("log.txt")));
     fixture.Click("btnSaveLog");
@@ -97,10 +97,10 @@ TEST(LogPanel, SavedLogHoldsEachLineFollowedByCrLfAndNothingElse) {
 TEST(LogPanel, LinesAddedWhileTheSaveDialogIsOpenAreSaved) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    form.AddLog("first");
+    form.Model().AddLog("first");
     fixture.Click("btnHideLog");
     fixture.Dialogs.FileAnswers.push_back(QString::fromStdString(fixture.Dir.File("log.txt")));
-    fixture.Dialogs.WhileFileDialogShown = [&form] { form.AddLog("while choosing"); };
+    fixture.Dialogs.WhileFileDialogShown = [&form] { form.Model().AddLog("while choosing"); };
     fixture.Click("btnSaveLog");
     EXPECT_EQ(fixture.Dir.Read("log.txt"), "first\r\nwhile choosing\r\n");
 }
@@ -127,7 +127,7 @@ TEST(LogPanel, SavingAnEmptyLogShowsNoDialog) {
 TEST(LogPanel, CancellingTheDialogWritesNothing) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    form.AddLog("line");
+    form.Model().AddLog("line");
     fixture.Click("btnHideLog");
     fixture.Dialogs.FileAnswers.push_back(std::nullopt);
     fixture.Click("btnSaveLog");
@@ -138,7 +138,7 @@ TEST(LogPanel, CancellingTheDialogWritesNothing) {
 TEST(LogPanel, AFileThatCannotBeCreatedIsPassedOverSilently) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    form.AddLog("line");
+    form.Model().AddLog("line");
     fixture.Click("btnHideLog");
     fixture.Dialogs.FileAnswers.push_back(
         QString::fromStdString(fixture.Dir.File("no-such-folder/log.txt")));

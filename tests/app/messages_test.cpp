@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "app/text_codec.h"
+#include "qt_common/text_codec.h"
 #include "text/render.h"
 
 #include "tests/app/form_harness.h"
@@ -35,13 +35,13 @@ const MessageCase kCases[] = {
 void Make(TMainForm& form, Call call, const std::string& text) {
     switch (call) {
         case Call::Error:
-            form.ShowError(text);
+            form.Model().ShowError(text);
             break;
         case Call::Success:
-            form.ShowResult(text, false);
+            form.Model().ShowResult(text, false);
             break;
         case Call::FailedResult:
-            form.ShowResult(text, true);
+            form.Model().ShowResult(text, true);
             break;
     }
 }
@@ -53,7 +53,7 @@ TEST(Messages, ReachTheOperatorByBoxOrByTonesAndLine) {
         FormFixture fixture;
         TMainForm& form = fixture.Start(c.NoMessages ? std::vector<std::string>{"nomessages"}
                                                      : std::vector<std::string>{});
-        ASSERT_EQ(form.NoMessages, c.NoMessages);
+        ASSERT_EQ(form.Model().NoMessages, c.NoMessages);
         Make(form, c.Made, "Прибор не отвечает");
         if (c.NoMessages) {
             EXPECT_TRUE(fixture.Dialogs.Messages.empty());
@@ -75,9 +75,9 @@ TEST(Messages, ReachTheOperatorByBoxOrByTonesAndLine) {
 TEST(Messages, ASuccessAfterAnErrorTurnsTheSameLineGreen) {
     FormFixture fixture;
     TMainForm& form = fixture.Start({"NoMessages"});
-    form.ShowError("Ошибка");
+    form.Model().ShowError("Ошибка");
     EXPECT_EQ(form.lblMessage->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    form.ShowResult("Готово", false);
+    form.Model().ShowResult("Готово", false);
     EXPECT_EQ(form.lblMessage->text(), QStringLiteral("Готово"));
     EXPECT_EQ(form.lblMessage->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_EQ(fixture.Tones.Tones.size(), 6U);
@@ -95,7 +95,7 @@ TEST(Messages, ALongOutcomeIsWholeOnTheMessageLine) {
         FormFixture fixture;
         TMainForm& form = fixture.Start({"nomessages"});
         const std::string text = OperatorText(TextId::ProtectedSectorsNotWritten, {sectors});
-        form.ShowResult(text, true);
+        form.Model().ShowResult(text, true);
 
         const QLabel& line = *form.lblMessage;
         EXPECT_EQ(FromQt(line.text()), text);

@@ -132,7 +132,7 @@ TEST(ServiceChord, TheChordsTimingDecidesWhetherTheTestRuns) {
         EXPECT_EQ(Pitches(fixture.Tones.Tones), c.beeps);
         EXPECT_EQ(form.windowTitle(),
                   c.testRuns ? QStringLiteral("OK") : QStringLiteral("Korvalin"));
-        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
         EXPECT_TRUE(LogLines(form).empty()) << "the test writes nothing to the log";
     }
 }
@@ -166,7 +166,7 @@ TEST(ServiceChord, TheServiceReplyBecomesTheCaption) {
         PressAll(fixture, {{0, 'P'}, {1000, 'Y'}, {2500, 'Q'}});
 
         EXPECT_EQ(form.windowTitle(), QString::fromLatin1(c.caption));
-        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
         EXPECT_TRUE(fixture.Dialogs.Messages.empty());
     }
 }
@@ -194,7 +194,7 @@ TEST(ServiceChord, ChordKeysNeverReachTheFocusedControl) {
 TEST(ServiceChord, DuringAJobTheChordSaysTheTestIsUnavailable) {
     FormFixture fixture;
     TMainForm& form = StartWithDevice(fixture);
-    form.JobRunning = [] { return true; };
+    form.Model().JobRunning = [] { return true; };
     const size_t callsBefore = fixture.Bridge.Calls().size();
 
     PressAll(fixture, {{0, 'P'}, {1000, 'Y'}, {2500, 'Q'}});

@@ -1,5 +1,5 @@
 // The service chord's timing, on the 32-bit tick counter.
-#include "app/service_chord.h"
+#include "form/service_chord.h"
 
 #include <gtest/gtest.h>
 

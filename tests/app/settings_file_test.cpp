@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "app/profile_file.h"
-#include "app/settings_store.h"
-#include "app/window_position.h"
 #include "files/settings_location.h"
+#include "form/profile_file.h"
+#include "form/settings_store.h"
+#include "form/window_position.h"
 #include "tests/app/form_harness.h"
 #include "tests/files/file_size_limit.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/profile_file.h"
+#include "form/profile_file.h"
 #include "tests/app/form_harness.h"
 
 namespace korvalin::test {
@@ -42,7 +42,7 @@ int CountLines(const std::string& text, const std::string& wanted) {
 TEST(Settings, WithoutAFileNothingIsRestoredAndTheEndWritesPositionAndLastFile) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    EXPECT_TRUE(form.SavedPosition.empty());
+    EXPECT_TRUE(form.Model().SavedPosition.empty());
     EXPECT_EQ(form.edFWFile->count(), 0);
     EXPECT_TRUE(form.edFWFile->currentText().isEmpty());
     form.move(30, 40);
@@ -75,12 +75,12 @@ TEST(Settings, SavedPositionIsScannedAsTopCommaLeft) {
         FormFixture fixture;
         fixture.Dir.Write("Korvalin.ini", "[COMMON]\nMainForm=" + std::string(c.Stored) + "\n");
         TMainForm& form = fixture.Start();
-        EXPECT_EQ(form.SavedPosition, c.Stored);
-        EXPECT_EQ(form.SavedTop, c.SavedTop);
+        EXPECT_EQ(form.Model().SavedPosition, c.Stored);
+        EXPECT_EQ(form.Model().SavedTop, c.SavedTop);
         if (c.Moves) {
             EXPECT_EQ(form.y(), c.Top);
             EXPECT_EQ(form.x(), c.Left);
-            EXPECT_EQ(form.SavedLeft, c.Left);
+            EXPECT_EQ(form.Model().SavedLeft, c.Left);
         }
     }
 }
@@ -159,7 +159,7 @@ TEST(Settings, PathsThatAreNotUtf8TravelAsTheirBytes) {
     for (const auto& message : fixture.Dialogs.Messages) {
         EXPECT_NE(message.Text.toStdString(), "Не корректный файл прошивки");
     }
-    EXPECT_EQ(form.Image.ImageData, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(form.Model().Image.ImageData, (std::vector<uint8_t>{1, 2}));
     fixture.Finish();
     const std::string text = fixture.Dir.Read("Korvalin.ini");
     EXPECT_NE(text.find("LastFile=" + imagePath + "\n"), std::string::npos) << text;
@@ -176,7 +176,7 @@ TEST(Settings, AnImageNamedOnTheCommandLineInBytesThatAreNotUtf8IsWritten) {
     for (const auto& message : fixture.Dialogs.Messages) {
         EXPECT_NE(message.Text.toStdString(), "Не корректный файл прошивки");
     }
-    EXPECT_EQ(form.Image.ImageData, (std::vector<uint8_t>{3, 4}));
+    EXPECT_EQ(form.Model().Image.ImageData, (std::vector<uint8_t>{3, 4}));
     fixture.Finish();
     EXPECT_EQ(ProfileFile(fixture.Dir.File("Korvalin.ini")).ReadString("COMMON", "LastFile", ""),
               fixture.Dir.File(image));
@@ -268,9 +268,9 @@ TEST(Settings, ACommandLineImageWinsOverLastFileAndIsSavedAsLastFile) {
         // A relative parameter is taken lower-cased.
         const std::string expected = c.Relative ? "image.eraw" : fixture.Dir.File("image.eraw");
         TMainForm& form = fixture.Start({c.Relative ? "IMAGE.ERAW" : expected});
-        EXPECT_TRUE(form.ExternFirmware);
+        EXPECT_TRUE(form.Model().ExternFirmware);
         EXPECT_EQ(form.edFWFile->currentText().toStdString(), expected);
-        EXPECT_TRUE(form.Image.ImageData.empty()) << "read only at the first write";
+        EXPECT_TRUE(form.Model().Image.ImageData.empty()) << "read only at the first write";
         fixture.Finish();
         // Stored absolute, so that a start from another folder finds the same file.
         EXPECT_EQ(Value(fixture, "COMMON", "LastFile"),
@@ -307,7 +307,7 @@ TEST(Settings, ImagePathsAreStoredAbsolute) {
     TMainForm& form = fixture.Start({"dontcheckversion"});
     EXPECT_EQ(form.edFWFile->currentText().toStdString(), lastFile);
     form.btnLoadClick();
-    EXPECT_EQ(form.Image.ImageData, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(form.Model().Image.ImageData, (std::vector<uint8_t>{1, 2}));
 }
 
 // An image named on the command line that could not be used leaves "LastFile" as it was, unless

@@ -1,6 +1,6 @@
 // The window's side of a job's mailbox: lines kept only while the log is shown, the newest bar, a
 // drop said in the log, and the job's warning after everything published before it.
-#include "app/window_job_feed.h"
+#include "form/window_job_feed.h"
 
 #include <gtest/gtest.h>
 

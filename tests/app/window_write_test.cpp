@@ -19,19 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "app/text_codec.h"
 #include "backend/simulated_backend.h"
 #include "flash/write_firmware.h"
 #include "history/history_db.h"
 #include "image/container_builder.h"
+#include "qt_common/text_codec.h"
 #include "sim/fault_script.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/held_bridge.h"
 #include "tests/history/history_fixture.h"
-
-namespace korvalin {
-extern TWriteFirmware* WriteFirmware;
-}
 
 namespace korvalin::test {
 namespace {
@@ -121,12 +117,12 @@ class WindowWrite : public testing::Test {
     void StartAHeldJob(TMainForm& form) {
         held_.Held().HoldAfter(kHeldAfterBytes);
         form.btnLoadClick();
-        ASSERT_NE(WriteFirmware, nullptr);
+        ASSERT_NE(fixture_.Form().Model().WriteFirmware, nullptr);
         ASSERT_TRUE(ProcessUntil(
             [&] { return held_.Held().HoldsAJob() && form.ProgressBar->value() > 0; }));
     }
     bool WaitForTheJob() {
-        return ProcessUntil([] { return WriteFirmware == nullptr; });
+        return ProcessUntil([this] { return fixture_.Form().Model().WriteFirmware == nullptr; });
     }
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
@@ -182,7 +178,7 @@ TEST_F(WindowWrite, WritesTheDeviceAndReportsSuccess) {
     ExpectAWrittenJob(form, payload);
     EXPECT_TRUE(form.btnLoad->isEnabled());
     EXPECT_TRUE(form.btnFwOpen->isEnabled());
-    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
 }
 
 TEST_F(WindowWrite, NothingIsLoggedWhileTheLogIsHidden) {
@@ -231,8 +227,8 @@ TEST_F(WindowWrite, RefusalsBeforeAJob) {
         UseImage(form, c.ImageLabel, Payload(c.ImageSize, 3));
         form.btnLoadClick();
         EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
-        EXPECT_EQ(WriteFirmware, nullptr);
-        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_EQ(fixture_.Form().Model().WriteFirmware, nullptr);
+        EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
         EXPECT_TRUE(form.btnFwOpen->isEnabled());
         EXPECT_EQ(bench_.ReadFlash(kSerial), before);
     }
@@ -245,7 +241,7 @@ TEST_F(WindowWrite, ABadFileIsRefused) {
     form.edFWFile->setEditText(ToQt(fixture_.Dir.File("image.eraw")));
     form.btnLoadClick();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Не корректный файл прошивки"});
-    EXPECT_EQ(WriteFirmware, nullptr);
+    EXPECT_EQ(fixture_.Form().Model().WriteFirmware, nullptr);
 }
 
 TEST_F(WindowWrite, NoDeviceToOpen) {
@@ -255,7 +251,7 @@ TEST_F(WindowWrite, NoDeviceToOpen) {
     ASSERT_TRUE(bench_.Unplug(kSerial));
     form.btnLoadClick();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Не найдено поддерживаемых устройств"});
-    EXPECT_EQ(WriteFirmware, nullptr);
+    EXPECT_EQ(fixture_.Form().Model().WriteFirmware, nullptr);
     EXPECT_TRUE(form.btnLoad->isEnabled());
     EXPECT_TRUE(form.btnFwOpen->isEnabled());
 }
@@ -292,7 +288,7 @@ TEST_F(WindowWrite, OutcomesOfAFailedJob) {
         ASSERT_TRUE(WaitForTheJob());
         EXPECT_EQ(Messages(), std::vector<std::string>{c.Message});
         EXPECT_EQ(fixture_.Dialogs.Messages.back().Icon, QMessageBox::Critical);
-        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
         EXPECT_TRUE(form.btnLoad->isEnabled());
     }
 }
@@ -303,11 +299,11 @@ TEST_F(WindowWrite, ASecondCommandUnderAJobOnlyDisablesTheButtons) {
     const auto payload = Payload(20000, 6);
     UseImage(form, "TAVI-2.19", payload);
     form.btnLoadClick();
-    TWriteFirmware* first = WriteFirmware;
+    TWriteFirmware* first = fixture_.Form().Model().WriteFirmware;
     ASSERT_NE(first, nullptr);
     form.btnLoad->setEnabled(true);
     form.btnLoadClick();
-    EXPECT_EQ(WriteFirmware, first);
+    EXPECT_EQ(fixture_.Form().Model().WriteFirmware, first);
     EXPECT_FALSE(form.btnLoad->isEnabled());
     ASSERT_TRUE(WaitForTheJob());
     EXPECT_TRUE(form.btnLoad->isEnabled());
@@ -357,7 +353,7 @@ TEST_F(WindowWrite, AJobGoesOnWhileTheWindowIsBusy) {
     form.btnHideLogClick();
     form.btnClearLogClick();
     form.btnLoadClick();
-    ASSERT_NE(WriteFirmware, nullptr);
+    ASSERT_NE(fixture_.Form().Model().WriteFirmware, nullptr);
     const int32_t firstSector = 10;  // 0xA000 on the LPC1768's map
     const int32_t sectorsLater = firstSector + 3;
 
@@ -365,10 +361,11 @@ TEST_F(WindowWrite, AJobGoesOnWhileTheWindowIsBusy) {
     // first sector until the guard ran out.
     QElapsedTimer guard;
     guard.start();
-    while (WriteFirmware->CurrentSector() < sectorsLater && guard.elapsed() < 60000) {
+    while (fixture_.Form().Model().WriteFirmware->CurrentSector() < sectorsLater &&
+           guard.elapsed() < 60000) {
         QThread::usleep(1000);
     }
-    EXPECT_GE(WriteFirmware->CurrentSector(), sectorsLater);
+    EXPECT_GE(fixture_.Form().Model().WriteFirmware->CurrentSector(), sectorsLater);
     ASSERT_TRUE(WaitForTheJob());
 
     ExpectAWrittenJob(form, payload);
@@ -389,7 +386,7 @@ TEST_F(WindowWrite, UnplugUnderAJob) {
     form.btnClearLogClick();
     ASSERT_TRUE(bench_.Unplug(kSerial));
     SearchByTimer(form);
-    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
     ASSERT_TRUE(WaitForTheJob());
     EXPECT_EQ(Messages(), std::vector<std::string>{"Ошибка при прошивке"});
     EXPECT_EQ(Lines(form).front(), "Устройство отключено");
@@ -480,7 +477,7 @@ TEST_F(WindowWrite, AnUnusableImageOnTheCommandLineWritesNothing) {
         EXPECT_TRUE(ProcessUntil([&] { return !form.lblMessage->text().isEmpty(); }));
         EXPECT_EQ(FromQt(form.lblMessage->text()), c.Message);
         Identify(form);  // autowrite tries the write command
-        EXPECT_EQ(WriteFirmware, nullptr);
+        EXPECT_EQ(fixture_.Form().Model().WriteFirmware, nullptr);
         EXPECT_FALSE(form.lblMessage->isHidden());
         EXPECT_EQ(FromQt(form.lblMessage->text()), c.Message);
         EXPECT_EQ(bench_.ReadFlash(kSerial), before);
@@ -519,7 +516,7 @@ TEST_F(WindowWrite, APathTypedAfterAnUnusableCommandLineImageIsWritten) {
 
     form.btnLoadClick();
 
-    ASSERT_NE(WriteFirmware, nullptr) << FromQt(form.lblMessage->text());
+    ASSERT_NE(fixture_.Form().Model().WriteFirmware, nullptr) << FromQt(form.lblMessage->text());
     ASSERT_TRUE(WaitForTheJob());
     EXPECT_EQ(FromQt(form.lblMessage->text()), "Прошивка завершена успешно");
     EXPECT_TRUE(DeviceHolds(payload));
@@ -555,26 +552,33 @@ TEST_F(WindowWrite, ClosingUnderAJobClosesAfterIt) {
     const auto payload = Payload(40000, 10);
     UseImage(form, "TAVI-2.19", payload);
     form.btnLoadClick();
-    ASSERT_NE(WriteFirmware, nullptr);
+    ASSERT_NE(fixture_.Form().Model().WriteFirmware, nullptr);
     EXPECT_FALSE(form.close());
     EXPECT_EQ(FromQt(form.lblMessage->text()), "Идёт прошивка. Окно закроется после её окончания.");
     ASSERT_TRUE(WaitForTheJob());
     ASSERT_TRUE(ProcessUntil([&] { return closes.Accepted.size() == 2; }));
     EXPECT_EQ(closes.Accepted, (std::vector<bool>{false, true}));
     EXPECT_TRUE(DeviceHolds(payload));
-    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
     form.removeEventFilter(&closes);
 }
 
 // The window destroyed under a job (the program ending without a close): the job is stopped and
 // waited for; nothing of the window is used after it is gone.
+std::vector<HistoryRow> HistoryRows(const FormFixture& fixture);
+
 TEST_F(WindowWrite, DestroyingTheWindowUnderAJobStopsIt) {
     TMainForm& form = Start(Device());
     Identify(form);
     UseImage(form, "TAVI-2.19", Payload(60000, 11));
     ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
     fixture_.Finish();
-    EXPECT_EQ(WriteFirmware, nullptr);
+    // Stopped and waited for before the window went: its row ends as the window's end says.
+    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
+    ASSERT_EQ(rows.size(), 1U);
+    ASSERT_TRUE(rows[0].End.has_value());
+    EXPECT_NE(rows[0].End->Message.find("окно программы закрыто"), std::string::npos)
+        << rows[0].End->Message;
 }
 
 // The window's history file, beside it (the test folder is writable, as a portable copy's is).
@@ -622,7 +626,7 @@ TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
     EXPECT_EQ(start.Slot, "A3");  // where the chosen device sits
     EXPECT_EQ(start.DeviceFirmware, "TAVI-2.18");
     EXPECT_EQ(start.BootLoader, "TAVI-1.7");
-    EXPECT_EQ(start.PartId, form.Identity.LoaderVersion.PartId);
+    EXPECT_EQ(start.PartId, form.Model().Identity.LoaderVersion.PartId);
     EXPECT_FALSE(start.SectorMap.empty());
     EXPECT_EQ(start.ImageLabel, "TAVI-2.19");
     EXPECT_EQ(start.ImageDate, "09.10.2012 18:02:35");

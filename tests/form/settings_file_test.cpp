@@ -11,8 +11,8 @@
 #include "form/profile_file.h"
 #include "form/settings_store.h"
 #include "form/window_position.h"
-#include "tests/app/form_harness.h"
 #include "tests/files/file_size_limit.h"
+#include "tests/form/form_support.h"
 
 namespace korvalin::test {
 namespace {

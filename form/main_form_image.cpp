@@ -1,7 +1,8 @@
 // The current image: the embedded one at start-up, container files, the image labels, the file
 // selector rule, the path box and its recent files, and the open button.
 #include "form/embedded_image.h"
-#include "form/image_file_read.h"
+#include "flash/sector_map.h"
+#include "image/image_load.h"
 #include "form/image_source.h"
 #include "form/main_form_model.h"
 #include "image/compat.h"
@@ -35,7 +36,7 @@ bool MainFormModel::LoadFirmwareFile(const std::string& path) {
 }
 
 std::optional<TextId> MainFormModel::TakeImageFile(const std::string& path) {
-    WindowImageFile file = ReadWindowImageFile(path);
+    LoadedImageFile file = LoadImageFile(path, kFlashSize);
     if (file.Verdict != ImageFileVerdict::Read) {
         return ImageFileRefusal(file.Verdict);
     }

@@ -8,7 +8,8 @@
 
 #include "form/command_line.h"
 #include "form/device_changes.h"
-#include "form/image_file_read.h"
+#include "flash/sector_map.h"
+#include "image/image_load.h"
 #include "form/log_file.h"
 #include "form/search_run.h"
 #include "history/central_uploader.h"
@@ -34,7 +35,7 @@ bool IsExistingFile(const std::string& path) {
 // Why an image file cannot be made the current image, as the write would find it; nothing when it
 // can. The current image stays as it is.
 std::optional<TextId> ImageFileFault(const std::string& path) {
-    WindowImageFile file = ReadWindowImageFile(path);
+    LoadedImageFile file = LoadImageFile(path, kFlashSize);
     if (file.Verdict != ImageFileVerdict::Read) {
         return ImageFileRefusal(file.Verdict);
     }

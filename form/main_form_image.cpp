@@ -1,12 +1,12 @@
 // The current image: the embedded one at start-up, container files, the image labels, the file
 // selector rule, the path box and its recent files, and the open button.
-#include "form/embedded_image.h"
 #include "flash/sector_map.h"
-#include "image/image_load.h"
+#include "form/embedded_image.h"
 #include "form/image_source.h"
 #include "form/main_form_model.h"
 #include "image/compat.h"
 #include "image/fault_words.h"
+#include "image/image_load.h"
 #include "text/render.h"
 
 namespace korvalin {

@@ -6,15 +6,15 @@
 #include <system_error>
 #include <utility>
 
+#include "flash/sector_map.h"
 #include "form/command_line.h"
 #include "form/device_changes.h"
-#include "flash/sector_map.h"
-#include "image/image_load.h"
 #include "form/log_file.h"
 #include "form/search_run.h"
 #include "history/central_uploader.h"
 #include "history/job_history.h"
 #include "image/compat.h"
+#include "image/image_load.h"
 #include "station/service_query.h"
 #include "text/render.h"
 

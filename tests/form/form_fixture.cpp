@@ -36,9 +36,9 @@ MainFormModel& FormModelFixture::StartQuiet(std::vector<std::string> arguments) 
     return model;
 }
 
-void FormModelFixture::Finish(WindowPlace place) {
+void FormModelFixture::Finish(std::optional<WindowPlace> place) {
     if (model_) {
-        model_->FormDestroy(place);
+        model_->FormDestroy(place.value_or(model_->PositionToRestore().value_or(WindowPlace{})));
         model_.reset();
         Host.DropPosted();
     }

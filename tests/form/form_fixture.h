@@ -29,8 +29,9 @@ class FormModelFixture {
                          std::optional<std::vector<uint8_t>> embedded = std::nullopt);
     // The same, with the start-up search not yet run (its timer stopped).
     MainFormModel& StartQuiet(std::vector<std::string> arguments = {});
-    // Destroys the model (FormDestroy writes the settings), the window standing at place.
-    void Finish(WindowPlace place = {});
+    // Destroys the model (FormDestroy writes the settings), the window standing at place; by
+    // default where the model placed it (the platform's 0,0 when it placed it nowhere).
+    void Finish(std::optional<WindowPlace> place = std::nullopt);
 
     MainFormModel& Model() { return *model_; }
     const MainFormState& State() const { return model_->State(); }

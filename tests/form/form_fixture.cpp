@@ -17,7 +17,7 @@ MainFormModel& FormModelFixture::Start(std::vector<std::string> arguments,
     deps.Arguments = std::move(arguments);
     deps.AppDirectory = Dir.Path();
     deps.EmbeddedImage = [embedded] { return embedded; };
-    deps.Backend = &Backend;
+    deps.Backend = OtherBackend != nullptr ? OtherBackend : &Backend;
     deps.Clock = &Clock;
     // The window arms the search timer as it is built, before the model.
     Host.StartSearchTimer();

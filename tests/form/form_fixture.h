@@ -45,7 +45,8 @@ class FormModelFixture {
     VirtualClock Clock{1'000'000};  // not 0: the service chord takes a tick count of 0 as unset
     FakeBridge Bridge{Clock};
     ScriptedBackend Backend{Bridge};
-    std::vector<std::string> StartLog;  // the log at start, before Start cleared it
+    IBridgeBackend* OtherBackend = nullptr;  // used in place of Backend when set
+    std::vector<std::string> StartLog;       // the log at start, before Start cleared it
 
   private:
     std::unique_ptr<MainFormModel> model_;

@@ -86,16 +86,18 @@ void ScriptedHost::DropPosted() {
 
 bool ScriptedHost::RunUntil(const std::function<bool()>& done) {
     // Only a guard against work that never comes: on the virtual clock a search takes a fraction
-    // of a second, but a machine loaded several times over can stretch it many times.
+    // of a second, but a machine loaded several times over can stretch it many times. done() may
+    // also turn true on another thread's doing, so it is looked at again every millisecond.
     const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!done()) {
         if (RunPosted() != 0) {
             continue;
         }
-        std::unique_lock lock(mutex_);
-        if (!posted_.wait_until(lock, guard, [this] { return !work_.empty(); })) {
+        if (std::chrono::steady_clock::now() > guard) {
             return false;
         }
+        std::unique_lock lock(mutex_);
+        posted_.wait_for(lock, std::chrono::milliseconds(1), [this] { return !work_.empty(); });
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "tests/app/held_bridge.h"
+#include "tests/form/held_bridge.h"
 
 #include <algorithm>
 #include <chrono>

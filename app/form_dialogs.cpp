@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "app/platform/signal_close.h"
+#include "qt_common/signal_close.h"
 
 namespace korvalin {
 

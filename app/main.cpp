@@ -4,23 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "app/display_check.h"
 #include "app/form_dialogs.h"
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
-#include "app/platform/alsa_tone_player.h"
-#include "app/platform/signal_close.h"
-#include "app/window_language.h"
+#include "qt_common/alsa_tone_player.h"
+#include "qt_common/display_check.h"
+#include "qt_common/signal_close.h"
+#include "qt_common/window_language.h"
 #include "text/render.h"
 
 int main(int argc, char** argv) {
     using namespace korvalin;
-    const LanguageSettings languageSettings = LanguageSettingsFromEnvironment();
-    const LanguageChoice language = ChooseLanguage(languageSettings);
-    SetOperatorLanguage(language.Chosen);
-    if (language.UnknownOverride) {
-        std::cerr << OperatorText(TextId::UnknownLanguage, {languageSettings.Override}) << '\n';
-    }
+    const Language language = ChooseStartLanguage();
     if (DisplayMissing(DisplaySettingsFromEnvironment())) {
         std::cerr << OperatorText(TextId::NoDisplay) << '\n';
         return 1;
@@ -29,7 +24,7 @@ int main(int argc, char** argv) {
     // The parameters as given, before Qt takes out the options it knows.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     KorvalinApplication application(argc, argv);
-    ApplyWindowLanguage(language.Chosen);
+    ApplyWindowLanguage(language);
     // A signal closes every box and window, also a box shown before the window exists or after
     // it has gone; the loops then end and the window is destroyed, saving the settings.
     const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });

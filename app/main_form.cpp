@@ -1,5 +1,5 @@
-// The main window's construction: controls and their layout, tab order, key preview, the
-// device-search timer, and the start-up steps that fill the state.
+// The main window's construction: controls and their layout, tab order, key preview and the
+// device-search timer; its first show, its close and its end.
 #include "app/main_form.h"
 
 #include <QAbstractItemView>
@@ -10,27 +10,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMetaObject>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
-#include "app/command_line.h"
-#include "app/device_change_relay.h"
-#include "app/image_file_read.h"
 #include "app/label_text.h"
-#include "app/text_codec.h"
-#include "central/central_uploader.h"
 #include "files/program_folder.h"
-#include "history/job_history.h"
-#include "image/compat.h"
-#include "text/render.h"
+#include "qt_common/text_codec.h"
 
 namespace korvalin {
 
@@ -39,7 +29,6 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 constexpr int kComboDropWidth = 500;  // long recent-file paths stay readable
-const QColor kMessageMaroon(128, 0, 0);
 
 // Title bar with the system menu and minimize, no maximize.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
@@ -65,25 +54,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& place,
     return button;
 }
 
-// A file in the command line's sense: anything at the path but a folder.
-bool IsExistingFile(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
-// Why an image file cannot be made the current image, as the write would find it; nothing when it
-// can. The window's current image stays as it is.
-std::optional<TextId> ImageFileFault(const std::string& path) {
-    WindowImageFile file = ReadWindowImageFile(path);
-    if (file.Verdict != ImageFileVerdict::Read) {
-        return ImageFileRefusal(file.Verdict);
-    }
-    CurrentImage scratch;
-    if (!ParseFirmwareImage(scratch, file.Bytes)) {
-        return TextId::BadImageFile;
-    }
-    return std::nullopt;
+MainFormModelDeps ModelDeps(const MainFormDeps& deps) {
+    MainFormModelDeps model;
+    model.Arguments = deps.Arguments;
+    model.AppDirectory = deps.AppDirectoryOverride;
+    model.EmbeddedImage = deps.EmbeddedImage;
+    model.Backend = deps.Backend;
+    model.Clock = deps.Clock;
+    return model;
 }
 
 }  // namespace
@@ -92,38 +70,32 @@ TMainForm::TMainForm(MainFormDeps deps, QWidget* parent)
     : QWidget(parent, kWindowFlags),
       deps_(std::move(deps)),
       tones_(deps_.Tones != nullptr ? *deps_.Tones : silentTones_),
-      dialogs_(deps_.Dialogs != nullptr ? *deps_.Dialogs : RealFormDialogs()),
-      clock_(deps_.Clock != nullptr ? *deps_.Clock : RealClock()) {
-    MainForm = this;
+      dialogs_(deps_.Dialogs != nullptr ? *deps_.Dialogs : RealFormDialogs()) {
     // The window and its controls; the device-search timer starts counting here.
     BuildControls();
     SetTabOrder();
     ConnectHandlers();
     FindDevTimer->start();
-    // The fields hold their initial values from their declarations; then these.
-    DeviceDescription = std::string(kDeviceDescription);
-    LoadEmbeddedImage();
-    ReadCommandLineSwitches();
+    if (deps_.AppDirectoryOverride.empty()) {
+        deps_.AppDirectoryOverride = ProgramFolder();
+    }
+    MainForm = this;
+    IFormHost& host = *this;
     try {
-        ChooseBridge();
-        SetUpWriteCommand();
+        model_ = std::make_unique<MainFormModel>(host, ModelDeps(deps_));
     } catch (...) {
         MainForm = nullptr;  // a refused start: the window never existed
         throw;
     }
+    Paint(model_->State());
     // Key preview: FormKeyDown sees the keys of this window before the focused control.
     qApp->installEventFilter(this);
 }
 
 TMainForm::~TMainForm() {
-    // A search under way ends first: its thread uses the link and the bridge.
-    StopSearch();
-    // A job still running is stopped and waited for while everything it uses is intact.
-    StopWriteFirmware();
-    // Device-change events raised from now on are dropped.
-    ReleaseBridge();
     qApp->removeEventFilter(this);
-    FormDestroy();
+    model_->FormDestroy({y(), x()});
+    model_.reset();
     if (MainForm == this) {
         MainForm = nullptr;
     }
@@ -177,9 +149,6 @@ void TMainForm::BuildControls() {
     lblMessage->setGeometry(8, 112, 536, 19);
     lblMessage->setFont(WindowFont(16, true));
     lblMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette messagePalette = lblMessage->palette();
-    messagePalette.setColor(QPalette::WindowText, kMessageMaroon);
-    lblMessage->setPalette(messagePalette);
     lblMessage->hide();
 
     btnHideLog = MakeButton(this, "btnHideLog", {8, 135, 117, 21}, tr("Скрыть журнал"));
@@ -245,6 +214,25 @@ void TMainForm::SetTabOrder() {
 
 void TMainForm::ConnectHandlers() {
     connect(FindDevTimer, &QTimer::timeout, this, [this] { FindDevTimerTimer(); });
+    // The operator's own edits of the path box and the log reach the model; a paint's do not.
+    connect(edFWFile, &QComboBox::editTextChanged, this, [this] {
+        if (!painting_) {
+            model_->edFWFileChange(PathBoxText());
+        }
+    });
+    connect(logMemo, &QPlainTextEdit::textChanged, this, [this] {
+        if (!painting_) {
+            std::vector<std::string> lines;
+            for (const QString& line : logMemo->toPlainText().split(QLatin1Char('\n'))) {
+                lines.push_back(FromQt(line));
+            }
+            if (lines.size() == 1 && lines.front().empty()) {
+                lines.clear();
+            }
+            logLinesShown_ = lines.size();
+            model_->logMemoChange(std::move(lines));
+        }
+    });
     connect(btnFwOpen, &QPushButton::clicked, this, [this] { btnFwOpenClick(); });
     connect(btnLoad, &QPushButton::clicked, this, [this] { btnLoadClick(); });
     connect(btnHideLog, &QPushButton::clicked, this, [this] { btnHideLogClick(); });
@@ -261,68 +249,19 @@ void TMainForm::PlaceAnchoredControls() {
     btnSaveLog->move(142 + dw, 437 + dh);
 }
 
-void TMainForm::ReadCommandLineSwitches() {
-    const CommandLineSwitches switches = ReadCommandLine(deps_.Arguments, IsExistingFile);
-    NoMessages = switches.NoMessages;
-    AutoWrite = switches.AutoWrite;
-    ExternFirmware = switches.ExternFirmware || !switches.ImagePath.empty();
-    DontCheckVersion = switches.DontCheckVersion;
-    Simulate = switches.Simulate;
-    if (!switches.ImagePath.empty()) {
-        ShowImagePath(switches.ImagePath);
-        commandLineImagePath_ = switches.ImagePath;
-    }
-    if (!switches.MissingImagePath.empty()) {
-        // The named file stays the one to write, so that neither the embedded image nor the
-        // settings' last file takes its place; the write refuses until the operator chooses one.
-        ExternFirmware = true;
-        ShowImagePath(switches.MissingImagePath);
-        commandLineImagePath_ = switches.MissingImagePath;
-        // The path goes in as the system's bytes: a name that is not valid text stays as it is.
-        commandLineImageFault_ =
-            FillArguments(FromQt(tr("Файл прошивки не найден: %1")), {switches.MissingImagePath});
-    } else if (!switches.ImagePath.empty()) {
-        if (const std::optional<TextId> fault = ImageFileFault(switches.ImagePath)) {
-            commandLineImageFault_ = OperatorText(*fault) + ": " + switches.ImagePath;
-        }
-    }
-}
-
 int TMainForm::OuterHeight() const {
     return height() + kFrameHeight;
-}
-
-void TMainForm::FormShow() {
-    AppDirectory =
-        deps_.AppDirectoryOverride.empty() ? ProgramFolder() : deps_.AppDirectoryOverride;
-    if (AppDirectory.empty() || AppDirectory.back() != '/') {
-        AppDirectory += '/';
-    }
-    LoadSettings();
-    RestoreWindowPosition(SavedPosition);
-    ShowCompact();
-    ApplyImageSelectorRule();
-    edFWFile->view()->setMinimumWidth(kComboDropWidth);
-    OpenHistory();
-    if (!commandLineImageFault_.empty()) {
-        // Said once the window is shown and the loop runs: a box opened inside the show event
-        // would hold the show up, and a signal that closes it would find a window half shown.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!commandLineImageFault_.empty()) {
-                    ShowLastingError(commandLineImageFault_);
-                }
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     // Only the first show of the window, not a restore from the task bar.
     if (!event->spontaneous() && !formShown_) {
+        // The saved position is taken at the size the window has before the panel is painted.
+        model_->FormShow();
+        RestoreWindowPosition();
         formShown_ = true;
-        FormShow();
+        PaintLogPanel(model_->State().LogVisible);
+        edFWFile->view()->setMinimumWidth(kComboDropWidth);
     }
     QWidget::showEvent(event);
 }
@@ -344,6 +283,35 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (model_->FormCloseQuery()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+}
+
+void TMainForm::StartSearchTimer() {
+    FindDevTimer->start();
+}
+
+void TMainForm::StopSearchTimer() {
+    FindDevTimer->stop();
+}
+
+void TMainForm::Post(std::function<void()> call) {
+    // A call queued to the window is dropped when the window goes before it runs.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void TMainForm::CloseSoon() {
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void TMainForm::Beep(uint32_t frequencyHz, uint32_t durationMs) {
+    tones_.Beep(frequencyHz, durationMs);
 }
 
 }  // namespace korvalin

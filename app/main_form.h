@@ -1,37 +1,22 @@
-// The main window: owner of the tool's long-lived state, its controls and their handlers. The
-// members are implemented by concern in main_form*.cpp.
+// The main window: the Qt view of MainFormModel. It builds the controls and their layout, paints
+// the model's state, forwards clicks, keys and edits, and does for the model what only a toolkit
+// can (message boxes, file dialogs, tones, the search timer, work on the window's thread).
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/form_dialogs.h"
-#include "app/service_chord.h"
-#include "app/tone_player.h"
-#include "backend/bridge_backend.h"
-#include "flash/job_window.h"
-#include "flash/main_thread.h"
-#include "history/job_record.h"
-#include "image/container.h"
-#include "image/version.h"
-#include "link/clock.h"
-#include "link/transport.h"
+#include "form/form_host.h"
+#include "form/main_form_model.h"
+#include "form/main_form_state.h"
+#include "qt_common/tone_player.h"
 #include "station/device_constants.h"
-#include "station/device_identity.h"
-#include "station/discovery.h"
-#include "station/operator_report.h"
-#include "text/text_id.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -72,19 +57,7 @@ inline constexpr int kCompactOuterHeight = 195;
 inline constexpr int kLogOuterHeight = 370;
 inline constexpr int kLogMinOuterHeight = 220;
 
-class DeviceChangeRelay;
-class JobHistory;
-class CentralUploader;
-class TWriteFirmware;
-
-// Set while a device search runs; a search that finds it set is turned away.
-extern bool FindDeviceBusy;
-// The service chord's progress, one for the program.
-extern ChordState ServiceChord;
-// The one flashing job while it exists, else null; main thread only.
-extern TWriteFirmware* WriteFirmware;
-
-class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, public IMainThread {
+class TMainForm : public QWidget, private IFormHost {
     Q_OBJECT
 
   public:
@@ -93,68 +66,19 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
-    // Operator messages and the log (IOperatorReport).
-    void AddLog(const std::string& text) override;
-    void ShowError(const std::string& text) override;
-    void ShowResult(const std::string& text, bool isError) override;
+    // The window's behaviour and state.
+    MainFormModel& Model() { return *model_; }
+    const MainFormModel& Model() const { return *model_; }
 
-    // Window events.
-    void FormShow();
-    void FormDestroy();
+    // Handlers of the controls and the timer, passed to the model.
+    void btnHideLogClick() { model_->btnHideLogClick(); }
+    void btnClearLogClick() { model_->btnClearLogClick(); }
+    void btnSaveLogClick() { model_->btnSaveLogClick(); }
+    void btnFwOpenClick() { model_->btnFwOpenClick(); }
+    void btnLoadClick() { model_->btnLoadClick(); }
+    void FindDevTimerTimer() { model_->FindDevTimerTimer(); }
     // Sees every key before the focused control; true swallows the key.
     bool FormKeyDown(QKeyEvent* event);
-
-    // Handlers of the controls and the timer.
-    void btnHideLogClick();
-    void btnClearLogClick();
-    void btnSaveLogClick();
-    void btnFwOpenClick();
-    void btnLoadClick();
-    void FindDevTimerTimer();
-
-    // Device search and presence: a device-tree change (code 7 re-arms the search timer), and the
-    // search itself, which runs on the calling (main) thread until it is done.
-    void WMDeviceChange(int code);
-    // Runs the enumeration and the identification on a thread of their own; their result is shown
-    // on this thread once they are done (SearchUnderWay() false again).
-    void FindDevice();
-    bool SearchUnderWay() const { return search_ != nullptr; }
-    // Delivers device-change events raised on any thread to this window's thread; once the window
-    // is gone it does nothing.
-    DeviceChangeHandler DeviceChangeListener() const;
-
-    // The hidden service exchange; the window caption shows its answer.
-    void ServiceTest();
-
-    // The flashing job as the search and the chord see it: whether one exists, and asking it to
-    // stop. Until the write command brings a job there is none.
-    std::function<bool()> JobRunning = [] { return false; };
-    std::function<void()> TerminateRunningJob = [] {};
-
-    // The flashing job's side of the window (main_form_write.cpp): its completion event, the
-    // hand-over to this thread, and what it shows (the log's ShowError is the window's own).
-    void WriteFirmwareTerminate(TWriteFirmware& job);
-    void Synchronize(const std::function<void()>& call) override;
-    void Post(std::function<void()> call) override;
-    bool LogShown() const override;
-    void AppendJobLog(const std::string& line) override;
-    void SetProgress(int32_t percent) override;
-    void Beep(uint32_t frequencyHz, uint32_t durationMs) override;
-
-    // Settings file.
-    void LoadSettings();
-    void RestoreWindowPosition(const std::string& position);
-    // The settings file of this run; empty until the window is first shown.
-    const std::string& SettingsPath() const { return settingsPath_; }
-
-    // The current image: read a container file, or make a container current.
-    bool LoadFirmwareFile(const std::string& path);
-    // The same, saying why a file was not taken: the operator's text for it, nothing when taken.
-    std::optional<TextId> TakeImageFile(const std::string& path);
-    // The path in edFWFile as the system's bytes: the bytes it was shown from (the command line,
-    // the settings file, the recent-file list) when its text is still theirs, else the text.
-    std::string ImageFilePath() const;
-    bool ParseFirmwareImage(std::span<uint8_t> bytes);
 
     // The window's height as the layout counts it (client height plus the frame).
     int OuterHeight() const;
@@ -184,27 +108,6 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     QFileDialog& OpenDialog();
     QFileDialog& SaveDialog();
 
-    // The one bridge link; closed (IsOpen() false) except during an exchange or a job.
-    DeviceLink& DeviceHandle() { return *link_; }
-
-    // Long-lived state, in this order.
-    std::string SavedPosition;      // "top,left" as read from the settings file
-    std::string DeviceDescription;  // USB description of a supported device
-    // The device last identified: its serial text, slot, the records it answered, and whether it
-    // can be written.
-    DeviceIdentity Identity;
-    bool NoMessages = false;
-    bool AutoWrite = false;
-    bool ExternFirmware = false;
-    bool DontCheckVersion = false;
-    bool Simulate = false;  // "simulate": a simulated bench in place of the USB bridge
-    int32_t SavedTop = 0;
-    int32_t SavedLeft = 0;
-    CurrentImage Image;  // ImageVersion, ImageDate and ImageData (its size is ImageDataSize)
-    bool HasEmbeddedImage = false;
-    bool LogVisible = false;
-    std::string AppDirectory;  // the executable's folder with a trailing separator
-
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -213,99 +116,44 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // IFormHost.
+    void Paint(const MainFormState& state) override;
+    void ShowMessage(MessageOwner owner, MessageIcon icon, const std::string& text) override;
+    std::optional<std::string> RunFileDialog(FileDialogKind kind) override;
+    void Beep(uint32_t frequencyHz, uint32_t durationMs) override;
+    void StartSearchTimer() override;
+    void StopSearchTimer() override;
+    void Post(std::function<void()> call) override;
+    void CloseSoon() override;
+
     void BuildControls();
     void SetTabOrder();
     void ConnectHandlers();
     void PlaceAnchoredControls();
-    void LoadEmbeddedImage();
-    void ReadCommandLineSwitches();
-    void ShowImageLabels();
-    void ApplyImageSelectorRule();
-    void ShowCompact();
-    void ShowLogPanel();
-    std::vector<std::string> LogLines() const;
-    // A message box shown by these returns only once the operator has closed it, and its loop
-    // runs the queued events meanwhile: callers show it last, or look again at what they use.
-    void Report(const std::string& text, bool isError, bool lasting);
-    // An error that stays on the message line until the next job or message starts.
-    void ShowLastingError(const std::string& text);
-    std::vector<std::string> RecentFiles() const;
-    void AppendRecentFiles(const std::vector<std::string>& paths);
-    void ShowImagePath(const std::string& path);
-    bool AcceptImage(std::vector<uint8_t>&& bytes);
-    bool PositionToSave() const;
+    void PaintLogPanel(bool logVisible);
+    void PaintLog(const MainFormState& state);
+    void PaintPathBox(const MainFormState& state);
+    void PaintMessageLine(const MainFormState& state);
+    void RestoreWindowPosition();
     int TitleBarHeight() const;
-    void ChooseBridge();
-    void ReleaseBridge();
-    void WatchDeviceChanges();
-    void CheckDevicePresence();
-    struct SearchResult {
-        FoundDevice Device;
-        DeviceIdentity Identity;
-        bool WriteDue = false;  // "autowrite" and a device that can be written
-    };
-    struct SearchRun {
-        // Set on this thread once the result is shown; the "autowrite" pause waits for it.
-        std::mutex ShownLock;
-        std::condition_variable_any ShownChanged;
-        bool Shown = false;
-        std::jthread Thread;  // joined (after a stop request) when the run is destroyed, first
-    };
-    void StartSearch();
-    void Search(SearchRun& self, uint64_t run, bool autoWrite, const std::stop_token& stop);
-    static void WaitUntilShown(SearchRun& self, const std::stop_token& stop);
-    void AutoWritePause(const std::stop_token& stop);
-    void ShowSearchResult(uint64_t run, const SearchResult& result);
-    void SearchEnded(uint64_t run, bool writeDue);
-    void LogIdentificationProblem(const DeviceIdentity& identity);
-    void ShowIdentificationMessage(const DeviceIdentity& identity);
-    void ShowIdentifiedLabels(const FoundDevice& device, const DeviceIdentity& identity);
-    void LogIdentified(const FoundDevice& device, const DeviceIdentity& identity);
-    void StopSearch();
-    void ShowNoDevice();
-    void SetUpWriteCommand();
-    void StopWriteFirmware();
-    // The job history of this run, opened when the window is first shown (main_form_write.cpp).
-    void OpenHistory();
-    void RecordRefusal(const std::string& message);
-
-    struct WriteState;
-    struct WriteStateDeleter {
-        void operator()(WriteState* state) const;
-    };
+    // What the operator typed or picked in the path box, as the system's bytes.
+    std::string PathBoxText() const;
 
     MainFormDeps deps_;
     SilentTonePlayer silentTones_;
     ITonePlayer& tones_;
     IFormDialogs& dialogs_;
-    IClock& clock_;
-    std::unique_ptr<IBridgeBackend> ownBackend_;  // the program's own backend, when it has one
-    IBridgeBackend* backend_ = nullptr;           // the backend of this run
-    std::unique_ptr<DeviceLink> link_;
-    std::unique_ptr<DeviceChangeRelay> deviceChanges_;
     bool formShown_ = false;
-    std::string settingsPath_;                 // decided when the window is first shown
-    std::vector<std::string> loadedFileKeys_;  // "FILES" keys read into the recent-file list
-    std::string shownImagePath_;               // the bytes edFWFile's text was last set from
-    bool positionUnreadable_ = false;          // "MainForm" held no two numbers
     QFileDialog* openDialog_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
-    std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
-    std::unique_ptr<JobHistory> history_;                   // null until the window is first shown
-    NullJobRecord noHistory_;
-    IJobRecord* record_ = &noHistory_;   // the history once opened, else records nothing
-    std::optional<int64_t> historyRow_;  // the running job's row, when it has one
-    std::unique_ptr<SearchRun> search_;  // the device search under way, else null
-    uint64_t searchRuns_ = 0;            // numbers the searches; a stopped one's result is dropped
-    bool searchAgain_ = false;           // a device change came during the search under way
-    bool messageLasting_ = false;        // the message line holds the last job's outcome
-    // Why the image named on the command line cannot be written; empty when it can, or once the
-    // operator has chosen an image.
-    std::string commandLineImageFault_;
-    std::string commandLineImagePath_;  // the image path the command line named, as given
-    // Sends the history's rows to the central database on its own thread; null when none is
-    // configured. Last, so that it stops before the rest of the window goes.
-    std::unique_ptr<CentralUploader> central_;
+    // What is painted, so that a repaint changes only what changed and the controls' own edits
+    // are not undone.
+    std::optional<MainFormState> painted_;
+    size_t logLinesShown_ = 0;
+    std::optional<bool>
+        panelPainted_;       // whether the log panel is painted open; none before the show
+    bool painting_ = false;  // the controls' change signals come from a paint, not the operator
+    std::unique_ptr<MainFormModel> model_;  // last member: it goes first
 };
 
 // The one main window, set while it exists.

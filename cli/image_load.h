@@ -6,6 +6,7 @@
 #include "cli/exit_codes.h"
 #include "image/bound_image_file.h"
 #include "image/container.h"
+#include "image/image_load.h"
 
 namespace korvalin::cli {
 
@@ -15,9 +16,10 @@ struct LoadedImage {
     CurrentImage Image;
 };
 
-// Reads the file and makes it the image as the window does; refuses an image larger than any
-// device's flash, which no identification could change. Without a path, the image bound into
-// the program is used (FindOwnBoundImage); none, or a damaged one, refuses the write.
+// LoadImageForWrite of image/image_load.h for the largest flash of any device: an image larger
+// than that is refused (ImageRefused) before any device is touched; the window, which reads the
+// same way, refuses it only at its write command. Without a path, the image bound into the
+// program is used; none is a usage error, a damaged one a bad image.
 LoadedImage LoadImageForWrite(const std::string& path);
 
 // The same for a bound image as the program found it: a damaged one is named with the reason it

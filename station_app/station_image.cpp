@@ -3,7 +3,8 @@
 
 #include <span>
 
-#include "cli/image_load.h"
+#include "flash/sector_map.h"
+#include "image/image_load.h"
 #include "image/sha256.h"
 #include "image/version.h"
 #include "text/render.h"
@@ -13,8 +14,8 @@ namespace korvalin {
 StationImage LoadStationImage(const std::string& path) {
     StationImage image;
     image.Path = path;
-    cli::LoadedImage loaded = cli::LoadImageForWrite(path);
-    if (loaded.Code != cli::ExitCode::Ok) {
+    ImageForWrite loaded = LoadImageForWrite(path, kFlashSize);
+    if (loaded.Fault != ImageLoadFault::None) {
         image.Error = OperatorText(TextId::StationImageRefused, {path, loaded.Message});
         return image;
     }

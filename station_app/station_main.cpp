@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/display_check.h"
-#include "app/platform/alsa_tone_player.h"
-#include "app/platform/signal_close.h"
-#include "app/window_language.h"
 #include "backend/bridge_backend.h"
 #include "files/program_folder.h"
 #include "history/job_history.h"
+#include "qt_common/alsa_tone_player.h"
+#include "qt_common/display_check.h"
+#include "qt_common/signal_close.h"
+#include "qt_common/window_language.h"
 #include "station_app/station_command_line.h"
 #include "station_app/station_record.h"
 #include "station_app/station_window.h"
@@ -43,9 +43,7 @@ int StartFailed(const std::string& message, int exitCode) {
 
 int main(int argc, char** argv) {
     using namespace korvalin;
-    const LanguageSettings languageSettings = LanguageSettingsFromEnvironment();
-    const LanguageChoice language = ChooseLanguage(languageSettings);
-    SetOperatorLanguage(language.Chosen);
+    const Language language = ChooseStartLanguage();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParsedStationCommandLine parsed =
         ParseStationCommandLine(arguments, std::cout, std::cerr);
@@ -58,7 +56,7 @@ int main(int argc, char** argv) {
     }
     CloseOnSignal::InstallHandlers();
     QApplication application(argc, argv);
-    ApplyWindowLanguage(language.Chosen);  // Qt's own buttons (the file dialog) too
+    ApplyWindowLanguage(language);  // Qt's own buttons (the file dialog) too
     // A signal closes an open box or file dialog first, then the window as its close button does.
     const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     const std::string appDirectory = ProgramFolder();

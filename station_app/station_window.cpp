@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "qt_common/text_codec.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
 #include "station_view/tile_layout.h"
@@ -32,10 +33,6 @@ constexpr uint32_t kWrittenToneHz = 1000;
 constexpr uint32_t kWrittenToneMs = 150;
 constexpr uint32_t kFailedToneHz = 400;
 constexpr uint32_t kFailedToneMs = 600;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // "—" where there is nothing to count yet.
 std::string OneDecimalOrDash(std::optional<double> value) {
@@ -63,7 +60,7 @@ const QKeySequence kWriteAgainKey(Qt::Key_F6);
 
 // A button's caption: its words and its key.
 QString Caption(TextId words, const QKeySequence& key) {
-    return Q(OperatorText(words)) + " (" + key.toString(QKeySequence::NativeText) + ")";
+    return ToQt(OperatorText(words)) + " (" + key.toString(QKeySequence::NativeText) + ")";
 }
 
 QPushButton* CommandButton(TextId words, const QKeySequence& key, QWidget* parent) {
@@ -93,7 +90,7 @@ StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
       openedAt_(std::chrono::steady_clock::now()),
       board_(deps_.Config.Slots),
       armed_(deps_.Arm) {
-    setWindowTitle(Q(OperatorText(TextId::StationWindowTitle, {deps_.Config.Name})));
+    setWindowTitle(ToQt(OperatorText(TextId::StationWindowTitle, {deps_.Config.Name})));
     setAcceptDrops(true);
     resize(1280, 800);
     auto* layout = new QVBoxLayout(this);
@@ -131,7 +128,7 @@ StationWindow::~StationWindow() {
 void StationWindow::BuildHeader() {
     auto* header = new QVBoxLayout();
     auto* imageRow = new QHBoxLayout();
-    imageLine_ = new QLabel(Q(ImageHeaderLine(image_)), this);
+    imageLine_ = new QLabel(ToQt(ImageHeaderLine(image_)), this);
     imageLine_->setObjectName("image");
     imageLine_->setWordWrap(true);
     // Until an image is chosen the header says so in large words: nothing can be written.
@@ -146,10 +143,10 @@ void StationWindow::BuildHeader() {
     choose_->setObjectName("choose");
     connect(choose_, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
-            this, Q(OperatorText(TextId::StationChooseImage)), {}, "*.eraw");
+            this, ToQt(OperatorText(TextId::StationChooseImage)), {}, "*.eraw");
         // The dialog's loop ran on: a window closing meanwhile starts no run.
         if (!path.isEmpty() && !closing_ && isVisible()) {
-            ChooseImage(path.toStdString());
+            ChooseImage(FromQtPath(path));
         }
     });
     imageRow->addWidget(imageLine_, 1);
@@ -203,13 +200,13 @@ StationTime StationWindow::Now() const {
 bool StationWindow::ChooseImage(const std::string& path) {
     const auto busy = [](const TileState& tile) { return IsBusy(tile.Phase); };
     if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), busy)) {
-        runMessage_->setText(Q(OperatorText(TextId::StationImageBusy)));
+        runMessage_->setText(ToQt(OperatorText(TextId::StationImageBusy)));
         return false;
     }
     StationImage loaded = LoadStationImage(path);
     if (loaded.Image == nullptr) {
         // The image line keeps naming the image that is still written.
-        imageRefusal_->setText(Q(loaded.Error));
+        imageRefusal_->setText(ToQt(loaded.Error));
         imageRefusal_->show();
         std::fprintf(stderr, "korvalin-station: %s\n", loaded.Error.c_str());
         return false;
@@ -217,7 +214,7 @@ bool StationWindow::ChooseImage(const std::string& path) {
     image_ = std::move(loaded);
     imageRefusal_->clear();
     imageRefusal_->hide();
-    imageLine_->setText(Q(ImageHeaderLine(image_)));
+    imageLine_->setText(ToQt(ImageHeaderLine(image_)));
     imageLine_->setFont(font());
     Enlarge(imageLine_, 1.5);
     runMessage_->clear();  // a refusal for want of an image no longer holds
@@ -258,7 +255,7 @@ void StationWindow::RunEnded() {
 
 void StationWindow::RefuseArming() {
     armed_ = false;
-    runMessage_->setText(Q(OperatorText(TextId::StationArmNeedsImage)));
+    runMessage_->setText(ToQt(OperatorText(TextId::StationArmNeedsImage)));
 }
 
 void StationWindow::ToggleArm() {
@@ -320,11 +317,11 @@ void StationWindow::ShowBoard() {
     }
     const StationCounters& counters = board_.Counters();
     const CounterFigures figures = Figures(counters, now);
-    counters_->setText(
-        Q(OperatorText(TextId::StationCounters,
-                       {std::to_string(counters.Written), std::to_string(counters.Failed),
-                        std::to_string(Jobs(counters)), PercentOrDash(figures.FirstPassYield),
-                        PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
+    counters_->setText(ToQt(
+        OperatorText(TextId::StationCounters,
+                     {std::to_string(counters.Written), std::to_string(counters.Failed),
+                      std::to_string(Jobs(counters)), PercentOrDash(figures.FirstPassYield),
+                      PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
     const QString armCaption =
         Caption(armed_ ? TextId::StationDisarm : TextId::StationArm, kArmKey);
     if (arm_->text() != armCaption) {
@@ -332,7 +329,7 @@ void StationWindow::ShowBoard() {
         arm_->setShortcut(kArmKey);  // a button's new text replaces its key with its mnemonic
     }
     armedState_->setText(
-        Q(OperatorText(armed_ ? TextId::StationArmedState : TextId::StationNotArmedState)));
+        ToQt(OperatorText(armed_ ? TextId::StationArmedState : TextId::StationNotArmedState)));
     armedState_->setStyleSheet(armed_ ? kArmedLook : kNotArmedLook);
     const bool running = runner_.Running();
     const bool canWrite = running && image_.Image != nullptr;
@@ -340,7 +337,7 @@ void StationWindow::ShowBoard() {
     writeAll_->setEnabled(canWrite);
     writeAgain_->setEnabled(canWrite && !board_.ToWriteAgain().empty());
     if (!board_.RunMessages().empty()) {
-        runMessage_->setText(Q(board_.RunMessages().back()));
+        runMessage_->setText(ToQt(board_.RunMessages().back()));
     }
 }
 
@@ -381,7 +378,7 @@ void StationWindow::dragEnterEvent(QDragEnterEvent* event) {
 void StationWindow::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls.front().isLocalFile()) {
-        ChooseImage(urls.front().toLocalFile().toStdString());
+        ChooseImage(FromQtPath(urls.front().toLocalFile()));
         event->acceptProposedAction();
     }
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 
+#include "qt_common/text_codec.h"
 #include "station_view/tile_words.h"
 #include "text/render.h"
 
@@ -31,10 +32,6 @@ constexpr std::array kColourLooks = {
     ColourLook{TileColour::Red, "background:#c0392b; color:white;"},
     ColourLook{TileColour::Amber, "background:#e6a118; color:black;"},
 };
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The tile's frame: thick and blue while the keyboard is on the tile.
 constexpr const char* kFocusFrame =
@@ -71,7 +68,7 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
       time_(new QLabel(this)),
       previous_(new QLabel(this)),
       bar_(new QProgressBar(this)),
-      stop_(new QPushButton(Q(OperatorText(TextId::StationStop)), this)) {
+      stop_(new QPushButton(ToQt(OperatorText(TextId::StationStop)), this)) {
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
     // A frame that shows which tile the keyboard is on.
@@ -90,7 +87,7 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
     name_->setObjectName("name");
     bar_->setRange(0, 100);
     stop_->setObjectName("stop");
-    stop_->setText(Q(OperatorText(TextId::StationStop)) + " (" + kStopKey.toString() + ")");
+    stop_->setText(ToQt(OperatorText(TextId::StationStop)) + " (" + kStopKey.toString() + ")");
     connect(stop_, &QPushButton::clicked, this, [this] {
         if (!shown_.Serial.empty()) {
             onStop_(shown_.Serial);
@@ -109,18 +106,18 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
 
 void TileWidget::Show(const TileState& tile, StationTime now) {
     const TileWords words = Describe(tile);
-    name_->setText(Q(tile.Label));
-    state_->setText(Q(words.State));
+    name_->setText(ToQt(tile.Label));
+    state_->setText(ToQt(words.State));
     state_->setStyleSheet(kColourLooks.at(static_cast<size_t>(words.Colour)).Style);
-    detail_->setText(Q(words.Detail));
-    previous_->setText(Q(words.Previous));
+    detail_->setText(ToQt(words.Detail));
+    previous_->setText(ToQt(words.Previous));
     info_->setText(tile.Serial.empty()
                        ? QString()
-                       : Q(OperatorText(TextId::StationTileInfo,
-                                        {tile.Serial, OrDash(tile.Firmware), OrDash(tile.Loader),
-                                         OrDash(tile.SectorMap)})));
-    time_->setText(Q(OperatorText(TextId::StationTileTime,
-                                  {OrDash(tile.ImageLabel), Seconds(ElapsedSeconds(tile, now))})));
+                       : ToQt(OperatorText(TextId::StationTileInfo,
+                                           {tile.Serial, OrDash(tile.Firmware), OrDash(tile.Loader),
+                                            OrDash(tile.SectorMap)})));
+    time_->setText(ToQt(OperatorText(
+        TextId::StationTileTime, {OrDash(tile.ImageLabel), Seconds(ElapsedSeconds(tile, now))})));
     bar_->setValue(tile.Percent);
     stop_->setEnabled(IsBusy(tile.Phase));
     const bool idle = IsIdle(tile.Phase);
@@ -132,9 +129,9 @@ void TileWidget::Show(const TileState& tile, StationTime now) {
         line->setVisible(!line->text().isEmpty());
     }
     const QString accessible =
-        Q(OperatorText(TextId::StationTileAccessible, {tile.Label, words.State}));
+        ToQt(OperatorText(TextId::StationTileAccessible, {tile.Label, words.State}));
     setAccessibleName(accessible);
-    stop_->setAccessibleName(Q(OperatorText(TextId::StationStop)) + " " + Q(tile.Label));
+    stop_->setAccessibleName(ToQt(OperatorText(TextId::StationStop)) + " " + ToQt(tile.Label));
     shown_ = tile;
 }
 
@@ -150,11 +147,11 @@ void TileWidget::OpenLog() {
     auto* box = new QDialog(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName("tileLog");
-    box->setWindowTitle(Q(OperatorText(TextId::StationLogTitle, {shown_.Label})));
+    box->setWindowTitle(ToQt(OperatorText(TextId::StationLogTitle, {shown_.Label})));
     auto* text = new QPlainTextEdit(box);
     text->setReadOnly(true);
     for (const std::string& line : shown_.Log) {
-        text->appendPlainText(Q(line));
+        text->appendPlainText(ToQt(line));
     }
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(text);

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/tone_player.h"
+#include "qt_common/tone_player.h"
 
 namespace korvalin {
 

@@ -465,6 +465,16 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "ВЗВЕДЕНО: подключаемые приборы прошиваются")},
     Entry{TextId::StationNotArmedState, QT_TRANSLATE_NOOP("CoreText", "Не взведено")},
     Entry{TextId::StationStartFailed, QT_TRANSLATE_NOOP("CoreText", "korvalin-station не запущен")},
+    Entry{TextId::NewDeviceConnected, QT_TRANSLATE_NOOP("CoreText", "Подключено новое устройство")},
+    Entry{TextId::SerialNumberLine, QT_TRANSLATE_NOOP("CoreText", "Серийный номер %1")},
+    Entry{TextId::DeviceVersionLine, QT_TRANSLATE_NOOP("CoreText", "Версия прошивки %1")},
+    Entry{TextId::LoaderVersionLine, QT_TRANSLATE_NOOP("CoreText", "Версия загрузчика %1")},
+    Entry{TextId::DeviceNotFound, QT_TRANSLATE_NOOP("CoreText", "Устройство не найдено")},
+    Entry{TextId::HistoryLocation, QT_TRANSLATE_NOOP("CoreText", "История прошивок: %1")},
+    Entry{TextId::WindowClosed, QT_TRANSLATE_NOOP("CoreText", "окно программы закрыто")},
+    Entry{TextId::ServiceTestDuringJob,
+          QT_TRANSLATE_NOOP("CoreText", "Сервисный тест недоступен во время прошивки")},
+    Entry{TextId::ImageFileNotFound, QT_TRANSLATE_NOOP("CoreText", "Файл прошивки не найден: %1")},
 };
 
 constexpr bool InIdOrder() {

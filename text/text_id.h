@@ -246,6 +246,16 @@ enum class TextId {
     StationArmedState,
     StationNotArmedState,
     StationStartFailed,
+    // The one-device window's log and messages.
+    NewDeviceConnected,
+    SerialNumberLine,
+    DeviceVersionLine,
+    LoaderVersionLine,
+    DeviceNotFound,
+    HistoryLocation,
+    WindowClosed,
+    ServiceTestDuringJob,
+    ImageFileNotFound,
     Count  // not a text: the number of texts
 };
 

@@ -875,6 +875,42 @@
         <source>korvalin-station не запущен</source>
         <translation>korvalin-station did not start</translation>
     </message>
+    <message>
+        <source>Подключено новое устройство</source>
+        <translation>New device connected</translation>
+    </message>
+    <message>
+        <source>Серийный номер %1</source>
+        <translation>Serial number %1</translation>
+    </message>
+    <message>
+        <source>Версия прошивки %1</source>
+        <translation>Firmware version %1</translation>
+    </message>
+    <message>
+        <source>Версия загрузчика %1</source>
+        <translation>Boot loader version %1</translation>
+    </message>
+    <message>
+        <source>Устройство не найдено</source>
+        <translation>Device not found</translation>
+    </message>
+    <message>
+        <source>История прошивок: %1</source>
+        <translation>Writing history: %1</translation>
+    </message>
+    <message>
+        <source>окно программы закрыто</source>
+        <translation>the program window was closed</translation>
+    </message>
+    <message>
+        <source>Сервисный тест недоступен во время прошивки</source>
+        <translation>The service test is not available while writing</translation>
+    </message>
+    <message>
+        <source>Файл прошивки не найден: %1</source>
+        <translation>Image file not found: %1</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>
@@ -936,44 +972,8 @@
         <translation>Text files (*.txt)</translation>
     </message>
     <message>
-        <source>Файл прошивки не найден: %1</source>
-        <translation>Image file not found: %1</translation>
-    </message>
-    <message>
-        <source>Подключено новое устройство</source>
-        <translation>New device connected</translation>
-    </message>
-    <message>
-        <source>Серийный номер %1</source>
-        <translation>Serial number %1</translation>
-    </message>
-    <message>
-        <source>Версия прошивки %1</source>
-        <translation>Firmware version %1</translation>
-    </message>
-    <message>
-        <source>Версия загрузчика %1</source>
-        <translation>Boot loader version %1</translation>
-    </message>
-    <message>
-        <source>Устройство не найдено</source>
-        <translation>Device not found</translation>
-    </message>
-    <message>
         <source>Показать журнал</source>
         <translation>Show log</translation>
-    </message>
-    <message>
-        <source>Сервисный тест недоступен во время прошивки</source>
-        <translation>The service test is not available while writing</translation>
-    </message>
-    <message>
-        <source>История прошивок: %1</source>
-        <translation>Writing history: %1</translation>
-    </message>
-    <message>
-        <source>окно программы закрыто</source>
-        <translation>the program window was closed</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,5 @@
 // Tones through ALSA, captured to a WAV file by an .asoundrc, and the silent wait without a device.
-#include "app/platform/alsa_tone_player.h"
+#include "qt_common/alsa_tone_player.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <iterator>
 #include <vector>
 
-#include "app/platform/tone_samples.h"
 #include "image/little_endian.h"
+#include "qt_common/tone_samples.h"
 
 namespace korvalin {
 namespace {

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "app/platform/signal_close.h"
-#include "app/profile_file.h"
+#include "form/profile_file.h"
+#include "qt_common/signal_close.h"
 #include "tests/app/boot_loader_replies.h"
 #include "tests/app/device_search_support.h"
 #include "tests/app/form_harness.h"
@@ -75,13 +75,13 @@ TEST(DialogsUnderASignal, ASignalClosesTheOpenDialogAndTheWindowAndTheSettingsAr
         {"the open dialog", [](FormFixture&, TMainForm& form) { form.btnFwOpenClick(); }, true},
         {"the save dialog",
          [](FormFixture&, TMainForm& form) {
-             form.AddLog("a line to save");
+             form.Model().AddLog("a line to save");
              form.btnSaveLogClick();
          },
          true},
         {"the identification's box",
          [](FormFixture&, TMainForm& form) { form.FindDevTimerTimer(); }, false},
-        {"an error box", [](FormFixture&, TMainForm& form) { form.ShowError("x"); }, false},
+        {"an error box", [](FormFixture&, TMainForm& form) { form.Model().ShowError("x"); }, false},
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,7 +1,7 @@
 // The display check made before Qt starts.
 #include <gtest/gtest.h>
 
-#include "app/display_check.h"
+#include "qt_common/display_check.h"
 
 namespace korvalin {
 namespace {

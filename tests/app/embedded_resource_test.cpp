@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/embedded_image.h"
+#include "form/embedded_image.h"
 #include "image/bound_image.h"
 #include "tests/app/form_harness.h"
 #include "tests/support/program_runner.h"
@@ -56,7 +56,7 @@ TEST(EmbeddedResource, TheWindowStartsWithItAndWithoutTheFileSelector) {
     TMainForm form(std::move(deps));
     form.show();
     if (RunningAsDamagedCopy()) {
-        EXPECT_FALSE(form.HasEmbeddedImage);
+        EXPECT_FALSE(form.Model().HasEmbeddedImage);
         EXPECT_TRUE(form.edFWFile->isVisible());
         EXPECT_TRUE(form.btnFwOpen->isVisible());
         // The log tells the operator why, in the operator's words.
@@ -66,10 +66,10 @@ TEST(EmbeddedResource, TheWindowStartsWithItAndWithoutTheFileSelector) {
             << form.logMemo->toPlainText().toStdString();
         return;
     }
-    EXPECT_TRUE(form.HasEmbeddedImage);
+    EXPECT_TRUE(form.Model().HasEmbeddedImage);
     EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("TAVI-2.19"));
     EXPECT_EQ(form.lblFirmwDate->text(), QStringLiteral("09.10.2012 18:02:35"));
-    EXPECT_EQ(form.Image.ImageData.size(), 16U);
+    EXPECT_EQ(form.Model().Image.ImageData.size(), 16U);
     EXPECT_FALSE(form.edFWFile->isVisible());
     EXPECT_FALSE(form.btnFwOpen->isVisible());
 }
@@ -86,7 +86,7 @@ TEST(EmbeddedResource, ExternFirmwareKeepsTheSelectorAndTheEmbeddedImageShown) {
     deps.AppDirectoryOverride = dir.Path();
     TMainForm form(std::move(deps));
     form.show();
-    EXPECT_TRUE(form.HasEmbeddedImage);
+    EXPECT_TRUE(form.Model().HasEmbeddedImage);
     EXPECT_TRUE(form.edFWFile->isVisible());
     EXPECT_TRUE(form.btnFwOpen->isEnabled());
     EXPECT_EQ(form.lblFileVer->text(), QStringLiteral("TAVI-2.19"));

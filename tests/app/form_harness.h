@@ -17,19 +17,14 @@
 
 #include "app/form_dialogs.h"
 #include "app/main_form.h"
-#include "app/tone_player.h"
-#include "app/window_language.h"
 #include "backend/bridge_backend.h"
+#include "qt_common/tone_player.h"
+#include "qt_common/window_language.h"
+#include "tests/form/form_support.h"
 #include "tests/link/fake_bridge.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
-
-struct Tone {
-    uint32_t Hz;
-    uint32_t Ms;
-    bool operator==(const Tone&) const = default;
-};
 
 class RecordingTones final : public ITonePlayer {
   public:
@@ -72,47 +67,6 @@ void SettleSearch(TMainForm& form);
 // A search by FindDevice, or by the timer's handler, waited for to its end.
 void SearchNow(TMainForm& form);
 void SearchByTimer(TMainForm& form);
-
-// A fresh folder under the system's temporary folder, removed at the end; its path is in lower
-// case and ends in '/'.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + name; }
-    void Write(const std::string& name, const std::string& bytes) const;
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    std::string Read(const std::string& name) const;
-    bool Exists(const std::string& name) const;
-
-  private:
-    std::string path_;
-};
-
-// An image container: label, optional date block, payload; checksum filled in.
-std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,
-                                   const std::vector<uint8_t>& payload);
-
-// A bridge as the window's backend: it hears no plugs unless the test raises them through
-// Listener, and counts what follows a job.
-class ScriptedBackend final : public IBridgeBackend {
-  public:
-    explicit ScriptedBackend(IBridge& bridge) : bridge_(bridge) {}
-    IBridge& Bridge() override { return bridge_; }
-    bool WatchDeviceChanges(DeviceChangeHandler onChange, std::string* error) override;
-    bool AfterJob(std::string* error) override;
-
-    std::string WatchError;     // non-empty: watching fails with this text
-    std::string AfterJobError;  // non-empty: what follows a job fails with this text
-    DeviceChangeHandler Listener;
-    int AfterJobCalls = 0;
-
-  private:
-    IBridge& bridge_;
-};
 
 // Starts a real window with recorded tones and scripted dialogs, its folder a TempDir, on a virtual
 // clock and a scripted bridge that lists no device unless the test adds some.

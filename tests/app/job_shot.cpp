@@ -12,8 +12,8 @@
 
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
-#include "app/platform/signal_close.h"
 #include "image/container_builder.h"
+#include "qt_common/signal_close.h"
 
 int main(int argc, char** argv) {
     using namespace korvalin;

@@ -5,7 +5,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "app/text_codec.h"
+#include "qt_common/text_codec.h"
 #include "text/render.h"
 
 #include "tests/app/form_harness.h"
@@ -13,71 +13,13 @@
 namespace korvalin::test {
 namespace {
 
-enum class Call { Error, Success, FailedResult };
-
-struct MessageCase {
-    const char* Name;
-    bool NoMessages;
-    Call Made;
-    QMessageBox::Icon BoxIcon;  // when a box is expected
-    QColor LineColour;          // when the line is expected
-};
-
-const MessageCase kCases[] = {
-    {"error box", false, Call::Error, QMessageBox::Critical, {}},
-    {"success box", false, Call::Success, QMessageBox::Information, {}},
-    {"failed result box", false, Call::FailedResult, QMessageBox::Critical, {}},
-    {"error line", true, Call::Error, {}, QColor(255, 0, 0)},
-    {"success line", true, Call::Success, {}, QColor(0, 128, 0)},
-    {"failed result line", true, Call::FailedResult, {}, QColor(255, 0, 0)},
-};
-
-void Make(TMainForm& form, Call call, const std::string& text) {
-    switch (call) {
-        case Call::Error:
-            form.ShowError(text);
-            break;
-        case Call::Success:
-            form.ShowResult(text, false);
-            break;
-        case Call::FailedResult:
-            form.ShowResult(text, true);
-            break;
-    }
-}
-
-TEST(Messages, ReachTheOperatorByBoxOrByTonesAndLine) {
-    const std::vector<Tone> kThreeTones = {{500, 50}, {1000, 50}, {1500, 50}};
-    for (const MessageCase& c : kCases) {
-        SCOPED_TRACE(c.Name);
-        FormFixture fixture;
-        TMainForm& form = fixture.Start(c.NoMessages ? std::vector<std::string>{"nomessages"}
-                                                     : std::vector<std::string>{});
-        ASSERT_EQ(form.NoMessages, c.NoMessages);
-        Make(form, c.Made, "Прибор не отвечает");
-        if (c.NoMessages) {
-            EXPECT_TRUE(fixture.Dialogs.Messages.empty());
-            EXPECT_EQ(fixture.Tones.Tones, kThreeTones);
-            EXPECT_TRUE(form.lblMessage->isVisible());
-            EXPECT_EQ(form.lblMessage->text(), QStringLiteral("Прибор не отвечает"));
-            EXPECT_EQ(form.lblMessage->palette().color(QPalette::WindowText), c.LineColour);
-        } else {
-            ASSERT_EQ(fixture.Dialogs.Messages.size(), 1U);
-            EXPECT_EQ(fixture.Dialogs.Messages[0].Icon, c.BoxIcon);
-            EXPECT_EQ(fixture.Dialogs.Messages[0].Title, QStringLiteral("Korvalin"));
-            EXPECT_EQ(fixture.Dialogs.Messages[0].Text, QStringLiteral("Прибор не отвечает"));
-            EXPECT_TRUE(fixture.Tones.Tones.empty());
-            EXPECT_FALSE(form.lblMessage->isVisible());
-        }
-    }
-}
-
+// The window paints the line's colour as the model has it, in the line's own place.
 TEST(Messages, ASuccessAfterAnErrorTurnsTheSameLineGreen) {
     FormFixture fixture;
     TMainForm& form = fixture.Start({"NoMessages"});
-    form.ShowError("Ошибка");
+    form.Model().ShowError("Ошибка");
     EXPECT_EQ(form.lblMessage->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    form.ShowResult("Готово", false);
+    form.Model().ShowResult("Готово", false);
     EXPECT_EQ(form.lblMessage->text(), QStringLiteral("Готово"));
     EXPECT_EQ(form.lblMessage->palette().color(QPalette::WindowText), QColor(0, 128, 0));
     EXPECT_EQ(fixture.Tones.Tones.size(), 6U);
@@ -95,7 +37,7 @@ TEST(Messages, ALongOutcomeIsWholeOnTheMessageLine) {
         FormFixture fixture;
         TMainForm& form = fixture.Start({"nomessages"});
         const std::string text = OperatorText(TextId::ProtectedSectorsNotWritten, {sectors});
-        form.ShowResult(text, true);
+        form.Model().ShowResult(text, true);
 
         const QLabel& line = *form.lblMessage;
         EXPECT_EQ(FromQt(line.text()), text);

@@ -1,5 +1,6 @@
-// The hidden service test through the window's keys: the chord's timing on the tick counter, its
-// beeps, the keys it swallows, the service replies as the caption, and the chord during a job.
+// The hidden service test through the window's keys: the chord's timing on the tick counter with
+// real key events (letters found by their place on any layout), its beeps, and the keys it
+// swallows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -132,42 +133,8 @@ TEST(ServiceChord, TheChordsTimingDecidesWhetherTheTestRuns) {
         EXPECT_EQ(Pitches(fixture.Tones.Tones), c.beeps);
         EXPECT_EQ(form.windowTitle(),
                   c.testRuns ? QStringLiteral("OK") : QStringLiteral("Korvalin"));
-        EXPECT_FALSE(form.DeviceHandle().IsOpen());
+        EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
         EXPECT_TRUE(LogLines(form).empty()) << "the test writes nothing to the log";
-    }
-}
-
-struct ReplyCase {
-    const char* name;
-    std::vector<FakeDevice> devices;
-    std::optional<Bytes> reply;
-    BridgeStatus writeStatus;
-    const char* caption;
-};
-
-TEST(ServiceChord, TheServiceReplyBecomesTheCaption) {
-    const std::vector<FakeDevice> device = {{"Velmorant", "00123"}};
-    const ReplyCase cases[] = {
-        {"success", device, kOkReply, BridgeStatus::Ok, "OK"},
-        {"success with a payload", device, Reply(stOk, {1, 2}), BridgeStatus::Ok, "OK"},
-        {"status 131", device, Reply(stProtected, {}, 14), BridgeStatus::Ok, "Fail"},
-        {"a size below a header's", device, Reply(stOk, {}, 13), BridgeStatus::Ok, "Fail"},
-        {"no reply", device, std::nullopt, BridgeStatus::Ok, "Fail"},
-        {"the request cannot be written", device, kOkReply, BridgeStatus::IoError, "Fail"},
-        {"no device", {}, kOkReply, BridgeStatus::Ok, "Korvalin"},
-    };
-    for (const ReplyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        FormFixture fixture;
-        TMainForm& form = StartWithDevice(fixture, c.reply);
-        fixture.Bridge.Devices = c.devices;
-        fixture.Bridge.WriteStatus = c.writeStatus;
-
-        PressAll(fixture, {{0, 'P'}, {1000, 'Y'}, {2500, 'Q'}});
-
-        EXPECT_EQ(form.windowTitle(), QString::fromLatin1(c.caption));
-        EXPECT_FALSE(form.DeviceHandle().IsOpen());
-        EXPECT_TRUE(fixture.Dialogs.Messages.empty());
     }
 }
 
@@ -189,21 +156,6 @@ TEST(ServiceChord, ChordKeysNeverReachTheFocusedControl) {
              {{0, 'P', Qt::ControlModifier}, {0, 'Y', Qt::AltModifier}, {0, 'A'}, {0, 'Q', {}}});
     EXPECT_EQ(spy.Presses, 4);
     form.logMemo->removeEventFilter(&spy);
-}
-
-TEST(ServiceChord, DuringAJobTheChordSaysTheTestIsUnavailable) {
-    FormFixture fixture;
-    TMainForm& form = StartWithDevice(fixture);
-    form.JobRunning = [] { return true; };
-    const size_t callsBefore = fixture.Bridge.Calls().size();
-
-    PressAll(fixture, {{0, 'P'}, {1000, 'Y'}, {2500, 'Q'}});
-
-    EXPECT_EQ(Pitches(fixture.Tones.Tones), (std::vector<uint32_t>{500, 800}));
-    EXPECT_EQ(LogLines(form),
-              std::vector<std::string>{"Сервисный тест недоступен во время прошивки"});
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Korvalin"));
-    EXPECT_EQ(fixture.Bridge.Calls().size(), callsBefore) << "nothing is sent or closed";
 }
 
 }  // namespace

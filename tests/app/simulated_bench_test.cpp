@@ -82,14 +82,14 @@ TEST_F(BenchWindow, TheDefaultDeviceIsFoundAndShown) {
     SearchByTimer(form);
 
     EXPECT_EQ(ShownBy(form), kDefaultDevice);
-    EXPECT_EQ(form.Identity.LoaderVersion.PartId, 0x26013F37U);
+    EXPECT_EQ(form.Model().Identity.LoaderVersion.PartId, 0x26013F37U);
     const std::vector<std::string> log = LogLines(form);
     ASSERT_GE(log.size(), 4U);
     EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
               (std::vector<std::string>{
                   "Серийный номер 123", "Версия прошивки TAVI-2.18", "Версия загрузчика TAVI-1.7",
                   "Карта секторов SectorMap30: по коду процессора 0x26013F37"}));
-    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
 }
 
 TEST_F(BenchWindow, UnpluggingTheDeviceUnderAJobClosesTheLink) {
@@ -97,9 +97,9 @@ TEST_F(BenchWindow, UnpluggingTheDeviceUnderAJobClosesTheLink) {
     SearchByTimer(form);
     ASSERT_EQ(ShownBy(form), kDefaultDevice);
     int terminated = 0;
-    form.JobRunning = [] { return true; };
-    form.TerminateRunningJob = [&terminated] { ++terminated; };
-    ASSERT_TRUE(form.DeviceHandle().OpenDevice());
+    form.Model().JobRunning = [] { return true; };
+    form.Model().TerminateRunningJob = [&terminated] { ++terminated; };
+    ASSERT_TRUE(form.Model().DeviceHandle().OpenDevice());
     form.btnClearLogClick();
 
     ASSERT_TRUE(bench_.Unplug("00123"));
@@ -108,7 +108,7 @@ TEST_F(BenchWindow, UnpluggingTheDeviceUnderAJobClosesTheLink) {
     EXPECT_EQ(LogLines(form),
               (std::vector<std::string>{"Message 7 rised", "Устройство отключено"}));
     EXPECT_EQ(terminated, 1);
-    EXPECT_FALSE(form.DeviceHandle().IsOpen());
+    EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
     EXPECT_EQ(ShownBy(form), kNothing);
 }
 
@@ -173,7 +173,7 @@ TEST_F(BenchWindow, ADeviceGoneDuringItsIdentificationIsSearchedForAgain) {
 
 TEST_F(BenchWindow, AClosedWindowsListenerDoesNothing) {
     TMainForm& form = Start({Quiet()});
-    const DeviceChangeHandler listener = form.DeviceChangeListener();
+    const DeviceChangeHandler listener = form.Model().DeviceChangeListener();
     fixture_.Finish();
     listener(kDeviceNodesChanged);  // the bench may still call it, from any thread
     QCoreApplication::processEvents();

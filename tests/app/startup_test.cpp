@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "app/korvalin_application.h"
-#include "app/profile_file.h"
+#include "form/profile_file.h"
 #include "tests/app/form_harness.h"
 
 namespace korvalin::test {

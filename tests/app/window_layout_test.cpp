@@ -142,7 +142,7 @@ TEST(WindowLayout, AfterStartTheWindowIsCompactWithItsCaptionsAndHiddenParts) {
     EXPECT_EQ(form.maximumHeight() + kFrameHeight, 195);
     EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_FALSE(form.LogVisible);
+    EXPECT_FALSE(form.Model().State().LogVisible);
     for (const ControlCase& control : kControls) {
         SCOPED_TRACE(control.Name);
         EXPECT_EQ(fixture.Child<QWidget>(control.Name)->isVisibleTo(&form),
@@ -165,20 +165,20 @@ TEST(WindowLayout, AfterStartTheWindowIsCompactWithItsCaptionsAndHiddenParts) {
 TEST(WindowLayout, StateFieldsStartWithTheirInitialValues) {
     FormFixture fixture;
     TMainForm& form = fixture.Start();
-    EXPECT_FALSE(form.DeviceHandle().IsOpen());
-    EXPECT_EQ(form.DeviceDescription, "Velmorant");
-    EXPECT_EQ(form.Identity.DeviceVersion.Number, 0);
-    EXPECT_TRUE(form.Identity.LoaderVersion.Family.empty());
-    EXPECT_TRUE(form.Image.ImageVersion.Family.empty());
-    EXPECT_TRUE(form.Image.ImageDate.empty());
-    EXPECT_TRUE(form.Image.ImageData.empty());
-    EXPECT_FALSE(form.HasEmbeddedImage);
-    EXPECT_FALSE(form.NoMessages || form.AutoWrite || form.ExternFirmware ||
-                 form.DontCheckVersion || form.Simulate);
-    EXPECT_EQ(form.SavedTop, 0);
-    EXPECT_EQ(form.SavedLeft, 0);
-    EXPECT_EQ(form.AppDirectory, fixture.Dir.Path());
-    EXPECT_EQ(form.SettingsPath(), fixture.Dir.File("Korvalin.ini"));
+    EXPECT_FALSE(form.Model().DeviceHandle().IsOpen());
+    EXPECT_EQ(form.Model().DeviceDescription, "Velmorant");
+    EXPECT_EQ(form.Model().Identity.DeviceVersion.Number, 0);
+    EXPECT_TRUE(form.Model().Identity.LoaderVersion.Family.empty());
+    EXPECT_TRUE(form.Model().Image.ImageVersion.Family.empty());
+    EXPECT_TRUE(form.Model().Image.ImageDate.empty());
+    EXPECT_TRUE(form.Model().Image.ImageData.empty());
+    EXPECT_FALSE(form.Model().HasEmbeddedImage);
+    EXPECT_FALSE(form.Model().NoMessages || form.Model().AutoWrite || form.Model().ExternFirmware ||
+                 form.Model().DontCheckVersion || form.Model().Simulate);
+    EXPECT_EQ(form.Model().SavedTop, 0);
+    EXPECT_EQ(form.Model().SavedLeft, 0);
+    EXPECT_EQ(form.Model().AppDirectory, fixture.Dir.Path());
+    EXPECT_EQ(form.Model().SettingsPath(), fixture.Dir.File("Korvalin.ini"));
     EXPECT_EQ(MainForm, &form);
 }
 

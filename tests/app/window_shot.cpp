@@ -16,8 +16,8 @@
 #include "app/form_dialogs.h"
 #include "app/korvalin_application.h"
 #include "app/main_form.h"
-#include "app/platform/signal_close.h"
-#include "app/window_language.h"
+#include "qt_common/signal_close.h"
+#include "qt_common/window_language.h"
 
 int main(int argc, char** argv) {
     using namespace korvalin;
@@ -51,10 +51,10 @@ int main(int argc, char** argv) {
     form.show();
     if (withLog) {
         form.btnHideLogClick();
-        form.AddLog("Message 7 rised");
-        form.AddLog("Найден прибор: Velmorant, серийный номер 00123");
-        form.AddLog("Версия прошивки: ZELT-9.13as, версия загрузчика: ZELT-2.5");
-        form.ShowError("Не корректный файл прошивки");
+        form.Model().AddLog("Message 7 rised");
+        form.Model().AddLog("Найден прибор: Velmorant, серийный номер 00123");
+        form.Model().AddLog("Версия прошивки: ZELT-9.13as, версия загрузчика: ZELT-2.5");
+        form.Model().ShowError("Не корректный файл прошивки");
     }
     int status = 0;
     if (!savePath.empty()) {

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "app/platform/signal_close.h"
 #include "backend/simulated_backend.h"
 #include "flash/sector_map.h"
 #include "history/job_history.h"
 #include "image/container_builder.h"
 #include "link/clock.h"
+#include "qt_common/signal_close.h"
 #include "station_app/tile_widget.h"
 #include "tests/support/scratch_dir.h"
 #include "text/render.h"

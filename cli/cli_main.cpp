@@ -85,7 +85,7 @@ int OutputChecked(int code, std::ostream& out, std::ostream& err) {
     if (!out.fail() || code == ToInt(ExitCode::Interrupted)) {
         return code;
     }
-    err << "korvalin-cli: " << OperatorText(TextId::CliOutputFailed) << '\n' << std::flush;
+    err << "korvalin-cli: " << OperatorText(TextId::OutputNotWritten) << '\n' << std::flush;
     return ToInt(ExitCode::OutputFailed);
 }
 

@@ -36,7 +36,7 @@ LoadedImage LoadBoundImageForWrite(BoundImageLookup lookup) {
     LoadedImage loaded;
     if (lookup.Fault == TrailerFault::NoTrailer) {
         loaded.Code = ExitCode::Usage;
-        loaded.Message = OperatorText(TextId::CliNoImage);
+        loaded.Message = OperatorText(TextId::NoImageGiven);
         return loaded;
     }
     if (lookup.Fault != TrailerFault::None) {

@@ -166,7 +166,7 @@ StationSummary Station::Impl::Run() {
         },
         &error);
     if (!heard && setup.Options.Wait) {
-        setup.Events.RunError(OperatorText(TextId::CliPlugNotHeard, {error}));
+        setup.Events.RunError(OperatorText(TextId::PlugNotHeard, {error}));
         summary.PlugWatchFailed = true;
         return summary;
     }
@@ -297,7 +297,7 @@ void Station::Impl::NoteUnplug(Turn& turn) {
 void Station::Impl::StartTurn(const AttachedDevice& device) {
     if (turns.count(device.Serial) != 0) {
         // Two bridges listing one serial number: the link could not tell them apart.
-        setup.Events.RunError(OperatorText(TextId::CliDuplicateSerial, {device.Serial}));
+        setup.Events.RunError(OperatorText(TextId::DuplicateSerialSkipped, {device.Serial}));
         return;
     }
     setup.Events.TurnStarted(device);
@@ -337,7 +337,7 @@ void Station::Impl::Identified(Turn& turn) {
         return;
     }
     if (interrupts >= 2) {
-        FailBeforeJob(turn, OperatorText(TextId::CliInterruptedBeforeJob));
+        FailBeforeJob(turn, OperatorText(TextId::InterruptedBeforeJob));
         return;
     }
     const WriteCheck check = CheckImageForDevice(id, *setup.Image, setup.Options.CheckVersion);

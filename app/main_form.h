@@ -19,9 +19,9 @@
 #include "app/form_dialogs.h"
 #include "app/service_chord.h"
 #include "app/tone_player.h"
+#include "app/window_job_feed.h"
 #include "backend/bridge_backend.h"
-#include "flash/job_window.h"
-#include "flash/main_thread.h"
+#include "flash/post_queue.h"
 #include "history/job_record.h"
 #include "image/container.h"
 #include "image/version.h"
@@ -84,7 +84,7 @@ extern ChordState ServiceChord;
 // The one flashing job while it exists, else null; main thread only.
 extern TWriteFirmware* WriteFirmware;
 
-class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, public IMainThread {
+class TMainForm : public QWidget, public IOperatorReport, public IJobView, public IPostQueue {
     Q_OBJECT
 
   public:
@@ -132,9 +132,8 @@ class TMainForm : public QWidget, public IOperatorReport, public IJobWindow, pub
     std::function<void()> TerminateRunningJob = [] {};
 
     // The flashing job's side of the window (main_form_write.cpp): its completion event, the
-    // hand-over to this thread, and what it shows (the log's ShowError is the window's own).
+    // hand-over to this thread, and what it shows (ShowError is the window's own).
     void WriteFirmwareTerminate(TWriteFirmware& job);
-    void Synchronize(const std::function<void()>& call) override;
     void Post(std::function<void()> call) override;
     bool LogShown() const override;
     void AppendJobLog(const std::string& line) override;

@@ -164,8 +164,7 @@ void TMainForm::Search(SearchRun& self, uint64_t run, bool autoWrite, const std:
     if (result.Device.Found && !stop.stop_requested()) {
         report.AddLog(FromQt(tr("Подключено новое устройство")));
         IBridge& bridge = backend_->Bridge();
-        const AttachedDevice device{result.Device.SerialText, bridge.ListSlot(result.Device.Index),
-                                    bridge.ListLocation(result.Device.Index)};
+        const AttachedDevice device = AttachedAt(bridge, result.Device);
         // Its log lines reach the log as they are said; its message comes with the result.
         result.Identity = IdentifyDevice(
             *link_, device, [&report](const OperatorMessage& line) { report.AddLog(Render(line)); },

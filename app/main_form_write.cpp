@@ -34,7 +34,7 @@ TWriteFirmware* WriteFirmware = nullptr;
 // The job's link, the hand-overs on their way to this thread, and the job's lines and bar, which
 // it publishes without waiting and this thread takes when woken.
 struct TMainForm::WriteState {
-    WriteState(DeviceLink& link, IJobWindow& window, std::function<void()> wake)
+    WriteState(DeviceLink& link, IJobView& window, std::function<void()> wake)
         : Port(link),
           HandOvers(std::move(wake)),
           Feed(window, [this] { HandOvers.Post([this] { Feed.Take(); }); }) {}
@@ -117,8 +117,7 @@ void TMainForm::btnLoadClick() {
     lblMessage->setText(QString());
     lblMessage->hide();
     const PreparedJob prepared = PrepareWriteJob({
-        {write_->Port, write_->Feed, *this, clock_},
-        &write_->Feed.Feed(),
+        {write_->Port, write_->Feed.Feed(), *this, clock_},
         Image,
         Identity,
         *record_,
@@ -166,25 +165,20 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 // The window is destroyed under a job (the program is ending without a close): the job's
-// hand-overs fail from now on, the link closes under it so that its next exchange fails, and the
-// job is waited for here.
+// completion is dropped from now on, the link closes under it so that its next exchange fails, and
+// the job is waited for here.
 void TMainForm::StopWriteFirmware() {
     if (WriteFirmware == nullptr) {
         return;
     }
-    // What the job's hand-overs raise from now on: the job ends through its error path without
-    // touching the window again.
+    // Why the job's row ends: the window is gone.
     const std::string windowGone = FromQt(tr("окно программы закрыто"));
-    write_->HandOvers.Close(windowGone);
+    write_->HandOvers.Close();
     record_->InterruptJob(historyRow_, windowGone);
     DeviceHandle().CloseDevice();
     TWriteFirmware* job = WriteFirmware;
     WriteFirmware = nullptr;
     delete job;  // waits for its thread; its completion, if queued, is dropped
-}
-
-void TMainForm::Synchronize(const std::function<void()>& call) {
-    write_->HandOvers.Synchronize(call);
 }
 
 void TMainForm::Post(std::function<void()> call) {

@@ -17,8 +17,7 @@
 #include "cli/signal_watch.h"
 #include "cli/station_output.h"
 #include "history/job_recording.h"
-#include "station/device_constants.h"
-#include "station/discovery.h"
+#include "station/attached_device.h"
 #include "station/station.h"
 #include "text/render.h"
 
@@ -36,10 +35,8 @@ std::unique_ptr<IRunOutput> MakeOutput(const CliOptions& options, std::ostream& 
 
 ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
     RunSummary summary;
-    for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
-        output.DeviceFound({.Serial = found.SerialText,
-                            .Slot = bridge.ListSlot(found.Index),
-                            .Location = bridge.ListLocation(found.Index)});
+    for (const AttachedDevice& device : ListAttachedDevices(bridge)) {
+        output.DeviceFound(device);
         ++summary.Listed;
     }
     summary.Code = summary.Listed == 0 ? ExitCode::NoDevice : ExitCode::Ok;
@@ -48,9 +45,14 @@ ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
 }
 
 ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
-                       const CurrentImage* image, IJobRecord* record) {
+                       std::shared_ptr<const CurrentImage> image, IJobRecord* record) {
     StationOutput events(output, options.Action);
-    StationSetup setup{backend, events, StationOptionsOf(options), image, RealClock(), record};
+    StationSetup setup{backend,
+                       [&events](const StationEvent& event) { events.Show(event); },
+                       StationOptionsOf(options),
+                       std::move(image),
+                       RealClock(),
+                       record};
     Station station(setup);
     SignalWatch signals;
     std::string error;
@@ -141,7 +143,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         options.Action == Command::List
             ? ListDevices(backend->Bridge(), *output)
             : WorkOnDevices(*backend, *output, options,
-                            options.Action == Command::Write ? &image.Image : nullptr,
+                            options.Action == Command::Write
+                                ? std::make_shared<const CurrentImage>(std::move(image.Image))
+                                : nullptr,
                             record.get());
     std::string afterError;
     if (!backend->AfterJob(&afterError)) {

@@ -57,8 +57,7 @@ StationChoice ChooseDevices(const std::vector<AttachedDevice>& listed,
         named.resize(1);  // "123" may name both "123" and "00123": the first listed
     }
     if (named.size() > 1 && !options.All) {
-        return Refused(ChoiceRefusal::Several, TextId::SeveralDevicesNameOption,
-                       {SerialList(named)});
+        return Refused(ChoiceRefusal::Several, TextId::SeveralDevices, {SerialList(named)});
     }
     return {named, ChoiceRefusal::None, {}};
 }

@@ -464,6 +464,8 @@ constexpr std::array kEntries = {
           QT_TRANSLATE_NOOP("CoreText", "ВЗВЕДЕНО: подключаемые приборы прошиваются")},
     Entry{TextId::StationNotArmedState, QT_TRANSLATE_NOOP("CoreText", "Не взведено")},
     Entry{TextId::StationStartFailed, QT_TRANSLATE_NOOP("CoreText", "korvalin-station не запущен")},
+    Entry{TextId::SeveralDevices,
+          QT_TRANSLATE_NOOP("CoreText", "подключено несколько приборов (%1): подключите один")},
 };
 
 constexpr bool InIdOrder() {

@@ -246,6 +246,8 @@ enum class TextId {
     StationArmedState,
     StationNotArmedState,
     StationStartFailed,
+    // Several devices attached where one was to be taken: the engine's words, without options.
+    SeveralDevices,
     Count  // not a text: the number of texts
 };
 

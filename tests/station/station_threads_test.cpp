@@ -37,43 +37,14 @@ const char* ResultName(DeviceResult result) {
 }
 
 // Records the events; the station's thread adds them, the test's helper thread waits for them.
-class RecordingEvents final : public IStationEvents {
+class RecordingEvents {
   public:
-    void Attached(const AttachedDevice& device) override { Add("attached " + device.Serial); }
-    void TurnStarted(const AttachedDevice& device) override { Add("device " + device.Serial); }
-    void Identified(const DeviceIdentity& identity) override {
-        Add("identified " + identity.Serial);
+    // Where the station sends its events.
+    StationEventHandler Handler() {
+        return [this](const StationEvent& event) {
+            std::visit([this](const auto& value) { On(value); }, event);
+        };
     }
-    void Refused(const Refusal& refusal) override {
-        Add("refused " + refusal.Serial + " " + refusal.Message);
-    }
-    void JobStarted(const JobStartValue& started) override { Add("job " + started.Serial); }
-    void Progress(const JobProgressValue& progress) override {
-        const std::lock_guard lock(mutex_);
-        ++progress_;
-        lastProgress_ = progress;
-        if (progress.Percent >= 100) {
-            events_.push_back("full " + progress.Serial);
-        }
-        changed_.notify_all();
-    }
-    void LogLine(const JobLogLine& line) override {
-        const std::lock_guard lock(mutex_);
-        lines_.push_back(line.Line);
-    }
-    void Warning(const std::string& serial, const std::string& /*slot*/,
-                 const std::string& text) override {
-        Add("warning " + serial + " " + text);
-    }
-    void Outcome(const DeviceOutcomeValue& outcome) override {
-        Add("done " + outcome.Serial + ResultName(outcome.Result));
-    }
-    void Detached(const std::string& serial, const std::string& /*slot*/) override {
-        Add("detached " + serial);
-    }
-    void Interrupted(int count) override { Add("interrupted " + std::to_string(count)); }
-    void RunError(const std::string& message) override { Add("error " + message); }
-    void RunWarning(const std::string& message) override { Add("run warning " + message); }
 
     // Waits until the event has been seen times times; false after a guard against a hang.
     bool WaitFor(const std::string& event, size_t times = 1) {
@@ -104,6 +75,36 @@ class RecordingEvents final : public IStationEvents {
     }
 
   private:
+    void On(const AttachedDevice& device) { Add("attached " + device.Serial); }
+    void On(const TurnStartedValue& started) { Add("device " + started.Device.Serial); }
+    void On(const DeviceIdentity& identity) { Add("identified " + identity.Serial); }
+    void On(const Refusal& refusal) { Add("refused " + refusal.Serial + " " + refusal.Message); }
+    void On(const JobStartValue& started) { Add("job " + started.Serial); }
+    void On(const JobProgressValue& progress) {
+        const std::lock_guard lock(mutex_);
+        ++progress_;
+        lastProgress_ = progress;
+        if (progress.Percent >= 100) {
+            events_.push_back("full " + progress.Serial);
+        }
+        changed_.notify_all();
+    }
+    void On(const JobLogLine& line) {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(line.Line);
+    }
+    void On(const DeviceWarning& warning) { Add("warning " + warning.Serial + " " + warning.Text); }
+    void On(const DeviceOutcomeValue& outcome) {
+        Add("done " + outcome.Serial + ResultName(outcome.Result));
+    }
+    void On(const DeviceDetached& detached) { Add("detached " + detached.Serial); }
+    void On(const RunInterrupted& interrupted) {
+        Add("interrupted " + std::to_string(interrupted.Count));
+    }
+    void On(const RunMessage& message) {
+        Add((message.IsError ? "error " : "run warning ") + message.Text);
+    }
+
     void Add(std::string event) {
         const std::lock_guard lock(mutex_);
         events_.push_back(std::move(event));
@@ -162,10 +163,10 @@ TEST(StationThreads, StationModeWritesEachDeviceOncePerPlug) {
     SimBench& bench = backend->Bench();
     bench.Unplug("00202");
     bench.Unplug("00303");
-    const CurrentImage image = Image(6000);
+    const auto image = std::make_shared<const CurrentImage>(Image(6000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(true, milliseconds(20)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)), image,
+                     RealClock(), nullptr});
 
     std::thread bench_operator([&] {
         // Each plug after the previous device is done; the first device stays plugged meanwhile,
@@ -193,7 +194,7 @@ TEST(StationThreads, StationModeWritesEachDeviceOncePerPlug) {
         EXPECT_EQ(events.Count("done " + serial + " ok"), plugs);
         EXPECT_EQ(events.Count("device " + serial), plugs);
         EXPECT_EQ(events.Count("attached " + serial), plugs);
-        EXPECT_TRUE(FlashHolds(bench, serial, image.ImageData));
+        EXPECT_TRUE(FlashHolds(bench, serial, image->ImageData));
     }
     EXPECT_EQ(events.Count("detached 00101"), 1);
 }
@@ -203,10 +204,10 @@ TEST(StationThreads, ASecondInterruptEndsTheJobAndClosesTheLink) {
     auto backend = SimulatedBackend::WithDevices(RealClock(),
                                                  {Device("00101", SimLatency::Realistic)}, &error);
     ASSERT_TRUE(backend) << error;
-    const CurrentImage image = Image(0x10000);
+    const auto image = std::make_shared<const CurrentImage>(Image(0x10000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(false, milliseconds(500)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(false, milliseconds(500)), image,
+                     RealClock(), nullptr});
 
     std::thread interrupter([&] {
         EXPECT_TRUE(events.WaitForProgress());
@@ -236,10 +237,10 @@ TEST(StationThreads, AFirstInterruptLetsTheRunningJobFinish) {
         &error);
     ASSERT_TRUE(backend) << error;
     backend->Bench().Unplug("00202");
-    const CurrentImage image = Image(0x10000);
+    const auto image = std::make_shared<const CurrentImage>(Image(0x10000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(true, milliseconds(20)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)), image,
+                     RealClock(), nullptr});
 
     std::thread interrupter([&] {
         EXPECT_TRUE(events.WaitForProgress());
@@ -254,7 +255,7 @@ TEST(StationThreads, AFirstInterruptLetsTheRunningJobFinish) {
     EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
     EXPECT_EQ(events.Count("done 00101 ok"), 1);
     EXPECT_EQ(events.Count("device 00202"), 0);
-    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", image->ImageData));
 }
 
 // The job's lines and its full bar come before its outcome, as the job wrote them.
@@ -263,10 +264,10 @@ TEST(StationThreads, AJobsLinesAndFullBarComeBeforeItsOutcome) {
     auto backend =
         SimulatedBackend::WithDevices(RealClock(), {Device("00101", SimLatency::None)}, &error);
     ASSERT_TRUE(backend) << error;
-    const CurrentImage image = Image(6000);
+    const auto image = std::make_shared<const CurrentImage>(Image(6000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(false, milliseconds(500)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(false, milliseconds(500)), image,
+                     RealClock(), nullptr});
 
     const StationSummary summary = station.Run();
 
@@ -294,11 +295,11 @@ TEST(StationThreads, StopEndsOneDevicesJobAndLeavesTheOthers) {
         RealClock(),
         {Device("00101", SimLatency::Realistic), Device("00202", SimLatency::Realistic)}, &error);
     ASSERT_TRUE(backend) << error;
-    const CurrentImage image = Image(0x10000);
+    const auto image = std::make_shared<const CurrentImage>(Image(0x10000));
     RecordingEvents events;
     StationOptions options = WriteOptions(false, milliseconds(500));
     options.All = true;
-    Station station({*backend, events, options, &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), options, image, RealClock(), nullptr});
 
     std::thread front_end([&] {
         EXPECT_TRUE(events.WaitFor("job 00101"));
@@ -314,8 +315,8 @@ TEST(StationThreads, StopEndsOneDevicesJobAndLeavesTheOthers) {
     EXPECT_EQ(events.Count("done 00202 ok"), 1);
     EXPECT_EQ(CountResult(summary, DeviceResult::Stopped), 1);
     EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
-    EXPECT_TRUE(FlashHolds(backend->Bench(), "00202", image.ImageData));
-    EXPECT_FALSE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00202", image->ImageData));
+    EXPECT_FALSE(FlashHolds(backend->Bench(), "00101", image->ImageData));
 }
 
 // Disarmed, a device present at the start or plugged later is only attached; the front end's
@@ -329,11 +330,11 @@ TEST(StationThreads, DisarmedDevicesWaitForWriteAttached) {
     SimBench& bench = backend->Bench();
     bench.Unplug("00101");
     bench.Unplug("00202");
-    const CurrentImage image = Image(6000);
+    const auto image = std::make_shared<const CurrentImage>(Image(6000));
     RecordingEvents events;
     StationOptions options = WriteOptions(true, milliseconds(20));
     options.Armed = false;
-    Station station({*backend, events, options, &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), options, image, RealClock(), nullptr});
 
     std::thread front_end([&] {
         bench.Plug("00101");
@@ -361,7 +362,7 @@ TEST(StationThreads, DisarmedDevicesWaitForWriteAttached) {
     EXPECT_EQ(CountResult(summary, DeviceResult::Written), 4);
     EXPECT_EQ(events.Count("device 00101"), 1);
     EXPECT_EQ(events.Count("device 00202"), 3);
-    EXPECT_TRUE(FlashHolds(bench, "00101", image.ImageData));
+    EXPECT_TRUE(FlashHolds(bench, "00101", image->ImageData));
 }
 
 }  // namespace

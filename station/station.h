@@ -12,6 +12,7 @@
 #include "history/job_record.h"
 #include "image/container.h"
 #include "link/clock.h"
+#include "link/trace.h"
 #include "station/station_event.h"
 #include "station/station_options.h"
 
@@ -24,6 +25,9 @@ struct StationSetup {
     std::shared_ptr<const CurrentImage> Image;  // write only; checked already
     IClock& Clock;                              // pauses of the links and jobs
     IJobRecord* Record = nullptr;               // null records nothing
+    // Where every link's exchanges are traced, each line tagged with its device's serial; null:
+    // the file KORVALIN_TRACE names, if any.
+    TraceLog* Trace = nullptr;
 };
 
 // How the whole run ended, for a front end to turn into its own status.

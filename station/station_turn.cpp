@@ -54,8 +54,8 @@ void Station::Impl::StartTurn(const AttachedDevice& device) {
         return;
     }
     Tell(TurnStartedValue{device});
-    auto owned =
-        std::make_unique<Turn>(setup.Backend.Bridge(), clock, device, image, EnvironmentTrace());
+    auto owned = std::make_unique<Turn>(setup.Backend.Bridge(), clock, device, image,
+                                        setup.Trace != nullptr ? setup.Trace : EnvironmentTrace());
     Turn& turn = *owned;
     turns[device.Serial] = std::move(owned);
     turn.Identifier = std::thread([this, &turn] {

@@ -202,8 +202,11 @@ StationTime StationWindow::Now() const {
 }
 
 bool StationWindow::ChooseImage(const std::string& path) {
-    const auto busy = [](const TileState& tile) { return IsBusy(tile.Phase); };
-    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), busy)) {
+    // While a tile shows a job the operator is told to wait for it. The board may be a moment
+    // old: a job that started since keeps its own image, and the station takes the new one for
+    // its next turns.
+    const auto writing = [](const TileState& tile) { return tile.Phase == TilePhase::Writing; };
+    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), writing)) {
         runMessage_->setText(Q(OperatorText(TextId::StationImageBusy)));
         return false;
     }

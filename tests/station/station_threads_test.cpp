@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "backend/simulated_backend.h"
 #include "image/container_builder.h"
 #include "link/clock.h"
+#include "link/trace.h"
 #include "station/station.h"
 #include "tests/image/container_samples.h"
 #include "text/render.h"
@@ -363,6 +367,82 @@ TEST(StationThreads, DisarmedDevicesWaitForWriteAttached) {
     EXPECT_EQ(events.Count("device 00101"), 1);
     EXPECT_EQ(events.Count("device 00202"), 3);
     EXPECT_TRUE(FlashHolds(bench, "00101", image->ImageData));
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+// A new image is taken between turns: the job under way keeps the image it began with, and the
+// device plugged in after the change is written with the new one.
+TEST(StationThreads, ANewImageIsTakenBetweenTurnsAndARunningJobKeepsItsOwn) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(), {Device("00101", SimLatency::Realistic), Device("00202", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    SimBench& bench = backend->Bench();
+    bench.Unplug("00202");
+    const auto first = std::make_shared<const CurrentImage>(Image(0x10000));
+    auto second = std::make_shared<CurrentImage>();
+    const std::vector<uint8_t> secondPayload(6000, 0x3C);
+    ASSERT_TRUE(ParseFirmwareImage(*second,
+                                   BuildContainer("TAVI-2.19", std::nullopt, secondPayload).Bytes));
+    RecordingEvents events;
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)), first,
+                     RealClock(), nullptr});
+
+    std::thread front_end([&] {
+        EXPECT_TRUE(events.WaitFor("job 00101"));
+        station.ChangeImage(second);
+        bench.Plug("00202");
+        EXPECT_TRUE(events.WaitFor("done 00202 ok"));
+        EXPECT_TRUE(events.WaitFor("done 00101 ok"));
+        station.Interrupt();
+    });
+    station.Run();
+    front_end.join();
+
+    EXPECT_TRUE(FlashHolds(bench, "00101", first->ImageData));
+    EXPECT_TRUE(FlashHolds(bench, "00202", second->ImageData));
+    EXPECT_EQ(events.Count("device 00101"), 1);  // the change wrote no device twice
+}
+
+// Each device's link is traced into the one trace, every line tagged with the device's serial.
+TEST(StationThreads, EveryLinkIsTracedUnderItsSerial) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(), {Device("00101", SimLatency::None), Device("00202", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    const std::string path = ::testing::TempDir() + "station-trace.txt";
+    std::remove(path.c_str());
+    {
+        TraceLog trace(path);
+        ASSERT_TRUE(trace.IsOpen()) << trace.OpenError();
+        StationOptions options = WriteOptions(false, milliseconds(500));
+        options.All = true;
+        StationSetup setup{*backend,    {},
+                           options,     std::make_shared<const CurrentImage>(Image(6000)),
+                           RealClock(), nullptr};
+        setup.Trace = &trace;
+        Station station(setup);
+        EXPECT_EQ(CountResult(station.Run(), DeviceResult::Written), 2);
+    }
+    std::ifstream file(path);
+    std::map<std::string, int> sent;
+    for (std::string line; std::getline(file, line);) {
+        for (const std::string serial : {"00101", "00202"}) {
+            if (line.find(" [" + serial + "] -> ") != std::string::npos) {
+                ++sent[serial];
+            }
+        }
+    }
+    EXPECT_GT(sent["00101"], 0);
+    EXPECT_GT(sent["00202"], 0);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ class Station {
     void WriteAttached(const std::vector<std::string>& serials = {});
     // Any thread: whether devices plugged in from now on get a turn (Wait only).
     void Arm(bool armed);
-    // Any thread: the turns that begin from now on write image (a run that only identified
-    // writes from now on); a turn under way keeps the image it began with. While armed, every
-    // attached device without a turn gets one, as at the run's start.
+    // Any thread: every job that starts from now on writes image (a run that only identified
+    // writes from now on), also for a device being identified now; a job under way keeps its
+    // own. While armed, every attached device without a turn gets one, as at the run's start.
     void ChangeImage(std::shared_ptr<const CurrentImage> image);
 
   private:

@@ -27,14 +27,13 @@ using SteadyTime = std::chrono::steady_clock;
 
 // One device from its finding to the end of its job.
 struct Turn {
-    Turn(IBridge& bridge, IClock& clock, AttachedDevice device,
-         std::shared_ptr<const CurrentImage> image, TraceLog* sharedTrace);
+    Turn(IBridge& bridge, IClock& clock, AttachedDevice device, TraceLog* sharedTrace);
     ~Turn();
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
     AttachedDevice Device;
-    std::shared_ptr<const CurrentImage> Image;  // as when the turn began: a change waits for it
+    std::shared_ptr<const CurrentImage> Image;  // the station's, once identified: its job keeps it
     std::unique_ptr<TraceLog> Trace;            // this link's lines in the shared trace, if any
     DeviceLink Link;
     DeviceLinkPort Port;

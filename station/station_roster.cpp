@@ -74,8 +74,8 @@ void Station::Impl::WriteAttached(const std::vector<std::string>& serials) {
     }
 }
 
-// Between turns: the next turns write the new image; armed, the attached devices are written
-// with it as a run's start writes them.
+// Between the station's steps: the jobs that start from now on write the new image; armed, the
+// attached devices without a turn are written with it as a run's start writes them.
 void Station::Impl::ChangeImage(std::shared_ptr<const CurrentImage> newImage) {
     image = std::move(newImage);
     if (image != nullptr) {

@@ -33,10 +33,8 @@ std::unique_ptr<TraceLog> LinkTrace(TraceLog* shared, const std::string& serial)
 
 }  // namespace
 
-Turn::Turn(IBridge& bridge, IClock& clock, AttachedDevice device,
-           std::shared_ptr<const CurrentImage> image, TraceLog* sharedTrace)
+Turn::Turn(IBridge& bridge, IClock& clock, AttachedDevice device, TraceLog* sharedTrace)
     : Device(std::move(device)),
-      Image(std::move(image)),
       Trace(LinkTrace(sharedTrace, Device.Serial)),
       Link(bridge, clock, Trace.get()),
       Port(Link) {}
@@ -54,7 +52,7 @@ void Station::Impl::StartTurn(const AttachedDevice& device) {
         return;
     }
     Tell(TurnStartedValue{device});
-    auto owned = std::make_unique<Turn>(setup.Backend.Bridge(), clock, device, image,
+    auto owned = std::make_unique<Turn>(setup.Backend.Bridge(), clock, device,
                                         setup.Trace != nullptr ? setup.Trace : EnvironmentTrace());
     Turn& turn = *owned;
     turns[device.Serial] = std::move(owned);
@@ -85,6 +83,9 @@ void Station::Impl::Identified(Turn& turn) {
         }
         return;
     }
+    // The image as the station holds it now: one chosen while the device was identified is the
+    // one written, and the job keeps it whatever comes after.
+    turn.Image = image;
     if (setup.Options.Action == StationAction::Identify || turn.Image == nullptr) {
         EndTurn(turn, OutcomeOf(turn, DeviceResult::Identified, id.Firmware));
         return;

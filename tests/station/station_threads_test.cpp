@@ -15,6 +15,7 @@
 #include "image/container_builder.h"
 #include "link/clock.h"
 #include "link/trace.h"
+#include "sim/fault_script.h"
 #include "station/station.h"
 #include "tests/image/container_samples.h"
 #include "text/render.h"
@@ -408,6 +409,33 @@ TEST(StationThreads, ANewImageIsTakenBetweenTurnsAndARunningJobKeepsItsOwn) {
     EXPECT_TRUE(FlashHolds(bench, "00101", first->ImageData));
     EXPECT_TRUE(FlashHolds(bench, "00202", second->ImageData));
     EXPECT_EQ(events.Count("device 00101"), 1);  // the change wrote no device twice
+}
+
+// A device still being identified when the image changes is written with the new image.
+TEST(StationThreads, ADeviceIdentifiedAcrossAnImageChangeGetsTheNewImage) {
+    std::string error;
+    SimDeviceConfig slow = Device("00101", SimLatency::None);
+    slow.Faults = ParseFaultScript("firmware#1:noreply").Script;  // a time-out while identified
+    auto backend = SimulatedBackend::WithDevices(RealClock(), {slow}, &error);
+    ASSERT_TRUE(backend) << error;
+    auto second = std::make_shared<CurrentImage>();
+    ASSERT_TRUE(ParseFirmwareImage(
+        *second,
+        BuildContainer("TAVI-2.19", std::nullopt, std::vector<uint8_t>(6000, 0x3C)).Bytes));
+    RecordingEvents events;
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)),
+                     std::make_shared<const CurrentImage>(Image(6000)), RealClock(), nullptr});
+
+    std::thread front_end([&] {
+        EXPECT_TRUE(events.WaitFor("device 00101"));
+        station.ChangeImage(second);
+        EXPECT_TRUE(events.WaitFor("done 00101 ok"));
+        station.Interrupt();
+    });
+    station.Run();
+    front_end.join();
+
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", second->ImageData));
 }
 
 // Each device's link is traced into the one trace, every line tagged with the device's serial.

@@ -161,7 +161,8 @@ enum class TextId {
     ResultIdentified,
     ResultFailed,
     ResultRefused,
-    // korvalin-cli: the choice of devices and why one is not written.
+    // The station: the choice of devices (korvalin-cli names its options for several) and why one
+    // is not written.
     NoSuchSerial,
     NoDeviceAttached,
     SeveralDevicesNameOption,
@@ -186,13 +187,13 @@ enum class TextId {
     ColumnBlocks,
     ColumnSeconds,
     ColumnMessage,
-    // korvalin-cli: why an image file is refused.
+    // Why an image file is refused.
     ImageTooShort,
     ImageLengthMismatch,
     ImageChecksumMismatch,
     ImageHeaderPastEnd,
     ImageBadLabel,
-    // korvalin-cli --help and its checks of option values.
+    // The programs' --help and their checks of option values.
     HelpAbout,
     HelpList,
     HelpIdentify,

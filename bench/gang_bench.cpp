@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,33 +29,27 @@ constexpr auto kStallPeriod = std::chrono::seconds(1);
 constexpr uint32_t kDefaultImageBytes = 0x76000;  // the whole writable range of SectorMap30
 
 // Counts the jobs that ended well; shows nothing.
-class CountingEvents final : public IStationEvents {
+class CountingEvents {
   public:
-    void Attached(const AttachedDevice&) override {}
-    void TurnStarted(const AttachedDevice&) override {}
-    void Identified(const DeviceIdentity&) override {}
-    void Refused(const Refusal& refusal) override {
-        std::fprintf(stderr, "%s: %s\n", refusal.Serial.c_str(), refusal.Message.c_str());
+    void Show(const StationEvent& event) {
+        if (std::holds_alternative<JobProgressValue>(event) ||
+            std::holds_alternative<JobLogLine>(event)) {
+            MaybeStall();
+        } else if (const auto* refusal = std::get_if<Refusal>(&event)) {
+            std::fprintf(stderr, "%s: %s\n", refusal->Serial.c_str(), refusal->Message.c_str());
+        } else if (const auto* outcome = std::get_if<DeviceOutcomeValue>(&event)) {
+            Outcome(*outcome);
+        } else if (const auto* message = std::get_if<RunMessage>(&event)) {
+            std::fprintf(stderr, "%s\n", message->Text.c_str());
+        }
     }
-    void JobStarted(const JobStartValue&) override {}
-    void Progress(const JobProgressValue&) override { MaybeStall(); }
-    void LogLine(const JobLogLine&) override { MaybeStall(); }
-    void Warning(const std::string&, const std::string&, const std::string&) override {}
-    void Outcome(const DeviceOutcomeValue& outcome) override {
+    void Outcome(const DeviceOutcomeValue& outcome) {
         const bool ok = outcome.Result == DeviceResult::Written;
         Written += ok ? 1 : 0;
         JobSeconds = std::max(JobSeconds, outcome.JobSeconds);
         if (!ok) {
             std::fprintf(stderr, "%s: %s\n", outcome.Serial.c_str(), outcome.Message.c_str());
         }
-    }
-    void Detached(const std::string&, const std::string&) override {}
-    void Interrupted(int) override {}
-    void RunError(const std::string& message) override {
-        std::fprintf(stderr, "%s\n", message.c_str());
-    }
-    void RunWarning(const std::string& message) override {
-        std::fprintf(stderr, "%s\n", message.c_str());
     }
     // A consumer that stalls kStall in every kStallPeriod, as a front end busy painting might.
     void MaybeStall() {
@@ -95,7 +90,8 @@ struct Figures {
     bool AllWritten = false;
 };
 
-Figures WriteAtOnce(size_t devices, const CurrentImage& image, bool stallingConsumer = false) {
+Figures WriteAtOnce(size_t devices, const std::shared_ptr<const CurrentImage>& image,
+                    bool stallingConsumer = false) {
     std::vector<SimDeviceConfig> configs(devices);
     for (size_t i = 0; i < devices; ++i) {
         configs[i].Serial = "0010" + std::to_string(i + 1);
@@ -112,7 +108,8 @@ Figures WriteAtOnce(size_t devices, const CurrentImage& image, bool stallingCons
     StationOptions options;
     options.Action = StationAction::Write;
     options.All = true;
-    Station station({*backend, events, options, &image, RealClock(), nullptr});
+    Station station({*backend, [&events](const StationEvent& event) { events.Show(event); },
+                     options, image, RealClock(), nullptr});
 
     const double cpuBefore = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -125,7 +122,7 @@ Figures WriteAtOnce(size_t devices, const CurrentImage& image, bool stallingCons
 int Run(int argc, char** argv) {
     const uint32_t size =
         argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 0)) : kDefaultImageBytes;
-    const CurrentImage image = RandomImage(size);
+    const auto image = std::make_shared<const CurrentImage>(RandomImage(size));
     const Figures alone = WriteAtOnce(1, image);
     const Figures gang = WriteAtOnce(kGangSize, image);
     const Figures stalled = WriteAtOnce(1, image, true);

@@ -38,15 +38,13 @@ class PauseCountingClock final : public IClock {
     std::atomic<uint64_t> pausedMs_{0};
 };
 
-// The window as the job sees it with the log panel hidden, as at start.
-class QuietWindow final : public IJobWindow {
+// A feed that keeps only the bar, as a window with its log panel hidden shows it.
+class QuietFeed final : public IJobFeed {
   public:
-    bool LogShown() const override { return false; }
-    void AppendJobLog(const std::string&) override {}
-    void SetProgress(int32_t percent) override { Percent = percent; }
-    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void Beep(uint32_t, uint32_t) override {}
-    int32_t Percent = 0;
+    void Line(const std::string&) override {}
+    void Progress(uint32_t, uint32_t, int32_t percent, int32_t) override { Percent = percent; }
+    void Warning(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    int32_t Percent = 0;  // the job's thread; read after its completion
 };
 
 class SilentReport final : public IOperatorReport {
@@ -100,10 +98,10 @@ JobFigures RunJob(std::optional<uint8_t> latencyTimerOnOpenMs) {
         return figures;
     }
 
-    HandOverQueue mainThread;  // this thread works off the job's hand-overs
-    QuietWindow window;
+    HandOverQueue mainThread;  // this thread works off the job's completion
+    QuietFeed feed;
     DeviceLinkPort port(link);
-    TWriteFirmware job({port, window, mainThread, clock}, deviceVersion.Family);
+    TWriteFirmware job({port, feed, mainThread, clock}, deviceVersion.Family);
     job.SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
                     deviceVersion);
     bool done = false;

@@ -2,7 +2,10 @@
 // window, armed, on the offscreen platform, against korvalin-cli write --all on the same bench.
 // Prints station_over_cli (the window's wall time over the CLI's; goal at most 1.05), gui_p99_ms
 // (the 99th percentile of the window's event-loop latency during the run, from a timer; goal at
-// most 50) and station_cpu_share (the process's CPU time over the window's wall time).
+// most 50) and station_cpu_share (the process's CPU time over the window's wall time). Then a
+// second case: a new image chosen while a silent device identifies; prints image_change_ms (how
+// long the choice held the window's thread) and image_change_gui_p99_ms (the event loop's latency
+// around it; goal at most 50).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,6 +35,8 @@ constexpr int kDevices = 8;
 constexpr size_t kImageBytes = 0x10000;
 constexpr int kProbeMs = 5;  // the latency probe's period
 constexpr std::chrono::minutes kRunLimit{10};
+// How long the image-change case watches the event loop after the change.
+constexpr std::chrono::seconds kAfterChange{2};
 
 using Clock = std::chrono::steady_clock;
 
@@ -129,6 +134,85 @@ WindowRun RunWindow(const std::string& image, const std::string& history) {
     return run;
 }
 
+// The event loop's lateness, sampled by a timer while it runs.
+class LatencyProbe {
+  public:
+    LatencyProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kProbeMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            lateMs_.push_back(
+                std::max(0.0, static_cast<double>(since_.nsecsElapsed()) / 1e6 - kProbeMs));
+            since_.restart();
+        });
+        since_.start();
+        timer_.start();
+    }
+    double P99Ms() {
+        std::sort(lateMs_.begin(), lateMs_.end());
+        return lateMs_.empty() ? 0
+                               : lateMs_[std::min(lateMs_.size() - 1, lateMs_.size() * 99 / 100)];
+    }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer since_;
+    std::vector<double> lateMs_;
+};
+
+struct ImageChange {
+    double ChangeMs = 0;
+    double P99Ms = 0;
+    bool Ok = false;
+};
+
+// Armed with one image, a silent device identifying (it takes about half a minute), the operator
+// chooses another image: the window's thread must not wait for the station.
+ImageChange ChangeImageWhileIdentifying(const std::string& folder, const std::string& image,
+                                        const std::string& newImage) {
+    ImageChange run;
+    const std::string bench = folder + "/silent.ini";
+    WriteFile(bench, "[fixture-silent]\nserial = 4001\nfaults = exchange:noreply\n");
+    ::setenv("KORVALIN_SIM", bench.c_str(), 1);
+    std::string error;
+    const std::unique_ptr<SimulatedBackend> backend =
+        SimulatedBackend::FromEnvironment(RealClock(), &error);
+    if (backend == nullptr) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return run;
+    }
+    StationWindowDeps deps;
+    deps.Backend = backend.get();
+    deps.Arm = true;
+    deps.ImagePath = image;
+    auto window = std::make_unique<StationWindow>(std::move(deps));
+    window->show();
+    const auto identifying = [&] {
+        const auto& tiles = window->Board().Tiles();
+        return !tiles.empty() && tiles.front().Phase == TilePhase::Identifying;
+    };
+    const Clock::time_point start = Clock::now();
+    while (!identifying() && Clock::now() - start < kRunLimit) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    LatencyProbe probe;
+    const Clock::time_point before = Clock::now();
+    run.Ok = identifying() && window->ChooseImage(newImage);
+    const Clock::time_point after = Clock::now();
+    run.ChangeMs = std::chrono::duration<double, std::milli>(after - before).count();
+    while (Clock::now() - after < kAfterChange) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    run.P99Ms = probe.P99Ms();
+    // Two closes end the identification at once, as a second signal does.
+    window->close();
+    window->close();
+    while (window->isVisible()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return run;
+}
+
 }  // namespace
 }  // namespace korvalin
 
@@ -150,6 +234,9 @@ int main(int argc, char** argv) {
     const double cli = CliSeconds(image);
     QApplication application(argc, argv);
     const WindowRun window = RunWindow(image, folder + "/station-history.sqlite");
+    const std::string newImage = folder + "/fw2.eraw";
+    WriteFile(newImage, Image());
+    const ImageChange change = ChangeImageWhileIdentifying(folder, image, newImage);
     std::filesystem::remove_all(folder);
     if (!window.Ok) {
         std::fprintf(stderr, "the window did not write every device\n");
@@ -160,5 +247,11 @@ int main(int argc, char** argv) {
     std::printf("station_over_cli %.3f (goal <= 1.05)\n", window.Seconds / cli);
     std::printf("gui_p99_ms %.1f (goal <= 50)\n", window.P99Ms);
     std::printf("station_cpu_share %.3f\n", window.CpuSeconds / window.Seconds);
+    if (!change.Ok) {
+        std::fprintf(stderr, "the image change during a silent identification was not taken\n");
+        return 1;
+    }
+    std::printf("image_change_ms %.1f\n", change.ChangeMs);
+    std::printf("image_change_gui_p99_ms %.1f (goal <= 50)\n", change.P99Ms);
     return 0;
 }

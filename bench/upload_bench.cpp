@@ -36,13 +36,11 @@ constexpr int kJobPairs = 4;                  // jobs without and with an upload
 // More than the uploader sends in a job's time here, so that it works throughout the job.
 constexpr int kBesideJobRows = 60000;
 
-class QuietWindow final : public IJobWindow {
+class QuietFeed final : public IJobFeed {
   public:
-    bool LogShown() const override { return false; }
-    void AppendJobLog(const std::string&) override {}
-    void SetProgress(int32_t) override {}
-    void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void Beep(uint32_t, uint32_t) override {}
+    void Line(const std::string&) override {}
+    void Progress(uint32_t, uint32_t, int32_t, int32_t) override {}
+    void Warning(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };
 
 class SilentReport final : public IOperatorReport {
@@ -129,9 +127,9 @@ double JobSeconds() {
         return -1;
     }
     HandOverQueue mainThread;
-    QuietWindow window;
+    QuietFeed feed;
     DeviceLinkPort port(link);
-    TWriteFirmware job({port, window, mainThread, RealClock()}, deviceVersion.Family);
+    TWriteFirmware job({port, feed, mainThread, RealClock()}, deviceVersion.Family);
     job.SetFirmware(image.data(), static_cast<uint32_t>(image.size()), loaderVersion,
                     deviceVersion);
     bool done = false;

@@ -18,6 +18,7 @@
 #include "cli/signal_watch.h"
 #include "cli/station_output.h"
 #include "files/program_folder.h"
+#include "station/attached_device.h"
 #include "station/device_constants.h"
 #include "station/discovery.h"
 #include "station/station.h"
@@ -37,10 +38,8 @@ std::unique_ptr<IRunOutput> MakeOutput(const CliOptions& options, std::ostream& 
 
 ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
     RunSummary summary;
-    for (const FoundDevice& found : ListMatchingDevices(bridge, kDeviceDescription)) {
-        output.DeviceFound({.Serial = found.SerialText,
-                            .Slot = bridge.ListSlot(found.Index),
-                            .Location = bridge.ListLocation(found.Index)});
+    for (const AttachedDevice& device : ListAttachedDevices(bridge)) {
+        output.DeviceFound(device);
         ++summary.Listed;
     }
     summary.Code = summary.Listed == 0 ? ExitCode::NoDevice : ExitCode::Ok;
@@ -49,9 +48,14 @@ ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
 }
 
 ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
-                       const CurrentImage* image, IJobRecord* record) {
+                       std::shared_ptr<const CurrentImage> image, IJobRecord* record) {
     StationOutput events(output, options.Action);
-    StationSetup setup{backend, events, StationOptionsOf(options), image, RealClock(), record};
+    StationSetup setup{backend,
+                       [&events](const StationEvent& event) { events.Show(event); },
+                       StationOptionsOf(options),
+                       std::move(image),
+                       RealClock(),
+                       record};
     Station station(setup);
     SignalWatch signals;
     std::string error;
@@ -87,7 +91,7 @@ int OutputChecked(int code, std::ostream& out, std::ostream& err) {
     if (!out.fail() || code == ToInt(ExitCode::Interrupted)) {
         return code;
     }
-    err << "korvalin-cli: " << OperatorText(TextId::CliOutputFailed) << '\n' << std::flush;
+    err << "korvalin-cli: " << OperatorText(TextId::OutputNotWritten) << '\n' << std::flush;
     return ToInt(ExitCode::OutputFailed);
 }
 
@@ -143,7 +147,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         options.Action == Command::List
             ? ListDevices(backend->Bridge(), *output)
             : WorkOnDevices(*backend, *output, options,
-                            options.Action == Command::Write ? &image.Image : nullptr,
+                            options.Action == Command::Write
+                                ? std::make_shared<const CurrentImage>(std::move(image.Image))
+                                : nullptr,
                             record.get());
     std::string afterError;
     if (!backend->AfterJob(&afterError)) {

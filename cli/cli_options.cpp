@@ -19,23 +19,22 @@ namespace {
 // The switches every subcommand takes; --serial and --all exclude each other.
 void AddDeviceChoice(CLI::App& command, CliOptions& options, bool withAll) {
     CLI::Option* serial =
-        command.add_option("--serial", options.Serial, OperatorText(TextId::CliHelpSerial));
+        command.add_option("--serial", options.Serial, OperatorText(TextId::HelpSerial));
     if (withAll) {
-        command.add_flag("--all", options.All, OperatorText(TextId::CliHelpAll))->excludes(serial);
+        command.add_flag("--all", options.All, OperatorText(TextId::HelpAll))->excludes(serial);
     }
 }
 
 void AddCommonFlags(CLI::App& command, CliOptions& options) {
-    command.add_flag("--json", options.Json, OperatorText(TextId::CliHelpJson));
-    command.add_flag("--simulate", options.Simulate, OperatorText(TextId::CliHelpSimulate));
+    command.add_flag("--json", options.Json, OperatorText(TextId::HelpJson));
+    command.add_flag("--simulate", options.Simulate, OperatorText(TextId::HelpSimulate));
 }
 
 CLI::Validator TimeBoundCheck() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            return HistoryTimeBound(text, SpanEnd::Since)
-                       ? std::string()
-                       : OperatorText(TextId::CliNotADate, {text});
+            return HistoryTimeBound(text, SpanEnd::Since) ? std::string()
+                                                          : OperatorText(TextId::NotADate, {text});
         },
         "DATE");
 }
@@ -45,7 +44,7 @@ CLI::Validator ResultCheck() {
         [](std::string& text) -> std::string {
             return IsHistoryResult(text)
                        ? std::string()
-                       : OperatorText(TextId::CliNotAResult, {text, HistoryResultList()});
+                       : OperatorText(TextId::NotAResult, {text, HistoryResultList()});
         },
         "RESULT");
 }
@@ -58,28 +57,28 @@ CLI::Validator PositiveCountCheck() {
                 std::from_chars(text.data(), text.data() + text.size(), value);
             return error == std::errc() && end == text.data() + text.size() && value > 0
                        ? std::string()
-                       : OperatorText(TextId::CliNotACount, {text});
+                       : OperatorText(TextId::NotACount, {text});
         },
         "N");
 }
 
 // history: the filters of the query and how the rows are printed.
 CLI::App* AddHistory(CLI::App& app, CliOptions& options) {
-    CLI::App* history = app.add_subcommand("history", OperatorText(TextId::CliHelpHistory));
+    CLI::App* history = app.add_subcommand("history", OperatorText(TextId::HelpHistory));
     AddDeviceChoice(*history, options, false);
-    history->add_option("--since", options.Since, OperatorText(TextId::CliHelpSince))
+    history->add_option("--since", options.Since, OperatorText(TextId::HelpSince))
         ->check(TimeBoundCheck());
-    history->add_option("--until", options.Until, OperatorText(TextId::CliHelpUntil))
+    history->add_option("--until", options.Until, OperatorText(TextId::HelpUntil))
         ->check(TimeBoundCheck());
     history
         ->add_option("--result", options.Result,
-                     OperatorText(TextId::CliHelpResult, {HistoryResultList()}))
+                     OperatorText(TextId::HelpResult, {HistoryResultList()}))
         ->check(ResultCheck());
-    history->add_option("--limit", options.Limit, OperatorText(TextId::CliHelpLimit))
+    history->add_option("--limit", options.Limit, OperatorText(TextId::HelpLimit))
         ->check(PositiveCountCheck());
     CLI::Option* json =
-        history->add_flag("--json", options.Json, OperatorText(TextId::CliHelpHistoryJson));
-    history->add_flag("--csv", options.Csv, OperatorText(TextId::CliHelpCsv))->excludes(json);
+        history->add_flag("--json", options.Json, OperatorText(TextId::HelpHistoryJson));
+    history->add_flag("--csv", options.Csv, OperatorText(TextId::HelpCsv))->excludes(json);
     return history;
 }
 
@@ -87,7 +86,7 @@ CLI::App* AddHistory(CLI::App& app, CliOptions& options) {
 // history's uploads take.
 void AddStationFile(CLI::App& command, CliOptions& options) {
     command.add_option("--station-file", options.StationFile,
-                       OperatorText(TextId::CliHelpStationFile));
+                       OperatorText(TextId::HelpStationFile));
 }
 
 // Every value-taking option of every subcommand: never the next option, never empty (an empty
@@ -96,9 +95,9 @@ void AddStationFile(CLI::App& command, CliOptions& options) {
 void CheckEveryValue(CLI::App& app) {
     OptionValueRules rules;
     rules.OptionAsValue = [](const std::string& value) {
-        return OperatorText(TextId::CliOptionAsValue, {value});
+        return OperatorText(TextId::OptionGivenAsValue, {value});
     };
-    rules.EmptyValue = [] { return OperatorText(TextId::CliEmptyValue); };
+    rules.EmptyValue = [] { return OperatorText(TextId::EmptyOptionValue); };
     rules.MayBeEmpty = {"--operator", "--lot"};
     CheckOptionValues(app, rules);
 }
@@ -118,25 +117,25 @@ void NormaliseTimeBounds(CliOptions& options) {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out,
                                    std::ostream& err) {
     CliOptions options;
-    CLI::App app(OperatorText(TextId::CliAbout), "korvalin-cli");
+    CLI::App app(OperatorText(TextId::HelpAbout), "korvalin-cli");
     // Options are --name on every system: on Windows, CLI11 would otherwise read an absolute path
     // such as /home/x/fw.eraw (which Wine passes as it is) as an option named "home".
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
 
-    CLI::App* list = app.add_subcommand("list", OperatorText(TextId::CliHelpList));
+    CLI::App* list = app.add_subcommand("list", OperatorText(TextId::HelpList));
     AddCommonFlags(*list, options);
 
-    CLI::App* identify = app.add_subcommand("identify", OperatorText(TextId::CliHelpIdentify));
+    CLI::App* identify = app.add_subcommand("identify", OperatorText(TextId::HelpIdentify));
     AddDeviceChoice(*identify, options, true);
     AddCommonFlags(*identify, options);
 
-    CLI::App* write = app.add_subcommand("write", OperatorText(TextId::CliHelpWrite));
-    write->add_option("image", options.ImagePath, OperatorText(TextId::CliHelpImage));
+    CLI::App* write = app.add_subcommand("write", OperatorText(TextId::HelpWrite));
+    write->add_option("image", options.ImagePath, OperatorText(TextId::HelpImage));
     AddDeviceChoice(*write, options, true);
-    write->add_flag("--wait", options.Wait, OperatorText(TextId::CliHelpWait));
+    write->add_flag("--wait", options.Wait, OperatorText(TextId::HelpWait));
     write->add_flag("--dontcheckversion", options.DontCheckVersion,
-                    OperatorText(TextId::CliHelpDontCheckVersion));
+                    OperatorText(TextId::HelpDontCheckVersion));
     AddCommonFlags(*write, options);
     AddOperatorAndLot(*write, options);
     AddStationFile(*write, options);
@@ -156,7 +155,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
         app.parse(reversed);
     } catch (const CLI::ParseError& error) {
         if (const std::string word = UnknownSubcommand(app); !word.empty()) {
-            err << OperatorText(TextId::CliUnknownCommand, {word, SubcommandNames(app)}) << '\n'
+            err << OperatorText(TextId::UnknownSubcommand, {word, SubcommandNames(app)}) << '\n'
                 << "Run with --help for more information.\n";
             return {std::nullopt, ToInt(ExitCode::Usage)};
         }

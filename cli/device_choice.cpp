@@ -1,7 +1,7 @@
-// Choosing the devices a command works on: the station's choice, its refusal as an exit code.
+// The station's options from the command line; a refused choice as an exit code.
 #include "cli/device_choice.h"
 
-#include "station/device_choice.h"
+#include "history/history_row.h"
 
 namespace korvalin::cli {
 
@@ -19,17 +19,6 @@ StationOptions StationOptionsOf(const CliOptions& options) {
 
 ExitCode ChoiceExitCode(bool severalDevices) {
     return severalDevices ? ExitCode::Usage : ExitCode::NoDevice;
-}
-
-DeviceChoice ChooseDevices(const std::vector<AttachedDevice>& listed, const CliOptions& options) {
-    const StationChoice choice = korvalin::ChooseDevices(listed, StationOptionsOf(options));
-    DeviceChoice result;
-    result.Devices = choice.Devices;
-    if (choice.Refusal != ChoiceRefusal::None) {
-        result.Code = ChoiceExitCode(choice.Refusal == ChoiceRefusal::Several);
-        result.Message = Render(choice.Message);
-    }
-    return result;
 }
 
 }  // namespace korvalin::cli

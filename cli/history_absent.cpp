@@ -18,12 +18,12 @@ std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& /*setup*/) {
 namespace korvalin::cli {
 
 std::string ApplyStationFile(CliOptions& options) {
-    return options.StationFile.empty() ? std::string() : OperatorText(TextId::CliHistoryNotBuilt);
+    return options.StationFile.empty() ? std::string() : OperatorText(TextId::HistoryNotBuilt);
 }
 
 ExitCode RunHistoryCommand(const CliOptions& /*options*/, std::ostream& /*out*/,
                            std::ostream& err) {
-    err << "korvalin-cli: " << OperatorText(TextId::CliHistoryNotBuilt) << '\n';
+    err << "korvalin-cli: " << OperatorText(TextId::HistoryNotBuilt) << '\n';
     return ExitCode::Usage;
 }
 

@@ -27,17 +27,17 @@ ExitCode Refuse(std::ostream& err, const std::string& line, ExitCode code) {
 // What went up, what the server held already, what waits and what is set aside on stdout; each
 // row set aside or held otherwise by the server named on err.
 void PrintSyncReport(const UploadReport& report, std::ostream& out, std::ostream& err) {
-    out << OperatorText(TextId::CliSyncDone,
+    out << OperatorText(TextId::CentralSyncDone,
                         {std::to_string(report.Uploaded), std::to_string(report.Waiting)})
         << '\n';
     if (report.Uploaded > 0) {
-        out << OperatorText(TextId::CliSyncHeld,
+        out << OperatorText(TextId::CentralSyncHeld,
                             {std::to_string(report.New), std::to_string(report.Held),
                              std::to_string(report.Differing.size())})
             << '\n';
     }
     if (report.SetAsideInFile > 0) {
-        out << OperatorText(TextId::CliSyncSetAside, {std::to_string(report.SetAsideInFile)})
+        out << OperatorText(TextId::CentralSyncSetAside, {std::to_string(report.SetAsideInFile)})
             << '\n';
     }
     for (const SetAsideRow& row : report.SetAside) {
@@ -58,7 +58,7 @@ ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& er
     }
     HistoryOpen opened = HistoryDb::Open(path, NowStamp());
     if (opened.Db == nullptr) {
-        return Refuse(err, OperatorText(TextId::CliHistoryUnreadable, {opened.Error}),
+        return Refuse(err, OperatorText(TextId::HistoryUnreadable, {opened.Error}),
                       ExitCode::Usage);
     }
     UploadReport report;
@@ -77,7 +77,7 @@ ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& er
                       ExitCode::CentralUnavailable);
     }
     if (!report.LocalError.empty()) {
-        return Refuse(err, OperatorText(TextId::CliHistoryUnreadable, {report.LocalError}),
+        return Refuse(err, OperatorText(TextId::HistoryUnreadable, {report.LocalError}),
                       ExitCode::Usage);
     }
     return ExitCode::Ok;
@@ -89,7 +89,7 @@ ExitCode Init(CentralConnection& central, std::ostream& out, std::ostream& err) 
     if (!version.has_value()) {
         return Refuse(err, CentralFaultText(fault, CentralUse::Read), ExitCode::CentralUnavailable);
     }
-    out << OperatorText(TextId::CliInitCentralDone, {std::to_string(*version)}) << '\n';
+    out << OperatorText(TextId::CentralInitDone, {std::to_string(*version)}) << '\n';
     return ExitCode::Ok;
 }
 

@@ -9,22 +9,22 @@ namespace korvalin::cli {
 
 CentralSubcommands AddCentralHistory(CLI::App& history, CliOptions& options) {
     CLI::Option* central =
-        history.add_flag("--central", options.Central, OperatorText(TextId::CliHelpCentral));
-    history.add_option("--station", options.Station, OperatorText(TextId::CliHelpStation))
+        history.add_flag("--central", options.Central, OperatorText(TextId::HelpCentral));
+    history.add_option("--station", options.Station, OperatorText(TextId::HelpStation))
         ->needs(central);
     // The station's own file and the central table alike.
-    history.add_option("--slot", options.Slot, OperatorText(TextId::CliHelpSlot));
+    history.add_option("--slot", options.Slot, OperatorText(TextId::HelpSlot));
     CentralSubcommands subcommands;
-    subcommands.Sync = history.add_subcommand("sync", OperatorText(TextId::CliHelpSync));
+    subcommands.Sync = history.add_subcommand("sync", OperatorText(TextId::HelpSync));
     subcommands.InitCentral =
-        history.add_subcommand("init-central", OperatorText(TextId::CliHelpInitCentral));
+        history.add_subcommand("init-central", OperatorText(TextId::HelpInitCentral));
     history.require_subcommand(0, 1);
     return subcommands;
 }
 
 void AddOperatorAndLot(CLI::App& write, CliOptions& options) {
-    write.add_option("--operator", options.Operator, OperatorText(TextId::CliHelpOperator));
-    write.add_option("--lot", options.Lot, OperatorText(TextId::CliHelpLot));
+    write.add_option("--operator", options.Operator, OperatorText(TextId::HelpOperator));
+    write.add_option("--lot", options.Lot, OperatorText(TextId::HelpLot));
 }
 
 void ApplyCentralSubcommands(const CentralSubcommands& central, CliOptions& options) {

@@ -47,14 +47,14 @@ ExitCode RunHistoryCommand(const CliOptions& options, std::ostream& out, std::os
     if (opened.Db == nullptr) {
         err << "korvalin-cli: "
             << (opened.Missing ? opened.Error
-                               : OperatorText(TextId::CliHistoryUnreadable, {opened.Error}))
+                               : OperatorText(TextId::HistoryUnreadable, {opened.Error}))
             << '\n';
         return ExitCode::Usage;
     }
     std::string error;
     const auto rows = opened.Db->Query(HistoryFilterOf(options), &error);
     if (!rows) {
-        err << "korvalin-cli: " << OperatorText(TextId::CliHistoryUnreadable, {path + ": " + error})
+        err << "korvalin-cli: " << OperatorText(TextId::HistoryUnreadable, {path + ": " + error})
             << '\n';
         return ExitCode::Usage;
     }

@@ -87,19 +87,19 @@ struct TableColumn {
 };
 
 const TableColumn kTableColumns[] = {
-    {TextId::CliColumnStarted, [](const HistoryRow& r) { return r.Start.StartedAt; }},
-    {TextId::CliColumnStation, [](const HistoryRow& r) { return r.Start.Station; }},
-    {TextId::CliColumnSource, [](const HistoryRow& r) { return r.Start.Source; }},
-    {TextId::CliColumnSerial, [](const HistoryRow& r) { return r.Start.Serial; }},
-    {TextId::CliColumnSlot, [](const HistoryRow& r) { return r.Start.Slot; }},
-    {TextId::CliColumnImage, [](const HistoryRow& r) { return r.Start.ImageLabel; }},
-    {TextId::CliColumnResult,
+    {TextId::ColumnStarted, [](const HistoryRow& r) { return r.Start.StartedAt; }},
+    {TextId::ColumnStation, [](const HistoryRow& r) { return r.Start.Station; }},
+    {TextId::ColumnSource, [](const HistoryRow& r) { return r.Start.Source; }},
+    {TextId::ColumnSerial, [](const HistoryRow& r) { return r.Start.Serial; }},
+    {TextId::ColumnSlot, [](const HistoryRow& r) { return r.Start.Slot; }},
+    {TextId::ColumnImage, [](const HistoryRow& r) { return r.Start.ImageLabel; }},
+    {TextId::ColumnResult,
      [](const HistoryRow& r) { return r.End ? r.End->Result : std::string("unfinished"); }},
-    {TextId::CliColumnBlocks,
+    {TextId::ColumnBlocks,
      [](const HistoryRow& r) { return r.End ? std::to_string(r.End->BlocksWritten) : ""; }},
-    {TextId::CliColumnSeconds,
+    {TextId::ColumnSeconds,
      [](const HistoryRow& r) { return r.End ? PlainText(Json(r.End->Seconds)) : ""; }},
-    {TextId::CliColumnMessage, [](const HistoryRow& r) { return r.End ? r.End->Message : ""; }},
+    {TextId::ColumnMessage, [](const HistoryRow& r) { return r.End ? r.End->Message : ""; }},
 };
 
 void PrintTableLine(std::ostream& out, const std::vector<std::string>& cells,

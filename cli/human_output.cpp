@@ -38,10 +38,10 @@ struct ResultTexts {
     TextId Count;
 };
 constexpr ResultTexts kResultTexts[] = {
-    {TextId::CliResultWritten, TextId::CliCountWritten},
-    {TextId::CliResultIdentified, TextId::CliCountIdentified},
-    {TextId::CliResultFailed, TextId::CliCountFailed},
-    {TextId::CliResultRefused, TextId::CliCountRefused},
+    {TextId::ResultWritten, TextId::CountWritten},
+    {TextId::ResultIdentified, TextId::CountIdentified},
+    {TextId::ResultFailed, TextId::CountFailed},
+    {TextId::ResultRefused, TextId::CountRefused},
 };
 
 const ResultTexts& TextsOf(DeviceResult result) {
@@ -62,17 +62,17 @@ void HumanOutput::DeviceFound(const AttachedDevice& device) {
 void HumanOutput::Identified(const DeviceIdentity& identity) {
     if (command_ == Command::Identify) {
         Message(OperatorText(
-            TextId::CliIdentified,
+            TextId::IdentifiedLine,
             {Named(identity.Serial, identity.Slot), OrNone(identity.Firmware),
              OrNone(identity.Loader), HexPartId(identity.PartId), OrNone(identity.SectorMap)}));
     }
     if (identity.LoaderStarted) {
-        Message(OperatorText(TextId::CliLoaderStarted, {identity.Serial}));
+        Message(OperatorText(TextId::LoaderStartedReplug, {identity.Serial}));
     }
 }
 
 void HumanOutput::Refused(const std::string& serial, const std::string& reason) {
-    Message(OperatorText(TextId::CliRefused, {serial, reason}));
+    Message(OperatorText(TextId::RefusedLine, {serial, reason}));
 }
 
 void HumanOutput::Progress(const std::string& serial, int32_t percent, int32_t /*sector*/) {
@@ -99,7 +99,7 @@ void HumanOutput::Done(const JobDone& done) {
 }
 
 void HumanOutput::Interrupted(int count) {
-    Error(OperatorText(count == 1 ? TextId::CliInterrupted : TextId::CliInterruptedAgain));
+    Error(OperatorText(count == 1 ? TextId::InterruptedJobsFinish : TextId::InterruptedAgain));
 }
 
 void HumanOutput::Error(const std::string& message) {
@@ -108,13 +108,13 @@ void HumanOutput::Error(const std::string& message) {
 }
 
 void HumanOutput::RunWarning(const std::string& message) {
-    Error(OperatorText(TextId::CliWarning, {message}));
+    Error(OperatorText(TextId::WarningLine, {message}));
 }
 
 void HumanOutput::Summary(const RunSummary& summary) {
     if (summary.Action == Command::List) {
         if (summary.Listed == 0 && summary.Code == ExitCode::NoDevice) {
-            Message(OperatorText(TextId::CliNoDeviceListed));
+            Message(OperatorText(TextId::NoDeviceListed));
         }
         return;
     }
@@ -134,7 +134,7 @@ void HumanOutput::Summary(const RunSummary& summary) {
                       OperatorText(TextsOf(result).Count, {std::to_string(count)});
         }
     }
-    Message(OperatorText(TextId::CliSummary, {totals}));
+    Message(OperatorText(TextId::SummaryLine, {totals}));
     for (const DeviceOutcome& outcome : summary.Outcomes) {
         Message("  " + outcome.Serial + "  " + OperatorText(TextsOf(outcome.Result).Word) + "  " +
                 outcome.Message);

@@ -8,7 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
 #include "station/device_identity.h"
-#include "station/station_events.h"
+#include "station/station_event.h"
 
 namespace korvalin::cli {
 

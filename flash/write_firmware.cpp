@@ -1,5 +1,5 @@
-// A flashing job: its own copy of the image, the sector walk on a thread of its own, its log
-// lines and progress handed to the main thread.
+// A flashing job: its own copy of the image, the sector walk on a thread of its own, what it says
+// published to its feed.
 #include "flash/write_firmware.h"
 
 #include <algorithm>
@@ -21,9 +21,6 @@ namespace korvalin {
 
 namespace {
 
-// The warning tone before "Block contain only FF".
-constexpr uint32_t kWarnToneHz = 500;
-constexpr uint32_t kWarnToneMs = 50;
 #ifdef __linux__
 // Timer slack of the job's thread, in nanoseconds.
 constexpr unsigned long kJobTimerSlackNs = 1000;
@@ -82,12 +79,12 @@ void TWriteFirmware::Run() {
     try {
         Execute();
     } catch (...) {
-        // Only a failing hand-over of the closing lines gets here; the outcome stays a failure.
+        // Execute keeps its own errors; anything else leaves the outcome a failure.
         success_ = false;
     }
     elapsedSeconds_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-    links_.MainThread.Post([this] { Complete(); });
+    links_.Owner.Post([this] { Complete(); });
 }
 
 void TWriteFirmware::Complete() {
@@ -180,40 +177,17 @@ bool TWriteFirmware::Walk(SectorSteps& steps) {
 }
 
 void TWriteFirmware::LogStep(const std::string& text) {
-    if (feed_ != nullptr) {
-        feed_->Line(ElapsedPrefix(links_.Clock.TickMs(), startTick_) + text);
-        return;
-    }
-    pendingLog_ = text;
-    links_.MainThread.Synchronize([this] { FlushLog(); });
+    links_.Feed.Line(ElapsedPrefix(links_.Clock.TickMs(), startTick_) + text);
 }
 
 void TWriteFirmware::ProgressStep() {
-    if (feed_ != nullptr) {
-        feed_->Progress(counters_.DoneBlocks, counters_.TotalBlocks,
-                        ProgressPercent(counters_.DoneBlocks, counters_.TotalBlocks),
-                        currentSector_);
-        return;
-    }
-    links_.MainThread.Synchronize([this] { UpdateProgress(); });
+    links_.Feed.Progress(counters_.DoneBlocks, counters_.TotalBlocks,
+                         ProgressPercent(counters_.DoneBlocks, counters_.TotalBlocks),
+                         currentSector_);
 }
 
 void TWriteFirmware::WarnBlockOnlyFF() {
-    links_.MainThread.Synchronize([this] {
-        links_.Window.Beep(kWarnToneHz, kWarnToneMs);
-        links_.Window.ShowError("Block contain only FF");
-    });
-}
-
-void TWriteFirmware::FlushLog() {
-    if (links_.Window.LogShown() && !pendingLog_.empty()) {
-        links_.Window.AppendJobLog(ElapsedPrefix(links_.Clock.TickMs(), startTick_) + pendingLog_);
-    }
-    pendingLog_.clear();
-}
-
-void TWriteFirmware::UpdateProgress() {
-    links_.Window.SetProgress(ProgressPercent(counters_.DoneBlocks, counters_.TotalBlocks));
+    links_.Feed.Warning("Block contain only FF");
 }
 
 }  // namespace korvalin

@@ -1,5 +1,5 @@
 // A flashing job: its own copy of the image, the sector walk on a thread of its own, its log
-// lines and progress handed to the main thread.
+// lines, progress and warning published to its feed, its completion posted to its owner.
 #pragma once
 
 #include <atomic>
@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "flash/job_feed.h"
-#include "flash/job_window.h"
-#include "flash/main_thread.h"
 #include "flash/packet_port.h"
+#include "flash/post_queue.h"
 #include "flash/sector_steps.h"
 #include "flash/write_outcome.h"
 #include "image/version.h"
@@ -25,32 +24,27 @@ class TWriteFirmware final : private IStepReport {
     // What the job works through; all must outlive it.
     struct Links {
         IPacketPort& Port;
-        IJobWindow& Window;
-        IMainThread& MainThread;
+        IJobFeed& Feed;     // the job's lines, bar and warning, published on its thread
+        IPostQueue& Owner;  // where the completion event runs
         IClock& Clock;
     };
-    // The completion event: runs on the main thread after Execute has returned.
+    // The completion event: runs on the owner's thread after Execute has returned.
     using TerminateHandler = std::function<void(TWriteFirmware&)>;
 
-    // Created suspended. imageFamily is the family of the image the window holds; with the boot
-    // loader's part and version it chooses the command pair.
+    // Created suspended. imageFamily is the family of the image to write; with the boot loader's
+    // part and version it chooses the command pair.
     TWriteFirmware(const Links& links, std::string imageFamily);
     // Waits for the job's thread if it was started.
     ~TWriteFirmware() override;
     TWriteFirmware(const TWriteFirmware&) = delete;
     TWriteFirmware& operator=(const TWriteFirmware&) = delete;
 
-    // Main thread, before Start. Copies the image into the job's buffer and chooses the sector map
+    // Before Start. Copies the image into the job's buffer and chooses the sector map
     // from loaderVersion. size 0 is ignored (true, nothing changes); an image larger than the
     // buffer is refused (false, nothing changes, nothing copied).
     bool SetFirmware(const uint8_t* image, uint32_t size, const TFirmwareVersion& loaderVersion,
                      const TFirmwareVersion& deviceVersion);
     void SetOnTerminate(TerminateHandler handler) { onTerminate_ = std::move(handler); }
-    // Main thread, before Start: the job hands its log lines and bar to feed on its own thread and
-    // goes on at once, instead of waiting for the main thread at each; the window then gets only
-    // the warning. Null (the default): every line and bar move through the window, as the job
-    // waits.
-    void SetFeed(IJobFeed* feed) { feed_ = feed; }
     // When set, the job deletes itself right after its completion event (create it with new).
     void SetFreeOnTerminate(bool free) { freeOnTerminate_ = free; }
     // Starts the thread that runs Execute; a second call does nothing.
@@ -61,11 +55,6 @@ class TWriteFirmware final : private IStepReport {
 
     // The job's body; Start runs it on the job's thread, tests may call it directly.
     void Execute();
-
-    // Main thread, through Synchronize: the pending line into the log (only while the log panel is
-    // shown), and the bar from the block counts.
-    void FlushLog();
-    void UpdateProgress();
 
     // Read after Execute has returned.
     bool Success() const { return success_; }
@@ -94,13 +83,11 @@ class TWriteFirmware final : private IStepReport {
     Links links_;
     JobImage image_;
     JobCounters counters_;
-    std::string pendingLog_;
     uint32_t startTick_ = 0;
     bool success_ = false;
     std::atomic<bool> terminated_{false};
     std::atomic<int32_t> currentSector_{-1};
     bool freeOnTerminate_ = false;
-    IJobFeed* feed_ = nullptr;
     double elapsedSeconds_ = 0;
     TerminateHandler onTerminate_;
     std::thread thread_;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "backend/bridge_backend.h"
-#include "flash/job_window.h"
-#include "flash/main_thread.h"
+#include "flash/post_queue.h"
 #include "form/form_host.h"
+#include "form/window_job_feed.h"
 #include "form/main_form_state.h"
 #include "form/service_chord.h"
 #include "history/job_record.h"
@@ -51,7 +51,7 @@ struct WindowPlace {
     int32_t Left = 0;
 };
 
-class MainFormModel final : public IOperatorReport, public IJobWindow, public IMainThread {
+class MainFormModel final : public IOperatorReport, public IJobView, public IPostQueue {
   public:
     // Reads the embedded image and the command line and chooses the bridge; a bench file that
     // cannot be used throws (the start is refused). The host must outlive the model.
@@ -111,7 +111,6 @@ class MainFormModel final : public IOperatorReport, public IJobWindow, public IM
     // The flashing job's side (form/main_form_write.cpp): its completion event, the hand-over to
     // the window's thread, and what it shows.
     void WriteFirmwareTerminate(TWriteFirmware& job);
-    void Synchronize(const std::function<void()>& call) override;
     void Post(std::function<void()> call) override;
     bool LogShown() const override;
     void AppendJobLog(const std::string& line) override;

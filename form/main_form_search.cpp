@@ -9,6 +9,7 @@
 #include "form/posted_report.h"
 #include "form/search_run.h"
 #include "link/trace.h"
+#include "station/attached_device.h"
 #include "station/device_identification.h"
 #include "station/discovery.h"
 #include "text/render.h"
@@ -153,9 +154,7 @@ void MainFormModel::StartSearch() {
         if (result.Device.Found && !stop.stop_requested()) {
             report.AddLog(OperatorText(TextId::NewDeviceConnected));
             IBridge& bridge = backend_->Bridge();
-            const AttachedDevice device{result.Device.SerialText,
-                                        bridge.ListSlot(result.Device.Index),
-                                        bridge.ListLocation(result.Device.Index)};
+            const AttachedDevice device = AttachedAt(bridge, result.Device);
             // Its log lines reach the log as they are said; its message comes with the result.
             result.Identity = IdentifyDevice(
                 *link_, device,

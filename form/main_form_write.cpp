@@ -25,7 +25,7 @@ constexpr int32_t kFullBar = 100;  // the bar's range is 0 to 100
 // The job's link, the hand-overs on their way to the window's thread, and the job's lines and bar,
 // which it publishes without waiting and the window's thread takes when woken.
 struct MainFormModel::WriteState {
-    WriteState(DeviceLink& link, IJobWindow& window, std::function<void()> wake)
+    WriteState(DeviceLink& link, IJobView& window, std::function<void()> wake)
         : Port(link),
           HandOvers(std::move(wake)),
           Feed(window, [this] { HandOvers.Post([this] { Feed.Take(); }); }) {}
@@ -109,8 +109,7 @@ void MainFormModel::btnLoadClick() {
     messageLasting_ = false;
     HideMessage();
     const PreparedJob prepared = PrepareWriteJob({
-        {write_->Port, write_->Feed, *this, clock_},
-        &write_->Feed.Feed(),
+        {write_->Port, write_->Feed.Feed(), *this, clock_},
         Image,
         Identity,
         *record_,
@@ -157,25 +156,20 @@ bool MainFormModel::FormCloseQuery() {
 }
 
 // The window is destroyed under a job (the program is ending without a close): the job's
-// hand-overs fail from now on, the link closes under it so that its next exchange fails, and the
-// job is waited for here.
+// completion is dropped from now on, the link closes under it so that its next exchange fails, and
+// the job is waited for here.
 void MainFormModel::StopWriteFirmware() {
     if (WriteFirmware == nullptr) {
         return;
     }
-    // What the job's hand-overs raise from now on: the job ends through its error path without
-    // touching the window again.
+    // Why the job's row ends: the window is gone.
     const std::string windowGone = OperatorText(TextId::WindowClosed);
-    write_->HandOvers.Close(windowGone);
+    write_->HandOvers.Close();
     record_->InterruptJob(historyRow_, windowGone);
     DeviceHandle().CloseDevice();
     TWriteFirmware* job = WriteFirmware;
     WriteFirmware = nullptr;
     delete job;  // waits for its thread; its completion, if queued, is dropped
-}
-
-void MainFormModel::Synchronize(const std::function<void()>& call) {
-    write_->HandOvers.Synchronize(call);
 }
 
 void MainFormModel::Post(std::function<void()> call) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "flash/main_thread.h"
+#include "flash/post_queue.h"
 #include "station/operator_report.h"
 
 namespace korvalin {
@@ -12,7 +12,7 @@ namespace korvalin {
 // The queued calls hold only the target, which must outlive them.
 class PostedReport final : public IOperatorReport {
   public:
-    PostedReport(IMainThread& mainThread, IOperatorReport& target)
+    PostedReport(IPostQueue& mainThread, IOperatorReport& target)
         : mainThread_(mainThread), target_(target) {}
 
     void AddLog(const std::string& text) override {
@@ -26,7 +26,7 @@ class PostedReport final : public IOperatorReport {
     }
 
   private:
-    IMainThread& mainThread_;
+    IPostQueue& mainThread_;
     IOperatorReport& target_;
 };
 

@@ -1,35 +1,26 @@
 // The window's side of a job's mailbox.
 #include "form/window_job_feed.h"
 
-#include <optional>
 #include <utility>
 
 namespace korvalin {
 
-WindowJobFeed::WindowJobFeed(IJobWindow& window, std::function<void()> wake)
-    : window_(window), mailbox_(std::move(wake)) {}
+WindowJobFeed::WindowJobFeed(IJobView& view, std::function<void()> wake)
+    : view_(view), mailbox_(std::move(wake)) {}
 
 void WindowJobFeed::Take() {
-    MailboxContents contents = mailbox_.Take();
-    const std::optional<MailboxProgress> bar = contents.Progress;
-    if (window_.LogShown()) {
-        for (const std::string& line : std::move(contents).LinesToShow()) {
-            window_.AppendJobLog(line);
+    for (const MailboxEntry& entry : mailbox_.Take().ToShow()) {
+        if (const auto* line = std::get_if<MailboxLine>(&entry)) {
+            if (view_.LogShown()) {
+                view_.AppendJobLog(line->Text);
+            }
+        } else if (const auto* warning = std::get_if<MailboxWarning>(&entry)) {
+            view_.Beep(kWarnToneHz, kWarnToneMs);
+            view_.ShowError(warning->Text);
+        } else {
+            view_.SetProgress(std::get<MailboxProgress>(entry).Percent);
         }
     }
-    if (bar) {
-        window_.SetProgress(bar->Percent);
-    }
-}
-
-void WindowJobFeed::ShowError(const std::string& text) {
-    Take();
-    window_.ShowError(text);
-}
-
-void WindowJobFeed::Beep(uint32_t frequencyHz, uint32_t durationMs) {
-    Take();
-    window_.Beep(frequencyHz, durationMs);
 }
 
 }  // namespace korvalin

@@ -23,6 +23,7 @@ inline constexpr const char* kResultInterrupted = "interrupted";
 // The source column's values: which front end ran the job.
 inline constexpr const char* kSourceWindow = "window";
 inline constexpr const char* kSourceCli = "cli";
+inline constexpr const char* kSourceStation = "station";
 
 // Written when the job starts.
 struct JobStartRow {
@@ -30,7 +31,7 @@ struct JobStartRow {
     std::string StartedAt;  // UTC, "2026-12-16T06:42:32.123Z"
     std::string Station;    // host name
     std::string ProgramVersion;
-    std::string Source;  // kSourceWindow or kSourceCli
+    std::string Source;  // kSourceWindow, kSourceCli or kSourceStation
     std::string Serial;
     std::string DeviceFirmware;  // labels as FormatVersion writes them
     std::string BootLoader;

@@ -19,11 +19,11 @@ constexpr FaultText<TrailerFault> kTrailerTexts[] = {
 };
 
 constexpr FaultText<ContainerFault> kContainerTexts[] = {
-    {ContainerFault::TooShort, TextId::CliImageTooShort},
-    {ContainerFault::LengthMismatch, TextId::CliImageLengthMismatch},
-    {ContainerFault::ChecksumMismatch, TextId::CliImageChecksumMismatch},
-    {ContainerFault::HeaderPastEnd, TextId::CliImageHeaderPastEnd},
-    {ContainerFault::BadLabel, TextId::CliImageBadLabel},
+    {ContainerFault::TooShort, TextId::ImageTooShort},
+    {ContainerFault::LengthMismatch, TextId::ImageLengthMismatch},
+    {ContainerFault::ChecksumMismatch, TextId::ImageChecksumMismatch},
+    {ContainerFault::HeaderPastEnd, TextId::ImageHeaderPastEnd},
+    {ContainerFault::BadLabel, TextId::ImageBadLabel},
 };
 
 template <typename Fault, size_t N>

@@ -33,7 +33,7 @@ ImageForWrite LoadBoundImageForWrite(BoundImageLookup lookup, uint64_t flashSize
     ImageForWrite loaded;
     if (lookup.Fault == TrailerFault::NoTrailer) {
         loaded.Fault = ImageLoadFault::NoImage;
-        loaded.Message = OperatorText(TextId::CliNoImage);
+        loaded.Message = OperatorText(TextId::NoImageGiven);
         return loaded;
     }
     if (lookup.Fault != TrailerFault::None) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "link/trace_file.h"
 
@@ -66,6 +67,9 @@ TraceLog::TraceLog(const std::string& path, ElapsedMs elapsed)
     }
 }
 
+TraceLog::TraceLog(TraceLog& shared, std::string tag)
+    : shared_(&shared), tag_("[" + std::move(tag) + "] ") {}
+
 TraceLog::~TraceLog() {
     if (file_ != nullptr) {
         std::fclose(file_);
@@ -109,6 +113,10 @@ void TraceLog::Refused(const uint8_t* data, uint32_t count) {
 }
 
 void TraceLog::WriteLine(std::string_view event) {
+    if (shared_ != nullptr) {
+        shared_->WriteLine(tag_ + std::string(event));
+        return;
+    }
     if (file_ == nullptr) {
         return;
     }

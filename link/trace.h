@@ -33,11 +33,14 @@ class TraceLog {
     // reported on stderr, once. Only a regular file (created when missing) or a character device is
     // taken: a FIFO or a folder is refused.
     explicit TraceLog(const std::string& path, ElapsedMs elapsed = ProgramElapsedMs);
+    // One link's lines in shared's file, each event tagged "[tag]" (the device's serial), so that
+    // the links of several devices can be told apart in one file.
+    TraceLog(TraceLog& shared, std::string tag);
     ~TraceLog();
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr || shared_ != nullptr; }
     const std::string& OpenError() const { return openError_; }
 
     // "<ms> open <description> <serial>"
@@ -68,6 +71,8 @@ class TraceLog {
     std::FILE* file_ = nullptr;
     bool writeWarned_ = false;  // a failed write was reported on stderr
     ElapsedMs elapsed_;
+    TraceLog* shared_ = nullptr;  // set: the lines go there, tagged
+    std::string tag_;
 };
 
 // The process-wide trace named by KORVALIN_TRACE, opened on first use; nullptr when the variable is

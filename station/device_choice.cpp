@@ -48,16 +48,16 @@ StationChoice ChooseDevices(const std::vector<AttachedDevice>& listed,
         return {named, ChoiceRefusal::None, {}};  // the others may still be plugged in
     }
     if (options.Serial && named.empty()) {
-        return Refused(ChoiceRefusal::NoDevice, TextId::CliNoSuchSerial, {*options.Serial});
+        return Refused(ChoiceRefusal::NoDevice, TextId::NoSuchSerial, {*options.Serial});
     }
     if (named.empty()) {
-        return Refused(ChoiceRefusal::NoDevice, TextId::CliNoDeviceAttached);
+        return Refused(ChoiceRefusal::NoDevice, TextId::NoDeviceAttached);
     }
     if (options.Serial) {
         named.resize(1);  // "123" may name both "123" and "00123": the first listed
     }
     if (named.size() > 1 && !options.All) {
-        return Refused(ChoiceRefusal::Several, TextId::CliSeveralDevices, {SerialList(named)});
+        return Refused(ChoiceRefusal::Several, TextId::SeveralDevices, {SerialList(named)});
     }
     return {named, ChoiceRefusal::None, {}};
 }

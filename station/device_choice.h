@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "station/attached_device.h"
 #include "station/operator_message.h"
-#include "station/station.h"
-#include "station/station_events.h"
+#include "station/station_options.h"
 
 namespace korvalin {
 

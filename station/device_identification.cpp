@@ -74,12 +74,12 @@ std::optional<OperatorMessage> ProblemOf(const DeviceIdentity& id, const HeardNo
         return OperatorMessage{TextId::OpenFailed, {openError}};
     }
     if (id.DeviceVersion.Number != 0) {
-        return OperatorMessage{TextId::CliSerialNotNumber, {id.Serial}};
+        return OperatorMessage{TextId::SerialNotNumber, {id.Serial}};
     }
     if (heard.LastLog) {
         return heard.LastLog;
     }
-    return OperatorMessage{TextId::CliNoFirmwareVersion, {}};
+    return OperatorMessage{TextId::NoFirmwareVersion, {}};
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <stop_token>
 
 #include "link/transport.h"
+#include "station/attached_device.h"
 #include "station/device_identity.h"
-#include "station/station_events.h"
 
 namespace korvalin {
 

@@ -37,8 +37,7 @@ FoundDevice EnumerateDevices(IBridge& bridge, IClock& clock, IOperatorReport& re
                              std::string_view description, std::stop_token stop = {});
 
 // Every listed device whose description is exactly description and whose serial number can be
-// read, in the bridge's order: one pass, no retries, nothing logged (a command-line front end
-// taking all of them).
+// read, in the bridge's order: one pass, no retries, nothing logged (the station's roster).
 std::vector<FoundDevice> ListMatchingDevices(IBridge& bridge, std::string_view description);
 
 // True when the open device answers and its description begins with description.

@@ -1,21 +1,20 @@
-// A job's lines and bar on their way to the station's thread: the job writes and never waits,
-// the station takes when it can.
+// A job's lines, bar and warning on their way to the thread that shows them: the job writes and
+// never waits, the reader takes when it can.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "flash/job_feed.h"
 
 namespace korvalin {
 
-// Log lines a mailbox holds at most; later ones are counted as dropped until the station takes.
+// Log lines a mailbox holds at most; later ones are counted as dropped until the reader takes.
 inline constexpr size_t kMailboxLineLimit = 1000;
 
 // Where the job's bar stands.
@@ -26,21 +25,31 @@ struct MailboxProgress {
     int32_t Sector = -1;
 };
 
-// What the station takes at once: the newest bar, the lines in order, how many did not fit.
+struct MailboxLine {
+    std::string Text;
+};
+
+struct MailboxWarning {
+    std::string Text;
+};
+
+using MailboxEntry = std::variant<MailboxLine, MailboxProgress, MailboxWarning>;
+
+// What the reader takes at once: what the job said, in order (a bar only in its newest position),
+// and how many lines did not fit.
 struct MailboxContents {
-    std::optional<MailboxProgress> Progress;
-    std::vector<std::string> Lines;
+    std::vector<MailboxEntry> Entries;
     uint64_t Dropped = 0;
 
-    // The lines as a log shows them: in order, then, when some did not fit, how many (never a
-    // silent drop).
-    std::vector<std::string> LinesToShow() &&;
+    // The entries as a log shows them: in order, then, when some lines did not fit, how many
+    // (never a silent drop).
+    std::vector<MailboxEntry> ToShow() &&;
 };
 
 class JobMailbox final : public IJobFeed {
   public:
     // wake is called on the job's thread when something arrives in an empty mailbox, so that the
-    // station takes it; it must not block.
+    // reader takes it; it must not block.
     explicit JobMailbox(std::function<void()> wake, size_t lineLimit = kMailboxLineLimit);
 
     // The job's thread. The newest bar replaces one not yet taken.
@@ -48,18 +57,19 @@ class JobMailbox final : public IJobFeed {
                   int32_t sector) override;
     // The job's thread. Kept in order while fewer than the limit wait; else counted as dropped.
     void Line(const std::string& line) override;
-    // The station's thread: everything that has arrived, the mailbox left empty.
+    // The job's thread. Always kept, after what came before it.
+    void Warning(const std::string& text) override;
+    // The reader's thread: everything that has arrived, the mailbox left empty.
     MailboxContents Take();
 
   private:
-    void Arrived(std::unique_lock<std::mutex>& lock);
-    bool EmptyLocked() const;
+    void Put(MailboxEntry entry);
 
     std::function<void()> wake_;
     const size_t lineLimit_;
     std::mutex mutex_;
-    std::optional<MailboxProgress> progress_;
-    std::deque<std::string> lines_;
+    std::vector<MailboxEntry> entries_;
+    size_t lines_ = 0;  // the lines among entries_
     uint64_t dropped_ = 0;
 };
 

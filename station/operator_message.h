@@ -11,7 +11,7 @@
 namespace korvalin {
 
 struct OperatorMessage {
-    TextId Id = TextId::CliNoFirmwareVersion;
+    TextId Id = TextId::NoFirmwareVersion;
     std::vector<std::string> Args;
 
     friend bool operator==(const OperatorMessage&, const OperatorMessage&) = default;

@@ -1,45 +1,33 @@
 // The station engine: finds the matching devices, identifies each on a thread of its own, checks
 // the rules, starts the write jobs and records them; used alike by korvalin-cli, the benchmarks
-// and the station window. Free of Qt and of any command line: outcomes are values, and each front
-// end turns them into what it shows (the CLI into its exit code).
+// and the station window. Free of Qt and of any command line: events and outcomes are values, and
+// each front end turns them into what it shows (the CLI into its exit code).
 #pragma once
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/bridge_backend.h"
 #include "history/job_record.h"
 #include "image/container.h"
 #include "link/clock.h"
-#include "station/device_constants.h"
-#include "station/station_events.h"
+#include "link/trace.h"
+#include "station/station_event.h"
+#include "station/station_options.h"
 
 namespace korvalin {
 
-enum class StationAction { Identify, Write };
-
-struct StationOptions {
-    StationAction Action = StationAction::Identify;
-    std::optional<std::string> Serial;  // one device (the number the window shows or the listed
-                                        // text); unset with All
-    bool All = false;                   // every matching device
-    bool Wait = false;                  // go on until interrupted, following plugs and unplugs
-    bool Armed = true;           // with Wait: each device present or plugged in later gets its turn
-    bool CheckVersion = true;    // false: --dontcheckversion
-    std::string Source = "cli";  // the history's source column
-    // After a device change the search waits this long for the burst of changes to end.
-    std::chrono::milliseconds SettleTime = kSettleTime;
-};
-
 struct StationSetup {
     IBridgeBackend& Backend;
-    IStationEvents& Events;
+    StationEventHandler Events;  // every event, on the station's thread
     StationOptions Options;
-    const CurrentImage* Image = nullptr;  // write only; checked already
-    IClock& Clock;                        // pauses of the links and jobs
-    IJobRecord* Record = nullptr;         // null records nothing
+    std::shared_ptr<const CurrentImage> Image;  // write only; checked already
+    IClock& Clock;                              // pauses of the links and jobs
+    IJobRecord* Record = nullptr;               // null records nothing
+    // Where every link's exchanges are traced, each line tagged with its device's serial; null:
+    // the file KORVALIN_TRACE names, if any.
+    TraceLog* Trace = nullptr;
 };
 
 // How the whole run ended, for a front end to turn into its own status.
@@ -74,6 +62,10 @@ class Station {
     void WriteAttached(const std::vector<std::string>& serials = {});
     // Any thread: whether devices plugged in from now on get a turn (Wait only).
     void Arm(bool armed);
+    // Any thread: every job that starts from now on writes image (a run that only identified
+    // writes from now on), also for a device being identified now; a job under way keeps its
+    // own. While armed, every attached device without a turn gets one, as at the run's start.
+    void ChangeImage(std::shared_ptr<const CurrentImage> image);
 
   private:
     struct Impl;

@@ -18,7 +18,6 @@ JobFacts FactsOf(const std::string& source, const DeviceIdentity& device,
 PreparedJob PrepareWriteJob(const WriteJobSetup& setup) {
     const CurrentImage& image = setup.Image;
     auto* job = new TWriteFirmware(setup.Links, image.ImageVersion.Family);
-    job->SetFeed(setup.Feed);
     job->SetFreeOnTerminate(true);
     job->SetOnTerminate(setup.OnEnd);
     job->SetFirmware(image.ImageData.data(), static_cast<uint32_t>(image.ImageData.size()),

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "backend/bridge_backend.h"
-#include "flash/job_feed.h"
 #include "flash/write_checks.h"
 #include "flash/write_firmware.h"
 #include "history/job_record.h"
@@ -27,13 +26,12 @@ JobFacts FactsOf(const std::string& source, const DeviceIdentity& device,
                  const CurrentImage& image);
 
 struct WriteJobSetup {
-    TWriteFirmware::Links Links;  // the link's port (opened already), window, main thread, clock
-    IJobFeed* Feed = nullptr;     // null: the job's lines and bar wait for the window
+    TWriteFirmware::Links Links;  // the link's port (opened already), feed, owner, clock
     const CurrentImage& Image;
     const DeviceIdentity& Device;
     IJobRecord& Record;
     std::string Source;                      // the history's source column
-    TWriteFirmware::TerminateHandler OnEnd;  // the completion, on the main thread
+    TWriteFirmware::TerminateHandler OnEnd;  // the completion, on the owner's thread
 };
 
 struct PreparedJob {

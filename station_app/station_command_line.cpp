@@ -19,18 +19,18 @@ ParsedStationCommandLine ParseStationCommandLine(const std::vector<std::string>&
     CLI::App app(OperatorText(TextId::StationWindowTitle, {""}), "korvalin-station");
     // Options are --name on every system: an absolute path is never read as an option.
     app.allow_windows_style_options(false);
-    app.add_flag("--simulate", options.Simulate, OperatorText(TextId::CliHelpSimulate));
+    app.add_flag("--simulate", options.Simulate, OperatorText(TextId::HelpSimulate));
     app.add_flag("--arm", options.Arm, OperatorText(TextId::StationHelpArm));
     app.add_flag("--dontcheckversion", options.DontCheckVersion,
-                 OperatorText(TextId::CliHelpDontCheckVersion));
+                 OperatorText(TextId::HelpDontCheckVersion));
     app.add_option("--station-file", options.StationFile,
                    OperatorText(TextId::StationHelpStationFile));
     app.add_option("image", options.ImagePath, OperatorText(TextId::StationHelpImage));
     OptionValueRules rules;
     rules.OptionAsValue = [](const std::string& value) {
-        return OperatorText(TextId::CliOptionAsValue, {value});
+        return OperatorText(TextId::OptionGivenAsValue, {value});
     };
-    rules.EmptyValue = [] { return OperatorText(TextId::CliEmptyValue); };
+    rules.EmptyValue = [] { return OperatorText(TextId::EmptyOptionValue); };
     CheckOptionValues(app, rules);
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -6,33 +6,18 @@
 #include <mutex>
 #include <vector>
 
-#include "station_view/station_event.h"
+#include "station/station_event.h"
 
 namespace korvalin {
 
-class StationInbox final : public IStationEvents {
+class StationInbox {
   public:
-    // Everything that arrived since the last call, in order.
+    // The station's thread: one event, at the end of the batch.
+    void Put(StationEvent event);
+    // The window's thread: everything that arrived since the last call, in order.
     std::vector<StationEvent> Take();
 
-    void Attached(const AttachedDevice& device) override;
-    void TurnStarted(const AttachedDevice& device) override;
-    void Identified(const DeviceIdentity& identity) override;
-    void Refused(const Refusal& refusal) override;
-    void JobStarted(const JobStartValue& started) override;
-    void Progress(const JobProgressValue& progress) override;
-    void LogLine(const JobLogLine& line) override;
-    void Warning(const std::string& serial, const std::string& slot,
-                 const std::string& text) override;
-    void Outcome(const DeviceOutcomeValue& outcome) override;
-    void Detached(const std::string& serial, const std::string& slot) override;
-    void Interrupted(int count) override;
-    void RunError(const std::string& message) override;
-    void RunWarning(const std::string& message) override;
-
   private:
-    void Put(StationEvent event);
-
     std::mutex mutex_;
     std::vector<StationEvent> events_;
 };

@@ -30,8 +30,8 @@ void StationRunner::Start(StationRunSetup setup, std::function<void()> onEnd) {
     thread_ = std::thread([this, setup = std::move(setup), onEnd = std::move(onEnd)] {
         {
             // Made on this thread: it becomes the station's thread.
-            Station station(StationSetup{*setup.Backend, *setup.Events, setup.Options,
-                                         setup.Image.get(), RealClock(), setup.Record});
+            Station station(StationSetup{*setup.Backend, setup.Events, setup.Options, setup.Image,
+                                         RealClock(), setup.Record});
             {
                 const std::lock_guard lock(mutex_);
                 station_ = &station;
@@ -64,6 +64,10 @@ void StationRunner::WriteAttached(const std::vector<std::string>& serials) {
 
 void StationRunner::Arm(bool armed) {
     WithStation([armed](Station& station) { station.Arm(armed); });
+}
+
+void StationRunner::ChangeImage(std::shared_ptr<const CurrentImage> image) {
+    WithStation([image = std::move(image)](Station& station) { station.ChangeImage(image); });
 }
 
 void StationRunner::Interrupt() {

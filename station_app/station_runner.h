@@ -1,5 +1,6 @@
-// The station engine on a thread of its own: started with an image, asked from the window's
-// thread to stop a device, write, arm, and end.
+// The station engine on a thread of its own: started once, asked from the window's thread to stop
+// a device, write, arm, change the image, and end; no call waits for the station's thread but the
+// end.
 #pragma once
 
 #include <atomic>
@@ -16,7 +17,7 @@ namespace korvalin {
 
 struct StationRunSetup {
     IBridgeBackend* Backend = nullptr;
-    IStationEvents* Events = nullptr;
+    StationEventHandler Events;
     StationOptions Options;
     std::shared_ptr<const CurrentImage> Image;  // kept alive for the run
     IJobRecord* Record = nullptr;
@@ -37,6 +38,7 @@ class StationRunner {
     void Stop(const std::string& serial);
     void WriteAttached(const std::vector<std::string>& serials = {});
     void Arm(bool armed);
+    void ChangeImage(std::shared_ptr<const CurrentImage> image);
     void Interrupt();
     // Ends the run (interrupting it when it still goes) and waits for its thread.
     void Join();

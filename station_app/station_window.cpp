@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "history/history_row.h"
 #include "qt_common/text_codec.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
@@ -198,8 +199,11 @@ StationTime StationWindow::Now() const {
 }
 
 bool StationWindow::ChooseImage(const std::string& path) {
-    const auto busy = [](const TileState& tile) { return IsBusy(tile.Phase); };
-    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), busy)) {
+    // While a tile shows a job the operator is told to wait for it. The board may be a moment
+    // old: a job that started since keeps its own image, and the station takes the new one for
+    // its next turns.
+    const auto writing = [](const TileState& tile) { return tile.Phase == TilePhase::Writing; };
+    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), writing)) {
         runMessage_->setText(ToQt(OperatorText(TextId::StationImageBusy)));
         return false;
     }
@@ -219,17 +223,20 @@ bool StationWindow::ChooseImage(const std::string& path) {
     Enlarge(imageLine_, 1.5);
     runMessage_->clear();  // a refusal for want of an image no longer holds
     board_.SetImageLabel(image_.Label);
-    StartRun(armed_);
+    if (runner_.Running()) {
+        // Taken by the station between its turns: this thread never waits for it.
+        runner_.ChangeImage(image_.Image);
+    } else {
+        StartRun(armed_);
+    }
     ShowBoard();
     return true;
 }
 
 void StationWindow::StartRun(bool armed) {
-    runner_.Join();
-    Refresh();  // the last events of the run before
     StationRunSetup setup;
     setup.Backend = deps_.Backend;
-    setup.Events = &inbox_;
+    setup.Events = [this](StationEvent event) { inbox_.Put(std::move(event)); };
     // Without an image the run only lists the devices: it has nothing to write.
     const bool canWrite = image_.Image != nullptr;
     setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;
@@ -237,7 +244,7 @@ void StationWindow::StartRun(bool armed) {
     setup.Options.Wait = true;
     setup.Options.Armed = armed && canWrite;
     setup.Options.CheckVersion = deps_.CheckVersion;
-    setup.Options.Source = "station";
+    setup.Options.Source = kSourceStation;
     setup.Image = image_.Image;
     setup.Record = deps_.Record;
     runner_.Start(std::move(setup), [this] {

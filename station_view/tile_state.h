@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "station_view/station_event.h"
+#include "station/station_event.h"
 
 namespace korvalin {
 

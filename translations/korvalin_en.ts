@@ -272,6 +272,10 @@
         <translation>several devices are attached (%1): name one with --serial or take all with --all</translation>
     </message>
     <message>
+        <source>подключено несколько приборов (%1): подключите один</source>
+        <translation>several devices are attached (%1): attach only one</translation>
+    </message>
+    <message>
         <source>серийный номер %1 не начинается с цифры</source>
         <translation>the serial number %1 does not begin with a number</translation>
     </message>

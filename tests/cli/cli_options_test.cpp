@@ -148,21 +148,20 @@ TEST(CliOptions, NoOptionTakesTheNextOptionAsItsValue) {
             const Parsed parsed = Parse(args);
             EXPECT_FALSE(parsed.Result.Options);
             EXPECT_EQ(parsed.Result.ExitCode, 2);
-            EXPECT_NE(parsed.Err.find(OperatorText(TextId::CliOptionAsValue, {next})),
+            EXPECT_NE(parsed.Err.find(OperatorText(TextId::OptionGivenAsValue, {next})),
                       std::string::npos)
                 << parsed.Err;
         }
     }
     // A value that only looks like a number with a sign is the option's own check's to judge.
-    EXPECT_NE(
-        Parse({"history", "--limit", "-3"}).Err.find(OperatorText(TextId::CliNotACount, {"-3"})),
-        std::string::npos);
+    EXPECT_NE(Parse({"history", "--limit", "-3"}).Err.find(OperatorText(TextId::NotACount, {"-3"})),
+              std::string::npos);
 }
 
 // An empty value selects nothing: as a filter it would list every row, as a serial it names no
 // device. The operator and the lot may be empty: that is the same as not naming them.
 TEST(CliOptions, NoFilterTakesAnEmptyValue) {
-    const std::string empty = OperatorText(TextId::CliEmptyValue);
+    const std::string empty = OperatorText(TextId::EmptyOptionValue);
     for (const ValueOption& option : EveryValueOption()) {
         std::vector<std::string> args = option.Before;
         args.push_back(option.Name);
@@ -217,7 +216,7 @@ TEST(CliOptions, AnUnknownSubcommandIsNamedWithTheKnownOnes) {
     const Parsed parsed = Parse({"nosuch"});
     EXPECT_FALSE(parsed.Result.Options);
     EXPECT_EQ(parsed.Result.ExitCode, 2);
-    EXPECT_NE(parsed.Err.find(OperatorText(TextId::CliUnknownCommand,
+    EXPECT_NE(parsed.Err.find(OperatorText(TextId::UnknownSubcommand,
                                            {"nosuch", "list, identify, write, history"})),
               std::string::npos)
         << parsed.Err;

@@ -1,9 +1,10 @@
 // korvalin-cli as a test executive runs it, on the simulated bench: several devices at once,
-// failures that stay with their device, each exit code, and interruption by signals.
+// failures that stay with their device, each exit code, interruption by signals, and the trace.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -73,6 +74,35 @@ TEST(CliProgram, WritesFourDevicesOnDifferentMapsAtOnce) {
     EXPECT_EQ(summary[0]["written"].size(), 4U);
     EXPECT_EQ(summary[0]["exit_code"], 0);
     EXPECT_EQ(lines.back()["event"], "summary");
+}
+
+// KORVALIN_TRACE records every device's exchanges, each line tagged with the device's serial, so
+// that the links of several devices can be told apart in one file.
+TEST(CliProgram, TheTraceRecordsEachDevicesExchangesUnderItsSerial) {
+    ScratchDir dir;
+    const std::vector<BenchDevice> devices = FourDevices();
+    const std::string bench = WriteBench(dir, devices);
+    const std::string image = WriteImage(dir, "image.eraw", kSmallImage);
+    ProgramSpec spec = CliSpec(dir, bench, {"write", image, "--all", "--json"});
+    spec.Environment.push_back("KORVALIN_TRACE=" + dir.File("trace.txt"));
+
+    const ToolRun run = RunProgram(spec);
+
+    EXPECT_EQ(run.ExitCode, 0) << run.Err << run.Out;
+    std::ifstream trace(dir.File("trace.txt"));
+    std::map<std::string, int> sentBySerial;
+    for (std::string line; std::getline(trace, line);) {
+        const size_t open = line.find(" [");
+        const size_t close = line.find("] ", open);
+        ASSERT_NE(open, std::string::npos) << line;
+        ASSERT_NE(close, std::string::npos) << line;
+        if (line.compare(close + 2, 3, "-> ") == 0) {
+            ++sentBySerial[line.substr(open + 2, close - open - 2)];
+        }
+    }
+    for (const BenchDevice& device : devices) {
+        EXPECT_GT(sentBySerial[device.Serial], 0) << device.Serial;
+    }
 }
 
 // Each device's events name its slot, the bench port it sits in; so do list's lines and the

@@ -1,18 +1,17 @@
-// Main threads for tests: one that runs every hand-over at once on the caller's thread, and the
-// bound on waiting for a job whose hand-overs the test thread works off (HandOverQueue).
+// An owner's queue for tests that runs every posted call at once on the caller's thread, and the
+// bound on waiting for a job whose completion the test thread works off (HandOverQueue).
 #pragma once
 
 #include <chrono>
 #include <functional>
 
-#include "flash/main_thread.h"
+#include "flash/post_queue.h"
 
 namespace korvalin::test {
 
 // For Execute run directly on the test thread.
-class InlineMainThread final : public IMainThread {
+class InlineMainThread final : public IPostQueue {
   public:
-    void Synchronize(const std::function<void()>& call) override { call(); }
     void Post(std::function<void()> call) override { call(); }
 };
 

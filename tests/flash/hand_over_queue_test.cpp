@@ -1,5 +1,5 @@
-// The hand-over queue: calls from other threads run on the owner in order, their exceptions reach
-// the caller, the owner is woken once per call, and closing releases a waiting caller.
+// The hand-over queue: calls from other threads run on the owner in order, the owner is woken once
+// per call, and closing drops what is queued and what comes later.
 #include "flash/hand_over_queue.h"
 
 #include <gtest/gtest.h>
@@ -26,37 +26,15 @@ TEST(HandOverQueueThreads, CallsFromAnotherThreadRunOnTheOwnerInOrder) {
             EXPECT_EQ(std::this_thread::get_id(), owner);
             ran.push_back("posted");
         });
-        queue.Synchronize([&] {
+        queue.Post([&] {
             EXPECT_EQ(std::this_thread::get_id(), owner);
-            ran.push_back("synchronized");
+            ran.push_back("second");
         });
-        // Synchronize returned: its call has run.
         queue.Post([&] { done = true; });
     });
     ASSERT_TRUE(queue.RunUntil([&] { return done; }, kHangGuard));
     other.join();
-    EXPECT_EQ(ran, (std::vector<std::string>{"posted", "synchronized"}));
-}
-
-TEST(HandOverQueueThreads, AnExceptionOnTheOwnerIsThrownAgainOnTheCaller) {
-    HandOverQueue queue;
-    std::string caught;
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-        try {
-            queue.Synchronize([] { throw std::runtime_error("Деление на ноль"); });
-        } catch (const std::runtime_error& error) {
-            caught = error.what();
-        }
-        done = true;
-    });
-    // The owner carries on after a failed call.
-    while (!done) {
-        queue.Drain();
-        std::this_thread::yield();
-    }
-    other.join();
-    EXPECT_EQ(caught, "Деление на ноль");
+    EXPECT_EQ(ran, (std::vector<std::string>{"posted", "second"}));
 }
 
 TEST(HandOverQueueThreads, TheOwnerIsWokenOncePerCallAndDrainsThem) {
@@ -74,39 +52,15 @@ TEST(HandOverQueueThreads, TheOwnerIsWokenOncePerCallAndDrainsThem) {
     EXPECT_EQ(ran, 2);
 }
 
-TEST(HandOverQueueThreads, TheOwnersOwnCallsRunAtOnce) {
-    std::atomic<int> wakes{0};
-    HandOverQueue queue([&] { ++wakes; });
-    int ran = 0;
-    queue.Synchronize([&] { ++ran; });
-    EXPECT_EQ(ran, 1);
-    EXPECT_EQ(wakes, 0);
-}
-
-TEST(HandOverQueueThreads, ClosingReleasesAWaitingCallerAndRefusesLaterOnes) {
-    std::atomic<bool> queued{false};
-    HandOverQueue queue([&] { queued = true; });
-    std::string firstError;
-    std::thread other([&] {
-        try {
-            queue.Synchronize([] { ADD_FAILURE() << "a dropped call ran"; });
-        } catch (const HandOverClosed& error) {
-            firstError = error.what();
-        }
-    });
-    while (!queued) {
-        std::this_thread::yield();
-    }
-    queue.Close("окно программы закрыто");
+TEST(HandOverQueueThreads, ClosingDropsWhatIsQueuedAndWhatComesLater) {
+    HandOverQueue queue;
+    std::thread other([&] { queue.Post([] { ADD_FAILURE() << "a dropped call ran"; }); });
     other.join();
-    EXPECT_EQ(firstError, "окно программы закрыто");
-
-    std::thread later([&] {
-        EXPECT_THROW(queue.Synchronize([] {}), HandOverClosed);
-        queue.Post([] { ADD_FAILURE() << "a post after closing ran"; });
-    });
+    queue.Close();
+    std::thread later([&] { queue.Post([] { ADD_FAILURE() << "a post after closing ran"; }); });
     later.join();
     queue.Drain();
+    EXPECT_FALSE(queue.RunUntil([] { return false; }));  // closed: nothing will run any more
 }
 
 TEST(HandOverQueueThreads, RunUntilGivesUpWhenNothingComes) {

@@ -17,7 +17,7 @@
 #include "flash/write_outcome.h"
 #include "link/packet.h"
 #include "link/transport.h"
-#include "recording_window.h"
+#include "recording_feed.h"
 #include "sim/fault_script.h"
 #include "sim/flash_file.h"
 #include "sim/sim_bench.h"
@@ -120,7 +120,7 @@ class SimWrite {
         if (!link.OpenDevice()) {
             return false;
         }
-        auto* job = new TWriteFirmware({port, window, mainThread, clock}, family);
+        auto* job = new TWriteFirmware({port, feed, mainThread, clock}, family);
         job->SetFreeOnTerminate(true);
         job->SetOnTerminate([this](TWriteFirmware& done) {
             outcome = done.Outcome();
@@ -160,7 +160,7 @@ class SimWrite {
     DeviceLink link{bench, clock};
     DeviceLinkPort linkPort{link};
     CountingPort port{linkPort};
-    RecordingWindow window;
+    RecordingFeed feed;
     DeviceIdentity identity;
     TFirmwareVersion deviceVersion;
     TFirmwareVersion loaderVersion;
@@ -213,12 +213,11 @@ TEST(SimJob, DeviceHoldsEveryImageOnEveryMap) {
             const auto image = RandomImage(random, size);
             SimWrite sim(Device(device.PartId, device.Loader),
                          OldFlash(static_cast<uint32_t>(random())));
-            sim.window.VisibleFrom = -1;
             ASSERT_TRUE(sim.Write(image));
             EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
             const auto flash = sim.Flash();
             EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + first));
-            EXPECT_EQ(sim.window.Progress.back(), 100);
+            EXPECT_EQ(sim.feed.Percents.back(), 100);
             EXPECT_FALSE(sim.link.IsOpen());
         }
     }
@@ -470,7 +469,7 @@ TEST(SimJob, FaultVocabularyOnEveryRequestKind) {
         if (written) {
             EXPECT_TRUE(holdsImage);
             EXPECT_EQ(sim.outcome.Text, "Прошивка завершена успешно");
-            EXPECT_EQ(sim.window.Progress.back(), 100);
+            EXPECT_EQ(sim.feed.Percents.back(), 100);
             EXPECT_EQ(sim.counters.DoneBlocks, sim.counters.TotalBlocks);
         }
         EXPECT_EQ(written, c.Written);
@@ -624,7 +623,7 @@ TEST(SimJob, ABlockWrittenUnseenHasItsSectorErasedAndWrittenAgainOnce) {
                                  std::to_string(c.Sector) +
                                  " не получен, а блок уже записан: сектор стирается и "
                                  "записывается заново";
-        const auto& lines = sim.window.Lines;
+        const auto& lines = sim.feed.Lines;
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& l) { return l.substr(8) == note; }),
                   1);
@@ -641,7 +640,7 @@ TEST(SimJob, ABlockWrittenUnseenHasItsSectorErasedAndWrittenAgainOnce) {
         EXPECT_EQ(sim.port.Count(cmdEraseSectorEx), 7 + 1);
         EXPECT_EQ(sim.counters.DoneBlocks, sim.counters.TotalBlocks);
         // The bar never goes back.
-        EXPECT_TRUE(std::is_sorted(sim.window.Progress.begin(), sim.window.Progress.end()));
+        EXPECT_TRUE(std::is_sorted(sim.feed.Percents.begin(), sim.feed.Percents.end()));
     }
 }
 
@@ -660,7 +659,7 @@ TEST(SimJob, WrongAddressEchoIsNotResentAndShowsTheEcho) {
     SimWrite sim(config);
     ASSERT_TRUE(sim.Write(std::vector<uint8_t>(5000, 0x42)));
     EXPECT_EQ(sim.port.Count(cmdWriteBlockEx), 3);
-    const auto& lines = sim.window.Lines;
+    const auto& lines = sim.feed.Lines;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2].substr(8),
               "Ошибка при записи сектора 10 (14, 14, 128, 10, 4660)");
@@ -671,7 +670,7 @@ TEST(SimJob, ProtectedSectorLogsBothLines) {
     config.Protected = {10};
     SimWrite sim(config);
     ASSERT_TRUE(sim.Write(std::vector<uint8_t>(5000, 0x42)));
-    const auto& lines = sim.window.Lines;
+    const auto& lines = sim.feed.Lines;
     const auto count = [&lines](const std::string& text) {
         return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string& l) { return l.substr(8) == text; });
@@ -706,7 +705,7 @@ TEST(SimJob, UnplugMidSectorEndsTheJobPromptly) {
 TEST(SimJob, LogOfASmallJobWithTimePrefix) {
     SimWrite sim(Device(0x26013F37));
     ASSERT_TRUE(sim.Write(std::vector<uint8_t>(600, 0x42)));
-    const auto& lines = sim.window.Lines;
+    const auto& lines = sim.feed.Lines;
     ASSERT_GT(lines.size(), 12u);
     EXPECT_EQ(lines[0], "(00000) Начало прошивки.");
     EXPECT_EQ(lines[10], "(00000) Cектор 9 только для чтения. Пропускаем.");

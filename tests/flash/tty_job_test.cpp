@@ -14,7 +14,7 @@
 #include "flash/sector_map.h"
 #include "flash/write_firmware.h"
 #include "link/transport.h"
-#include "recording_window.h"
+#include "recording_feed.h"
 #include "sim/fault_script.h"
 #include "sim_far_end.h"
 #include "station/device_constants.h"
@@ -106,11 +106,11 @@ TEST_P(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
     const std::vector<uint8_t> image = ImageWithErasedRun(20000);
     HandOverQueue mainThread;
     DeviceLinkPort port(link);
-    RecordingWindow window;
+    RecordingFeed feed;
     bool completed = false;
     bool success = false;
     ASSERT_TRUE(link.OpenDevice()) << bridge.LastError();
-    auto* job = new TWriteFirmware({port, window, mainThread, RealClock()}, "TAVI");
+    auto* job = new TWriteFirmware({port, feed, mainThread, RealClock()}, "TAVI");
     job->SetFreeOnTerminate(true);
     job->SetOnTerminate([&](TWriteFirmware& done) {
         success = done.Success();
@@ -124,8 +124,8 @@ TEST_P(TtyJobThreads, FindsIdentifiesAndWritesTheDevice) {
     ASSERT_TRUE(mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_TRUE(success);
     EXPECT_FALSE(link.IsOpen());
-    ASSERT_FALSE(window.Progress.empty());
-    EXPECT_EQ(window.Progress.back(), 100);
+    ASSERT_FALSE(feed.Percents.empty());
+    EXPECT_EQ(feed.Percents.back(), 100);
 
     device.Stop();
     EXPECT_FALSE(device.WriteFailed());

@@ -11,7 +11,7 @@
 #include "fake_main_thread.h"
 #include "flash/job_text.h"
 #include "link/packet.h"
-#include "recording_window.h"
+#include "recording_feed.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
@@ -48,7 +48,7 @@ struct JobBench {
     // The log lines without their time prefix.
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (const std::string& line : window.Lines) {
+        for (const std::string& line : feed.Lines) {
             texts.push_back(line.substr(line.find(") ") + 2));
         }
         return texts;
@@ -56,10 +56,10 @@ struct JobBench {
 
     TFirmwareVersion loader;
     FakeBootLoader device;
-    RecordingWindow window;
+    RecordingFeed feed;
     InlineMainThread mainThread;
     VirtualClock clock;
-    TWriteFirmware job{{device, window, mainThread, clock}, "ZELT"};
+    TWriteFirmware job{{device, feed, mainThread, clock}, "ZELT"};
 };
 
 TEST(WriteFirmwareSet, FreshJobHoldsNoImage) {
@@ -156,26 +156,10 @@ TEST(WriteFirmwareRun, LinesCarryTheMillisecondsSinceTheStart) {
     JobBench bench(Loader(kLpc1768));
     bench.Run(std::vector<uint8_t>(600, 0x42));
     // Each exchange takes 3 ms on the virtual clock: one erase, then eight blocks.
-    EXPECT_EQ(bench.window.Lines[0], "(00000) Начало прошивки.");
-    EXPECT_EQ(bench.window.Lines[13], "(00003) Стирание сектора 10: OK");
-    EXPECT_EQ(bench.window.Lines[23], "(00027) Сектор 10 записан");
-    EXPECT_EQ(bench.window.Lines.back(), "(00027) Прошивка завершена.");
-}
-
-TEST(WriteFirmwareRun, NothingIsLoggedWhileThePanelIsHidden) {
-    JobBench bench(Loader(kLpc1768));
-    bench.window.VisibleFrom = -1;
-    bench.Run(std::vector<uint8_t>(600, 0x42));
-    EXPECT_TRUE(bench.window.Lines.empty());
-    EXPECT_TRUE(bench.job.Success());
-}
-
-TEST(WriteFirmwareRun, LinesFromWhileHiddenDoNotComeBackWhenShown) {
-    JobBench bench(Loader(kLpc1768));
-    bench.window.VisibleFrom = 11;  // shown from the line for sector 10 on
-    bench.Run(std::vector<uint8_t>(600, 0x42));
-    ASSERT_FALSE(bench.window.Lines.empty());
-    EXPECT_EQ(bench.Texts().front(), "Перепрошивка сектора 10:");
+    EXPECT_EQ(bench.feed.Lines[0], "(00000) Начало прошивки.");
+    EXPECT_EQ(bench.feed.Lines[13], "(00003) Стирание сектора 10: OK");
+    EXPECT_EQ(bench.feed.Lines[23], "(00027) Сектор 10 записан");
+    EXPECT_EQ(bench.feed.Lines.back(), "(00027) Прошивка завершена.");
 }
 
 TEST(WriteFirmwareRun, SixHundredBytesCountTheWholeRangeAndEndFull) {
@@ -188,10 +172,10 @@ TEST(WriteFirmwareRun, SixHundredBytesCountTheWholeRangeAndEndFull) {
     EXPECT_EQ(bench.job.Counters().TotalBlocks, 944);
     EXPECT_EQ(bench.job.Counters().DoneBlocks, 944);
     EXPECT_EQ(bench.job.Counters().BytesConsumed, 4096u);
-    ASSERT_FALSE(bench.window.Progress.empty());
-    EXPECT_EQ(bench.window.Progress.front(), 0);
-    EXPECT_EQ(bench.window.Progress.back(), 100);
-    EXPECT_TRUE(std::is_sorted(bench.window.Progress.begin(), bench.window.Progress.end()));
+    ASSERT_FALSE(bench.feed.Percents.empty());
+    EXPECT_EQ(bench.feed.Percents.front(), 0);
+    EXPECT_EQ(bench.feed.Percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(bench.feed.Percents.begin(), bench.feed.Percents.end()));
     // Flash 0x0A000 to 0x0A257 hold the image, the rest of sector 10 the zeros behind it.
     EXPECT_TRUE(std::equal(image.begin(), image.end(), bench.device.Flash.begin() + 0xA000));
     EXPECT_TRUE(std::all_of(bench.device.Flash.begin() + 0xA258,
@@ -212,8 +196,8 @@ TEST(WriteFirmwareRun, AnFFSectorInsideTheImageIsErasedNotLeftStale) {
     EXPECT_EQ(bench.job.Counters().BytesConsumed, 8192u);
     EXPECT_EQ(bench.job.Counters().TotalBlocks, 944);
     EXPECT_EQ(bench.job.Counters().DoneBlocks, 944);
-    EXPECT_EQ(bench.window.Progress.back(), 100);
-    EXPECT_TRUE(bench.window.Errors.empty());
+    EXPECT_EQ(bench.feed.Percents.back(), 100);
+    EXPECT_TRUE(bench.feed.Warnings.empty());
 }
 
 TEST(WriteFirmwareRun, AnImageOfOnlyFFOverTheWholeRangeErasesEverySector) {
@@ -224,7 +208,7 @@ TEST(WriteFirmwareRun, AnImageOfOnlyFFOverTheWholeRangeErasesEverySector) {
     EXPECT_EQ(bench.device.CountCode(cmdWriteBlockEx), 0);
     EXPECT_TRUE(std::all_of(bench.device.Flash.begin() + 0xA000, bench.device.Flash.end(),
                             [](uint8_t b) { return b == 0xFF; }));
-    EXPECT_EQ(bench.window.Progress.back(), 100);
+    EXPECT_EQ(bench.feed.Percents.back(), 100);
 }
 
 TEST(WriteFirmwareRun, EmptyImageSendsNothingAndEndsThroughTheErrorPath) {
@@ -243,9 +227,9 @@ TEST(WriteFirmwareRun, EmptyImageSendsNothingAndEndsThroughTheErrorPath) {
     EXPECT_EQ(bench.job.LastStatus(), 128);
 }
 
-TEST(WriteFirmwareRun, AnErrorFromTheWindowEndsTheJobThroughTheErrorPath) {
+TEST(WriteFirmwareRun, AnErrorFromTheFeedEndsTheJobThroughTheErrorPath) {
     JobBench bench(Loader(kLpc1768));
-    bench.window.OnProgress = [](int32_t) { throw ProbeError(); };
+    bench.feed.OnProgress = [](int32_t) { throw ProbeError(); };
     bench.Run(std::vector<uint8_t>(600, 0x42));
     const auto texts = bench.Texts();
     ASSERT_GE(texts.size(), 2u);
@@ -255,24 +239,25 @@ TEST(WriteFirmwareRun, AnErrorFromTheWindowEndsTheJobThroughTheErrorPath) {
     EXPECT_EQ(bench.device.CountCode(cmdWriteBlockEx), 1);  // ended at the first block's progress
 }
 
-TEST(WriteFirmwareRun, ABlockOfOnlyFFBeepsThenShowsTheErrorAndIsSent) {
+// The warning is published in its place among the lines; the front end sounds its tone.
+TEST(WriteFirmwareRun, ABlockOfOnlyFFWarnsOnceInItsPlaceAndIsSent) {
     JobBench bench(Loader(kLpc1768));
     std::vector<uint8_t> image(4096, 0x42);
     std::fill_n(image.begin() + 512, 512, uint8_t{0xFF});
     bench.Run(image);
-    const auto& events = bench.window.Events;
-    const auto beep = std::find(events.begin(), events.end(), "beep 500 50");
-    ASSERT_NE(beep, events.end());
-    ASSERT_NE(beep + 1, events.end());
-    EXPECT_EQ(*(beep + 1), "error Block contain only FF");
-    EXPECT_EQ(std::count(events.begin(), events.end(), "beep 500 50"), 1);
+    const auto& events = bench.feed.Events;
+    const std::string warning = "warning Block contain only FF";
+    EXPECT_EQ(std::count(events.begin(), events.end(), warning), 1);
+    const auto warned = std::find(events.begin(), events.end(), warning);
+    ASSERT_NE(warned, events.end());
+    ASSERT_NE(warned, events.begin());
+    EXPECT_EQ(warned[-1].rfind("log ", 0), 0u);  // after the sector's lines, before its blocks
     EXPECT_EQ(bench.device.CountCode(cmdWriteBlockEx), 8);
     EXPECT_TRUE(bench.job.Success());
 }
 
-TEST(WriteFirmwareRun, UpdateProgressWithoutBlocksRaisesDivisionByZero) {
-    JobBench bench(Loader(kLpc1768));
-    EXPECT_THROW(bench.job.UpdateProgress(), DivisionByZero);
+TEST(WriteFirmwareRun, ProgressWithoutBlocksRaisesDivisionByZero) {
+    EXPECT_THROW(ProgressPercent(0, 0), DivisionByZero);
 }
 
 TEST(WriteFirmwareRun, AFailedEraseEndsTheJobAtOnce) {
@@ -333,13 +318,12 @@ TEST(WriteFirmwareRun, DeviceHoldsTheImageForRandomImagesOnEveryMap) {
                 }
             }
             JobBench bench(loader);
-            bench.window.VisibleFrom = -1;
             bench.device.Flash.assign(0x80000, static_cast<uint8_t>(random()));
             bench.Run(image);
             ASSERT_TRUE(bench.job.Success());
             EXPECT_TRUE(std::equal(image.begin(), image.end(),
                                    bench.device.Flash.begin() + FirstWritableAddress(choice)));
-            EXPECT_EQ(bench.window.Progress.back(), 100);
+            EXPECT_EQ(bench.feed.Percents.back(), 100);
         }
     }
 }

@@ -1,4 +1,4 @@
-// Tests of the flashing job on its own thread, the test thread acting as the main thread.
+// Tests of the flashing job on its own thread, the test thread acting as its owner.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,33 +12,30 @@
 #include "fake_main_thread.h"
 #include "flash/hand_over_queue.h"
 #include "flash/write_firmware.h"
-#include "recording_window.h"
+#include "recording_feed.h"
 #include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 namespace {
 
-// Passes hand-overs on to the queue, counting on the main thread those that wait there.
-class CountedHandOvers final : public IMainThread {
+// Passes posted calls on to the queue, counting them.
+class CountedPosts final : public IPostQueue {
   public:
-    explicit CountedHandOvers(IMainThread& inner) : inner_(inner) {}
-    void Synchronize(const std::function<void()>& call) override {
-        inner_.Synchronize([&] {
-            ++SynchronizeCalls;
-            call();
-        });
+    explicit CountedPosts(IPostQueue& inner) : inner_(inner) {}
+    void Post(std::function<void()> call) override {
+        ++Posts;
+        inner_.Post(std::move(call));
     }
-    void Post(std::function<void()> call) override { inner_.Post(std::move(call)); }
-    int SynchronizeCalls = 0;  // main thread only
+    std::atomic<int> Posts{0};
 
   private:
-    IMainThread& inner_;
+    IPostQueue& inner_;
 };
 
 struct ThreadBench {
     ThreadBench() { loader.PartId = 0x26013F37; }
     TWriteFirmware* NewJob(uint32_t size) {
-        auto* job = new TWriteFirmware({device, window, handOvers, clock}, "ZELT");
+        auto* job = new TWriteFirmware({device, feed, posts, clock}, "ZELT");
         const std::vector<uint8_t> image(size, 0x42);
         job->SetFirmware(image.data(), size, loader, TFirmwareVersion{});
         return job;
@@ -46,9 +43,9 @@ struct ThreadBench {
 
     TFirmwareVersion loader;
     FakeBootLoader device{SectorMap30};
-    RecordingWindow window;
+    RecordingFeed feed;
     HandOverQueue mainThread;  // worked off by the test thread
-    CountedHandOvers handOvers{mainThread};
+    CountedPosts posts{mainThread};
     VirtualClock clock;
 };
 
@@ -74,23 +71,22 @@ TEST(WriteFirmwareThread, RunsOnItsThreadAndCompletesOnTheMainThread) {
     EXPECT_EQ(status, 128);
     EXPECT_EQ(handlerThread, std::this_thread::get_id());
     EXPECT_NE(bodyThread.load(), std::this_thread::get_id());
-    // Every line and every progress step was a hand-over to this thread.
-    EXPECT_EQ(bench.handOvers.SynchronizeCalls,
-              static_cast<int>(bench.window.Lines.size() + bench.window.Progress.size()));
-    EXPECT_EQ(bench.window.Progress.back(), 100);
-    EXPECT_EQ(bench.window.Lines.back().substr(8), "Прошивка завершена.");
+    // The lines and the bar went to the feed without waiting; only the completion came here.
+    EXPECT_EQ(bench.posts.Posts, 1);
+    EXPECT_EQ(bench.feed.Percents.back(), 100);
+    EXPECT_EQ(bench.feed.Lines.back().substr(8), "Прошивка завершена.");
 }
 
-TEST(WriteFirmwareThread, AnErrorOnTheMainThreadIsRaisedAgainInTheJob) {
+TEST(WriteFirmwareThread, AnErrorFromTheFeedEndsTheJobThroughItsErrorPath) {
     ThreadBench bench;
-    bench.window.OnProgress = [](int32_t) { throw std::runtime_error("Деление на ноль"); };
+    bench.feed.OnProgress = [](int32_t) { throw std::runtime_error("Деление на ноль"); };
     std::unique_ptr<TWriteFirmware> job(bench.NewJob(600));
     bool completed = false;
     job->SetOnTerminate([&](TWriteFirmware&) { completed = true; });
     job->Start();
     ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_FALSE(job->Success());
-    const auto& lines = bench.window.Lines;
+    const auto& lines = bench.feed.Lines;
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2].substr(8), "Исключение при прошивке: Деление на ноль");
 }
@@ -101,7 +97,7 @@ TEST(WriteFirmwareThread, TerminateOnlyMarksTheJob) {
     bool completed = false;
     job->SetOnTerminate([&](TWriteFirmware&) { completed = true; });
     int progressSteps = 0;
-    bench.window.OnProgress = [&](int32_t) {
+    bench.feed.OnProgress = [&](int32_t) {
         if (++progressSteps == 3) {
             job->Terminate();
         }
@@ -110,7 +106,7 @@ TEST(WriteFirmwareThread, TerminateOnlyMarksTheJob) {
     ASSERT_TRUE(bench.mainThread.RunUntil([&] { return completed; }, kHangGuard));
     EXPECT_TRUE(job->Terminated());
     EXPECT_TRUE(job->Success());
-    EXPECT_EQ(bench.window.Progress.back(), 100);
+    EXPECT_EQ(bench.feed.Percents.back(), 100);
 }
 
 TEST(WriteFirmwareThread, AJobNeverStartedIsDestroyedWithoutWaiting) {

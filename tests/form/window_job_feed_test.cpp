@@ -13,7 +13,7 @@ namespace korvalin {
 namespace {
 
 // Records the window's calls in order, as "log:", "bar:", "beep:" and "error:" entries.
-class RecordingWindow final : public IJobWindow {
+class RecordingWindow final : public IJobView {
   public:
     bool LogShown() const override { return Shown; }
     void AppendJobLog(const std::string& line) override { Calls.push_back("log:" + line); }
@@ -29,15 +29,15 @@ class RecordingWindow final : public IJobWindow {
     std::vector<std::string> Calls;
 };
 
-TEST(WindowJobFeed, TakesTheLinesWhileTheLogIsShownAndTheNewestBar) {
+TEST(WindowJobFeed, TakesTheLinesWhileTheLogIsShownAndTheBarInItsPlace) {
     struct Case {
         const char* Name;
         bool LogShown;
         std::vector<std::string> Expected;
     };
     const Case cases[] = {
-        {"log shown", true, {"log:(00000) a", "log:(00010) b", "bar:40"}},
-        {"log hidden: the lines are not kept, the bar moves", false, {"bar:40"}},
+        {"log shown", true, {"bar:10", "log:(00000) a", "bar:40", "log:(00010) b"}},
+        {"log hidden: the lines are not kept, the bar moves", false, {"bar:10", "bar:40"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -59,6 +59,19 @@ TEST(WindowJobFeed, TakesTheLinesWhileTheLogIsShownAndTheNewestBar) {
     }
 }
 
+// Lines taken while the log was hidden do not come back once it is shown.
+TEST(WindowJobFeed, LinesFromWhileHiddenDoNotComeBackWhenShown) {
+    RecordingWindow window;
+    window.Shown = false;
+    WindowJobFeed feed(window, [] {});
+    feed.Feed().Line("(00000) a");
+    feed.Take();
+    window.Shown = true;
+    feed.Feed().Line("(00010) b");
+    feed.Take();
+    EXPECT_EQ(window.Calls, (std::vector<std::string>{"log:(00010) b"}));
+}
+
 TEST(WindowJobFeed, LinesBeyondTheBoundAreCountedInTheLog) {
     RecordingWindow window;
     WindowJobFeed feed(window, [] {});
@@ -73,16 +86,19 @@ TEST(WindowJobFeed, LinesBeyondTheBoundAreCountedInTheLog) {
     EXPECT_EQ(window.Calls.back(), "log:" + OperatorText(TextId::JobLinesDropped, {"7"}));
 }
 
-// The warning waits for the window; what the job published before it is shown first.
-TEST(WindowJobFeed, TheWarningComesAfterWhatWasPublishedBeforeIt) {
+// The warning, with its tone, comes after what the job published before it and before what came
+// after it.
+TEST(WindowJobFeed, TheWarningComesInItsPlaceWithItsTone) {
     RecordingWindow window;
     WindowJobFeed feed(window, [] {});
     feed.Feed().Line("(00100) sector 9");
     feed.Feed().Progress(3, 4, 75, 9);
-    feed.Beep(800, 50);
-    feed.ShowError("Block contain only FF");
-    EXPECT_EQ(window.Calls, (std::vector<std::string>{"log:(00100) sector 9", "bar:75", "beep:800",
-                                                      "error:Block contain only FF"}));
+    feed.Feed().Warning("Block contain only FF");
+    feed.Feed().Line("(00110) sector 10");
+    feed.Take();
+    EXPECT_EQ(window.Calls,
+              (std::vector<std::string>{"log:(00100) sector 9", "bar:75", "beep:500",
+                                        "error:Block contain only FF", "log:(00110) sector 10"}));
 }
 
 }  // namespace

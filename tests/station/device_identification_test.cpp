@@ -105,7 +105,7 @@ TEST(DeviceIdentification, TellsItsLogLinesAndWhetherItsProblemWasAMessage) {
         // An unplug is said as every unplug is: a log line, not a box.
         {"unplugged", SimMode::Loader, "loader#1:unplug", TextId::DeviceGone, false, false},
         {"firmware-version reply breaks the rule", SimMode::Loader, "firmware#1:status=131",
-         TextId::CliNoFirmwareVersion, false, false},
+         TextId::NoFirmwareVersion, false, false},
     };
     for (const ProblemCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "backend/simulated_backend.h"
 #include "image/container_builder.h"
 #include "link/clock.h"
+#include "link/trace.h"
+#include "sim/fault_script.h"
 #include "station/station.h"
 #include "tests/image/container_samples.h"
 #include "text/render.h"
@@ -37,43 +42,14 @@ const char* ResultName(DeviceResult result) {
 }
 
 // Records the events; the station's thread adds them, the test's helper thread waits for them.
-class RecordingEvents final : public IStationEvents {
+class RecordingEvents {
   public:
-    void Attached(const AttachedDevice& device) override { Add("attached " + device.Serial); }
-    void TurnStarted(const AttachedDevice& device) override { Add("device " + device.Serial); }
-    void Identified(const DeviceIdentity& identity) override {
-        Add("identified " + identity.Serial);
+    // Where the station sends its events.
+    StationEventHandler Handler() {
+        return [this](const StationEvent& event) {
+            std::visit([this](const auto& value) { On(value); }, event);
+        };
     }
-    void Refused(const Refusal& refusal) override {
-        Add("refused " + refusal.Serial + " " + refusal.Message);
-    }
-    void JobStarted(const JobStartValue& started) override { Add("job " + started.Serial); }
-    void Progress(const JobProgressValue& progress) override {
-        const std::lock_guard lock(mutex_);
-        ++progress_;
-        lastProgress_ = progress;
-        if (progress.Percent >= 100) {
-            events_.push_back("full " + progress.Serial);
-        }
-        changed_.notify_all();
-    }
-    void LogLine(const JobLogLine& line) override {
-        const std::lock_guard lock(mutex_);
-        lines_.push_back(line.Line);
-    }
-    void Warning(const std::string& serial, const std::string& /*slot*/,
-                 const std::string& text) override {
-        Add("warning " + serial + " " + text);
-    }
-    void Outcome(const DeviceOutcomeValue& outcome) override {
-        Add("done " + outcome.Serial + ResultName(outcome.Result));
-    }
-    void Detached(const std::string& serial, const std::string& /*slot*/) override {
-        Add("detached " + serial);
-    }
-    void Interrupted(int count) override { Add("interrupted " + std::to_string(count)); }
-    void RunError(const std::string& message) override { Add("error " + message); }
-    void RunWarning(const std::string& message) override { Add("run warning " + message); }
 
     // Waits until the event has been seen times times; false after a guard against a hang.
     bool WaitFor(const std::string& event, size_t times = 1) {
@@ -104,6 +80,36 @@ class RecordingEvents final : public IStationEvents {
     }
 
   private:
+    void On(const AttachedDevice& device) { Add("attached " + device.Serial); }
+    void On(const TurnStartedValue& started) { Add("device " + started.Device.Serial); }
+    void On(const DeviceIdentity& identity) { Add("identified " + identity.Serial); }
+    void On(const Refusal& refusal) { Add("refused " + refusal.Serial + " " + refusal.Message); }
+    void On(const JobStartValue& started) { Add("job " + started.Serial); }
+    void On(const JobProgressValue& progress) {
+        const std::lock_guard lock(mutex_);
+        ++progress_;
+        lastProgress_ = progress;
+        if (progress.Percent >= 100) {
+            events_.push_back("full " + progress.Serial);
+        }
+        changed_.notify_all();
+    }
+    void On(const JobLogLine& line) {
+        const std::lock_guard lock(mutex_);
+        lines_.push_back(line.Line);
+    }
+    void On(const DeviceWarning& warning) { Add("warning " + warning.Serial + " " + warning.Text); }
+    void On(const DeviceOutcomeValue& outcome) {
+        Add("done " + outcome.Serial + ResultName(outcome.Result));
+    }
+    void On(const DeviceDetached& detached) { Add("detached " + detached.Serial); }
+    void On(const RunInterrupted& interrupted) {
+        Add("interrupted " + std::to_string(interrupted.Count));
+    }
+    void On(const RunMessage& message) {
+        Add((message.IsError ? "error " : "run warning ") + message.Text);
+    }
+
     void Add(std::string event) {
         const std::lock_guard lock(mutex_);
         events_.push_back(std::move(event));
@@ -162,10 +168,10 @@ TEST(StationThreads, StationModeWritesEachDeviceOncePerPlug) {
     SimBench& bench = backend->Bench();
     bench.Unplug("00202");
     bench.Unplug("00303");
-    const CurrentImage image = Image(6000);
+    const auto image = std::make_shared<const CurrentImage>(Image(6000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(true, milliseconds(20)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)), image,
+                     RealClock(), nullptr});
 
     std::thread bench_operator([&] {
         // Each plug after the previous device is done; the first device stays plugged meanwhile,
@@ -193,7 +199,7 @@ TEST(StationThreads, StationModeWritesEachDeviceOncePerPlug) {
         EXPECT_EQ(events.Count("done " + serial + " ok"), plugs);
         EXPECT_EQ(events.Count("device " + serial), plugs);
         EXPECT_EQ(events.Count("attached " + serial), plugs);
-        EXPECT_TRUE(FlashHolds(bench, serial, image.ImageData));
+        EXPECT_TRUE(FlashHolds(bench, serial, image->ImageData));
     }
     EXPECT_EQ(events.Count("detached 00101"), 1);
 }
@@ -203,10 +209,10 @@ TEST(StationThreads, ASecondInterruptEndsTheJobAndClosesTheLink) {
     auto backend = SimulatedBackend::WithDevices(RealClock(),
                                                  {Device("00101", SimLatency::Realistic)}, &error);
     ASSERT_TRUE(backend) << error;
-    const CurrentImage image = Image(0x10000);
+    const auto image = std::make_shared<const CurrentImage>(Image(0x10000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(false, milliseconds(500)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(false, milliseconds(500)), image,
+                     RealClock(), nullptr});
 
     std::thread interrupter([&] {
         EXPECT_TRUE(events.WaitForProgress());
@@ -236,10 +242,10 @@ TEST(StationThreads, AFirstInterruptLetsTheRunningJobFinish) {
         &error);
     ASSERT_TRUE(backend) << error;
     backend->Bench().Unplug("00202");
-    const CurrentImage image = Image(0x10000);
+    const auto image = std::make_shared<const CurrentImage>(Image(0x10000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(true, milliseconds(20)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)), image,
+                     RealClock(), nullptr});
 
     std::thread interrupter([&] {
         EXPECT_TRUE(events.WaitForProgress());
@@ -254,7 +260,7 @@ TEST(StationThreads, AFirstInterruptLetsTheRunningJobFinish) {
     EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
     EXPECT_EQ(events.Count("done 00101 ok"), 1);
     EXPECT_EQ(events.Count("device 00202"), 0);
-    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", image->ImageData));
 }
 
 // The job's lines and its full bar come before its outcome, as the job wrote them.
@@ -263,10 +269,10 @@ TEST(StationThreads, AJobsLinesAndFullBarComeBeforeItsOutcome) {
     auto backend =
         SimulatedBackend::WithDevices(RealClock(), {Device("00101", SimLatency::None)}, &error);
     ASSERT_TRUE(backend) << error;
-    const CurrentImage image = Image(6000);
+    const auto image = std::make_shared<const CurrentImage>(Image(6000));
     RecordingEvents events;
-    Station station(
-        {*backend, events, WriteOptions(false, milliseconds(500)), &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), WriteOptions(false, milliseconds(500)), image,
+                     RealClock(), nullptr});
 
     const StationSummary summary = station.Run();
 
@@ -294,11 +300,11 @@ TEST(StationThreads, StopEndsOneDevicesJobAndLeavesTheOthers) {
         RealClock(),
         {Device("00101", SimLatency::Realistic), Device("00202", SimLatency::Realistic)}, &error);
     ASSERT_TRUE(backend) << error;
-    const CurrentImage image = Image(0x10000);
+    const auto image = std::make_shared<const CurrentImage>(Image(0x10000));
     RecordingEvents events;
     StationOptions options = WriteOptions(false, milliseconds(500));
     options.All = true;
-    Station station({*backend, events, options, &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), options, image, RealClock(), nullptr});
 
     std::thread front_end([&] {
         EXPECT_TRUE(events.WaitFor("job 00101"));
@@ -314,8 +320,8 @@ TEST(StationThreads, StopEndsOneDevicesJobAndLeavesTheOthers) {
     EXPECT_EQ(events.Count("done 00202 ok"), 1);
     EXPECT_EQ(CountResult(summary, DeviceResult::Stopped), 1);
     EXPECT_EQ(CountResult(summary, DeviceResult::Written), 1);
-    EXPECT_TRUE(FlashHolds(backend->Bench(), "00202", image.ImageData));
-    EXPECT_FALSE(FlashHolds(backend->Bench(), "00101", image.ImageData));
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00202", image->ImageData));
+    EXPECT_FALSE(FlashHolds(backend->Bench(), "00101", image->ImageData));
 }
 
 // Disarmed, a device present at the start or plugged later is only attached; the front end's
@@ -329,11 +335,11 @@ TEST(StationThreads, DisarmedDevicesWaitForWriteAttached) {
     SimBench& bench = backend->Bench();
     bench.Unplug("00101");
     bench.Unplug("00202");
-    const CurrentImage image = Image(6000);
+    const auto image = std::make_shared<const CurrentImage>(Image(6000));
     RecordingEvents events;
     StationOptions options = WriteOptions(true, milliseconds(20));
     options.Armed = false;
-    Station station({*backend, events, options, &image, RealClock(), nullptr});
+    Station station({*backend, events.Handler(), options, image, RealClock(), nullptr});
 
     std::thread front_end([&] {
         bench.Plug("00101");
@@ -361,7 +367,110 @@ TEST(StationThreads, DisarmedDevicesWaitForWriteAttached) {
     EXPECT_EQ(CountResult(summary, DeviceResult::Written), 4);
     EXPECT_EQ(events.Count("device 00101"), 1);
     EXPECT_EQ(events.Count("device 00202"), 3);
-    EXPECT_TRUE(FlashHolds(bench, "00101", image.ImageData));
+    EXPECT_TRUE(FlashHolds(bench, "00101", image->ImageData));
+}
+
+}  // namespace
+}  // namespace korvalin
+
+namespace korvalin {
+namespace {
+
+// A new image is taken between turns: the job under way keeps the image it began with, and the
+// device plugged in after the change is written with the new one.
+TEST(StationThreads, ANewImageIsTakenBetweenTurnsAndARunningJobKeepsItsOwn) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(), {Device("00101", SimLatency::Realistic), Device("00202", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    SimBench& bench = backend->Bench();
+    bench.Unplug("00202");
+    const auto first = std::make_shared<const CurrentImage>(Image(0x10000));
+    auto second = std::make_shared<CurrentImage>();
+    const std::vector<uint8_t> secondPayload(6000, 0x3C);
+    ASSERT_TRUE(ParseFirmwareImage(*second,
+                                   BuildContainer("TAVI-2.19", std::nullopt, secondPayload).Bytes));
+    RecordingEvents events;
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)), first,
+                     RealClock(), nullptr});
+
+    std::thread front_end([&] {
+        EXPECT_TRUE(events.WaitFor("job 00101"));
+        station.ChangeImage(second);
+        bench.Plug("00202");
+        EXPECT_TRUE(events.WaitFor("done 00202 ok"));
+        EXPECT_TRUE(events.WaitFor("done 00101 ok"));
+        station.Interrupt();
+    });
+    station.Run();
+    front_end.join();
+
+    EXPECT_TRUE(FlashHolds(bench, "00101", first->ImageData));
+    EXPECT_TRUE(FlashHolds(bench, "00202", second->ImageData));
+    EXPECT_EQ(events.Count("device 00101"), 1);  // the change wrote no device twice
+}
+
+// A device still being identified when the image changes is written with the new image.
+TEST(StationThreads, ADeviceIdentifiedAcrossAnImageChangeGetsTheNewImage) {
+    std::string error;
+    SimDeviceConfig slow = Device("00101", SimLatency::None);
+    slow.Faults = ParseFaultScript("firmware#1:noreply").Script;  // a time-out while identified
+    auto backend = SimulatedBackend::WithDevices(RealClock(), {slow}, &error);
+    ASSERT_TRUE(backend) << error;
+    auto second = std::make_shared<CurrentImage>();
+    ASSERT_TRUE(ParseFirmwareImage(
+        *second,
+        BuildContainer("TAVI-2.19", std::nullopt, std::vector<uint8_t>(6000, 0x3C)).Bytes));
+    RecordingEvents events;
+    Station station({*backend, events.Handler(), WriteOptions(true, milliseconds(20)),
+                     std::make_shared<const CurrentImage>(Image(6000)), RealClock(), nullptr});
+
+    std::thread front_end([&] {
+        EXPECT_TRUE(events.WaitFor("device 00101"));
+        station.ChangeImage(second);
+        EXPECT_TRUE(events.WaitFor("done 00101 ok"));
+        station.Interrupt();
+    });
+    station.Run();
+    front_end.join();
+
+    EXPECT_TRUE(FlashHolds(backend->Bench(), "00101", second->ImageData));
+}
+
+// Each device's link is traced into the one trace, every line tagged with the device's serial.
+TEST(StationThreads, EveryLinkIsTracedUnderItsSerial) {
+    std::string error;
+    auto backend = SimulatedBackend::WithDevices(
+        RealClock(), {Device("00101", SimLatency::None), Device("00202", SimLatency::None)},
+        &error);
+    ASSERT_TRUE(backend) << error;
+    const std::string path = ::testing::TempDir() + "station-trace.txt";
+    std::remove(path.c_str());
+    {
+        TraceLog trace(path);
+        ASSERT_TRUE(trace.IsOpen()) << trace.OpenError();
+        StationOptions options = WriteOptions(false, milliseconds(500));
+        options.All = true;
+        StationSetup setup{*backend,    {},
+                           options,     std::make_shared<const CurrentImage>(Image(6000)),
+                           RealClock(), nullptr};
+        setup.Trace = &trace;
+        Station station(setup);
+        EXPECT_EQ(CountResult(station.Run(), DeviceResult::Written), 2);
+    }
+    std::ifstream file(path);
+    std::map<std::string, int> sent;
+    for (std::string line; std::getline(file, line);) {
+        for (const std::string serial : {"00101", "00202"}) {
+            if (line.find(" [" + serial + "] -> ") != std::string::npos) {
+                ++sent[serial];
+            }
+        }
+    }
+    EXPECT_GT(sent["00101"], 0);
+    EXPECT_GT(sent["00202"], 0);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -10,14 +10,14 @@ namespace {
 
 TEST(StationInbox, KeepsTheOrderAndOnlyTheNewestBarOfADevice) {
     StationInbox inbox;
-    inbox.Attached({"A", "s1", ""});
-    inbox.Progress({"A", "s1", 1, 10, 10, 3});
-    inbox.Progress({"A", "s1", 2, 10, 20, 3});
-    inbox.Progress({"B", "s2", 1, 10, 10, 3});
-    inbox.Progress({"A", "s1", 3, 10, 30, 3});  // B's move between does not keep A's apart
-    inbox.LogLine({"A", "s1", "line"});
-    inbox.Progress({"A", "s1", 4, 10, 40, 3});
-    inbox.Detached("A", "s1");
+    inbox.Put(AttachedDevice{"A", "s1", ""});
+    inbox.Put(JobProgressValue{"A", "s1", 1, 10, 10, 3});
+    inbox.Put(JobProgressValue{"A", "s1", 2, 10, 20, 3});
+    inbox.Put(JobProgressValue{"B", "s2", 1, 10, 10, 3});
+    inbox.Put(JobProgressValue{"A", "s1", 3, 10, 30, 3});  // B's move between keeps A's together
+    inbox.Put(JobLogLine{"A", "s1", "line"});
+    inbox.Put(JobProgressValue{"A", "s1", 4, 10, 40, 3});
+    inbox.Put(DeviceDetached{"A", "s1"});
     const std::vector<StationEvent> events = inbox.Take();
     std::vector<std::string> seen;
     for (const StationEvent& event : events) {
@@ -36,7 +36,7 @@ TEST(StationInbox, LosesNothingWhenTheStationsThreadPutsWhileTheWindowTakes) {
     constexpr int kLines = 20000;
     std::thread station([&] {
         for (int i = 0; i < kLines; ++i) {
-            inbox.LogLine({"A", "s1", std::to_string(i)});
+            inbox.Put(JobLogLine{"A", "s1", std::to_string(i)});
         }
     });
     int expected = 0;

@@ -403,6 +403,36 @@ TEST_F(StationWindowTest, ManySlotsScrollBelowAHeaderThatStaysOnTheScreen) {
     }
 }
 
+// A new image chosen while a silent device identifies is taken at once: the window does not wait
+// for the identification, which goes on, and the next device plugged in is written with it.
+TEST_F(StationWindowTest, ANewImageWhileASilentDeviceIdentifiesIsTakenAtOnce) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    const BenchDevice silent = {"dev-1", "5001", 0x26013F37, "faults = exchange:noreply\n"};
+    const BenchDevice later = {"dev-2", "5002", 0x26013F37, ""};
+    Open(BenchText({silent}) + BenchText({later}, "no"));
+    ASSERT_TRUE(WaitFor([&] {
+        const TileState* tile = TileOf("5001");
+        return tile != nullptr && tile->Phase == TilePhase::Identifying;
+    })) << TilesText();
+
+    const std::vector<uint8_t> newPayload(9000, 0x3C);
+    const std::string newImage =
+        dir_.Write("new.eraw", BuildContainer("TAVI-2.19", "18.12.2026", newPayload).Bytes);
+    ASSERT_TRUE(window_->ChooseImage(newImage));
+
+    dir_.WriteText("bench.ini", BenchText({silent}) + BenchText({later}, "yes"));
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 1; })) << TilesText();
+    const std::vector<uint8_t> flash = dir_.Read("dev-2.bin");
+    const uint32_t start = ImageStart(later.PartId);
+    ASSERT_GE(flash.size(), start + newPayload.size());
+    EXPECT_TRUE(std::equal(newPayload.begin(), newPayload.end(), flash.begin() + start));
+    EXPECT_EQ(TileOf("5001")->Phase, TilePhase::Identifying) << TilesText();  // still at it
+
+    window_->close();
+    window_->close();  // the second ends the silent device's identification at once
+    ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); })) << TilesText();
+}
+
 // A signal closes the window as its close button does; a second one ends the running job at once.
 // The job is told, logged and recorded as interrupted, not as a failed write.
 TEST_F(StationWindowTest, ASecondCloseEndsTheJobAsInterrupted) {

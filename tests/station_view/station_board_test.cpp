@@ -207,7 +207,7 @@ TEST(StationCounters, DevicesPerHourOverTheLastHourAndNotFromAFewSeconds) {
 TEST(StationBoard, KeepsTheRunMessagesBoundedAndTheInterrupts) {
     StationBoard board;
     for (size_t i = 0; i < kRunMessages + 3; ++i) {
-        board.Apply(RunMessage{false, "m" + std::to_string(i)}, milliseconds(0));
+        board.Apply(RunMessage{false, "m" + std::to_string(i), {}}, milliseconds(0));
     }
     board.Apply(RunInterrupted{2}, milliseconds(0));
     ASSERT_EQ(board.RunMessages().size(), kRunMessages);

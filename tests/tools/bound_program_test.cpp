@@ -134,7 +134,7 @@ TEST_F(BoundProgramTest, OneFlippedByteMakesTheProgramIgnoreItsImageAndSaySo) {
 TEST_F(BoundProgramTest, AProgramWithoutAnImageNeedsOneNamed) {
     const ToolRun run = WriteAll(KORVALIN_CLI);
     EXPECT_EQ(run.ExitCode, 2) << run.Err;
-    EXPECT_EQ(run.Err, "korvalin-cli: " + OperatorText(TextId::CliNoImage) + "\n");
+    EXPECT_EQ(run.Err, "korvalin-cli: " + OperatorText(TextId::NoImageGiven) + "\n");
 }
 
 TEST_F(BoundProgramTest, RemovingAndBindingAgainRestoreTheProgram) {

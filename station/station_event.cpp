@@ -1,5 +1,5 @@
 // The slot of each kind of station event.
-#include "station_view/station_event.h"
+#include "station/station_event.h"
 
 #include <type_traits>
 

@@ -49,7 +49,13 @@ ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
 
 ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
                        const CurrentImage* image, IJobRecord* record) {
-    StationOutput events(output, options.Action);
+    StationOutput outputEvents(output, options.Action);
+    // Waiting for devices, it is a station: its state goes to the line's dashboard too.
+    const std::unique_ptr<IStationEvents> published =
+        options.Wait && record != nullptr && image != nullptr
+            ? StationStateSink(outputEvents, *record, *image, options.Operator, options.Lot)
+            : nullptr;
+    IStationEvents& events = published != nullptr ? *published : outputEvents;
     StationSetup setup{backend, events, StationOptionsOf(options), image, RealClock(), record};
     Station station(setup);
     SignalWatch signals;

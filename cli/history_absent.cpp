@@ -13,6 +13,13 @@ std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& /*setup*/) {
     return std::make_unique<NullJobRecord>();
 }
 
+std::unique_ptr<IStationEvents> StationStateSink(IStationEvents& /*next*/, IJobRecord& /*record*/,
+                                                 const CurrentImage& /*image*/,
+                                                 const std::string& /*operatorName*/,
+                                                 const std::string& /*lot*/) {
+    return nullptr;
+}
+
 }  // namespace korvalin
 
 namespace korvalin::cli {

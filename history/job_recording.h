@@ -8,6 +8,8 @@
 #include <string>
 
 #include "history/job_record.h"
+#include "image/container.h"
+#include "station/station_events.h"
 
 namespace korvalin {
 
@@ -28,6 +30,14 @@ struct JobRecordSetup {
 // Opens the history at its usual place (KORVALIN_HISTORY overrides it). In a build without the
 // history the front end supplies a record that records nothing.
 std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& setup);
+
+// A station without tiles (korvalin-cli write --wait) publishes its state for the line: a sink that
+// passes each event on to next and hands the tiles' state to record (history/station_publisher.h).
+// Null in a build without the history.
+std::unique_ptr<IStationEvents> StationStateSink(IStationEvents& next, IJobRecord& record,
+                                                 const CurrentImage& image,
+                                                 const std::string& operatorName,
+                                                 const std::string& lot);
 
 // The folder of this program's executable, ending in a separator; empty when unknown.
 std::string ExecutableFolder();

@@ -124,7 +124,9 @@ TEST(StationState, SlotsAreValidJsonWhateverTheirBytes) {
     const std::string json = SlotsJson({{"A\"1", "1-1", "failed", 0, "\xff\x01", "<b>x</b>"}});
     EXPECT_EQ(json,
               R"([{"name":"A\"1","percent":0,"phase":"failed","port":"1-1","reason":"<b>x</b>",)"
-              R"("serial":")" "\xEF\xBF\xBD" R"(\u0001"}])");
+              R"("serial":")"
+              "\xEF\xBF\xBD"
+              R"(\u0001"}])");
 }
 
 // A job rings once after its insert commits; the same job uploaded again (a restored backup)

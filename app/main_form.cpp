@@ -26,7 +26,7 @@
 #include "app/image_file_read.h"
 #include "app/label_text.h"
 #include "app/text_codec.h"
-#include "history/central_uploader.h"
+#include "central/central_uploader.h"
 #include "history/job_history.h"
 #include "image/compat.h"
 #include "text/render.h"

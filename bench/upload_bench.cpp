@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "backend/simulated_backend.h"
+#include "central/central_schema.h"
+#include "central/central_uploader.h"
+#include "central/upload_pass.h"
 #include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
-#include "history/central_schema.h"
-#include "history/central_uploader.h"
 #include "history/job_history.h"
 #include "history/job_id.h"
-#include "history/upload_pass.h"
 #include "link/transport.h"
 #include "station/identification.h"
 #include "tests/support/postgres_server.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "backend/bridge_backend.h"
+#include "central/job_recording.h"
 #include "cli/cli_station_file.h"
 #include "cli/device_choice.h"
 #include "cli/history_command.h"
@@ -16,7 +17,6 @@
 #include "cli/run_summary.h"
 #include "cli/signal_watch.h"
 #include "cli/station_output.h"
-#include "history/job_recording.h"
 #include "station/device_constants.h"
 #include "station/discovery.h"
 #include "station/station.h"

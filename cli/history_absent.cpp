@@ -2,9 +2,9 @@
 // and the history subcommand says so.
 #include <ostream>
 
+#include "central/job_recording.h"
 #include "cli/cli_station_file.h"
 #include "cli/history_command.h"
-#include "history/job_recording.h"
 #include "text/render.h"
 
 namespace korvalin {

@@ -5,15 +5,15 @@
 #include <ostream>
 #include <system_error>
 
+#include "central/central_config.h"
+#include "central/central_query.h"
+#include "central/central_schema.h"
+#include "central/job_recording.h"
+#include "central/upload_pass.h"
 #include "cli/history_command.h"
 #include "cli/history_format.h"
-#include "history/central_config.h"
-#include "history/central_query.h"
-#include "history/central_schema.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
-#include "history/job_recording.h"
-#include "history/upload_pass.h"
 #include "text/render.h"
 
 namespace korvalin::cli {

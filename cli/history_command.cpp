@@ -3,11 +3,11 @@
 
 #include <ostream>
 
+#include "central/job_recording.h"
 #include "cli/history_central_command.h"
 #include "cli/history_format.h"
 #include "history/history_db.h"
 #include "history/history_location.h"
-#include "history/job_recording.h"
 #include "station/discovery.h"
 #include "text/render.h"
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <random>
 
-#include "history/station_state_row.h"
+#include "central/station_state_row.h"
 
 namespace korvalin::line {
 namespace {

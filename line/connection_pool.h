@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 
 namespace korvalin::line {
 

@@ -11,10 +11,10 @@
 #include <iostream>
 #include <thread>
 
-#include "history/central_config.h"
-#include "history/central_schema.h"
-#include "history/job_recording.h"
-#include "history/station_state_row.h"
+#include "central/central_config.h"
+#include "central/central_schema.h"
+#include "central/job_recording.h"
+#include "central/station_state_row.h"
 #include "line/line_options.h"
 #include "line/line_server.h"
 #include "line/listen_address.h"

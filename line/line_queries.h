@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 
 namespace korvalin::line {
 

@@ -3,10 +3,10 @@
 
 #include <map>
 
-#include "history/central_startup.h"
+#include "central/central_startup.h"
+#include "central/uploading_job_record.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
-#include "history/uploading_job_record.h"
 
 namespace korvalin {
 

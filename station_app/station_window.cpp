@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "history/station_state_row.h"
+#include "central/station_state_row.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
 #include "station_view/tile_layout.h"

@@ -18,9 +18,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "central/central_config.h"
 #include "files/regular_file.h"
 #include "files/settings_location.h"
-#include "history/central_config.h"
 #include "text/render.h"
 
 namespace korvalin {

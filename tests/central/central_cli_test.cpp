@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "history/central_schema.h"
+#include "central/central_schema.h"
 #include "tests/central/central_support.h"
 #include "tests/cli/cli_fixtures.h"
 #include "tests/support/program_runner.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <set>
 
-#include "history/central_query.h"
-#include "history/central_schema.h"
+#include "central/central_query.h"
+#include "central/central_schema.h"
 #include "history/job_history.h"
 #include "history/job_id.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 #include "history/history_db.h"
 #include "tests/support/postgres_server.h"
 

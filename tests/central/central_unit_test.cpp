@@ -10,16 +10,16 @@
 #include <set>
 #include <sstream>
 
+#include "central/central_config.h"
+#include "central/central_query.h"
+#include "central/central_rows.h"
+#include "central/central_uploader.h"
+#include "central/upload_pass.h"
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
-#include "history/central_config.h"
-#include "history/central_query.h"
-#include "history/central_rows.h"
-#include "history/central_uploader.h"
 #include "history/history_schema.h"
 #include "history/job_history.h"
 #include "history/job_id.h"
-#include "history/upload_pass.h"
 #include "tests/support/scratch_dir.h"
 
 namespace korvalin::test {

@@ -10,13 +10,13 @@
 #include <mutex>
 #include <thread>
 
-#include "history/central_connection.h"
-#include "history/central_query.h"
-#include "history/central_rows.h"
-#include "history/central_schema.h"
-#include "history/central_uploader.h"
+#include "central/central_connection.h"
+#include "central/central_query.h"
+#include "central/central_rows.h"
+#include "central/central_schema.h"
+#include "central/central_uploader.h"
+#include "central/upload_pass.h"
 #include "history/job_history.h"
-#include "history/upload_pass.h"
 #include "tests/central/central_support.h"
 #include "tests/support/scratch_dir.h"
 

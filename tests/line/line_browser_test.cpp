@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "history/central_connection.h"
-#include "history/central_schema.h"
+#include "central/central_connection.h"
+#include "central/central_schema.h"
 #include "tests/central/central_support.h"
 #include "tests/cli/cli_fixtures.h"
 #include "tests/line/web_driver.h"

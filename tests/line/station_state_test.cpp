@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "history/central_schema.h"
-#include "history/central_uploader.h"
+#include "central/central_schema.h"
+#include "central/central_uploader.h"
+#include "central/station_state_row.h"
+#include "central/upload_pass.h"
 #include "history/history_db.h"
 #include "history/job_history.h"
-#include "history/station_state_row.h"
-#include "history/upload_pass.h"
 #include "tests/central/central_support.h"
 #include "tests/support/scratch_dir.h"
 

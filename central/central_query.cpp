@@ -1,8 +1,8 @@
 // The central table's query, built once from the column list, with its values bound.
-#include "history/central_query.h"
+#include "central/central_query.h"
 
-#include "history/central_rows.h"
-#include "history/central_schema.h"
+#include "central/central_rows.h"
+#include "central/central_schema.h"
 #include "text/valid_utf8.h"
 
 namespace korvalin {

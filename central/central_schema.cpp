@@ -1,5 +1,5 @@
 // The central tables, their migrations and the schema version row.
-#include "history/central_schema.h"
+#include "central/central_schema.h"
 
 #include <array>
 #include <string>

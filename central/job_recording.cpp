@@ -1,13 +1,13 @@
 // The history file as a front end's job record.
-#include "history/job_recording.h"
+#include "central/job_recording.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "history/central_startup.h"
+#include "central/central_startup.h"
+#include "central/uploading_job_record.h"
 #include "history/history_location.h"
 #include "history/job_history.h"
-#include "history/uploading_job_record.h"
 
 namespace korvalin {
 

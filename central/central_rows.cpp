@@ -1,5 +1,5 @@
 // The central table's columns as data, and rows turned into values and back.
-#include "history/central_rows.h"
+#include "central/central_rows.h"
 
 #include <charconv>
 #include <cstdint>

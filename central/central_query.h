@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 #include "history/history_db.h"
 
 namespace korvalin {

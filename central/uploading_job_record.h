@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "history/central_uploader.h"
+#include "central/central_uploader.h"
 #include "history/job_history.h"
 
 namespace korvalin {

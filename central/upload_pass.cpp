@@ -1,6 +1,6 @@
 // Batches of unreported rows sent to the central table, then marked in the history file; a batch
 // the server refuses for a row's content is sent again row by row, and the refused rows set aside.
-#include "history/upload_pass.h"
+#include "central/upload_pass.h"
 
 #include <time.h>
 
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "history/central_rows.h"
-#include "history/central_schema.h"
+#include "central/central_rows.h"
+#include "central/central_schema.h"
 
 namespace korvalin {
 namespace {

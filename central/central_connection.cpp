@@ -1,6 +1,6 @@
 // libpq calls: connecting, bounding and running a statement with bound values, cancelling it from
 // another thread, sorting its faults.
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 
 #include <libpq-fe.h>
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "history/central_uploader.h"
+#include "central/central_uploader.h"
 
 namespace korvalin {
 
 // The running uploader for the history file at historyPath when a central database is
-// configured (history/central_config.h); null when none is. A refused connection string is told
+// configured (central/central_config.h); null when none is. A refused connection string is told
 // once through tell and no uploader is made. tell is later called on the uploader's thread.
 std::unique_ptr<CentralUploader> StartCentralUploader(const std::string& historyPath,
                                                       const std::string& appDirectory,

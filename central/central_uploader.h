@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
+#include "central/upload_pass.h"
 #include "history/station_state.h"
-#include "history/upload_pass.h"
 
 namespace korvalin {
 

@@ -1,5 +1,5 @@
 // The station's state row: its values from the board, its JSON and its statement.
-#include "history/station_state_row.h"
+#include "central/station_state_row.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
 // Reading and checking the central database's connection string.
-#include "history/central_config.h"
+#include "central/central_config.h"
 
 // Only the 8-bit CSimpleIniA is used, as the window's settings store does.
 #define SI_NO_CONVERSION

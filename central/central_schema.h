@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 
 namespace korvalin {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 #include "history/history_row.h"
 
 namespace korvalin {

@@ -1,9 +1,9 @@
 // The tiles of a station without a window, published after each event.
-#include "history/station_publisher.h"
+#include "central/station_publisher.h"
 
 #include <utility>
 
-#include "history/job_recording.h"
+#include "central/job_recording.h"
 #include "history/payload_digest.h"
 #include "image/version.h"
 #include "station_view/station_event.h"

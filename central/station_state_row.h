@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "history/central_connection.h"
+#include "central/central_connection.h"
 #include "history/station_state.h"
 #include "station_view/station_board.h"
 

@@ -1,7 +1,7 @@
 // The uploader started beside a front end's job record.
-#include "history/uploading_job_record.h"
+#include "central/uploading_job_record.h"
 
-#include "history/station_state_row.h"
+#include "central/station_state_row.h"
 
 namespace korvalin {
 

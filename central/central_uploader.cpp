@@ -1,5 +1,5 @@
 // The uploader's thread: passes, back-off, and its lines to the operator.
-#include "history/central_uploader.h"
+#include "central/central_uploader.h"
 
 #include <algorithm>
 
@@ -9,9 +9,9 @@
 #include <unistd.h>
 #endif
 
+#include "central/station_state_row.h"
 #include "history/history_db.h"
 #include "history/job_history.h"
-#include "history/station_state_row.h"
 #include "text/render.h"
 
 namespace korvalin {

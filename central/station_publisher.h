@@ -6,8 +6,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "central/station_state_row.h"
 #include "history/job_record.h"
-#include "history/station_state_row.h"
 #include "image/container.h"
 #include "station/station_events.h"
 #include "station_view/station_board.h"

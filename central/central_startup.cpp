@@ -1,7 +1,7 @@
 // A front end's uploader from its configuration.
-#include "history/central_startup.h"
+#include "central/central_startup.h"
 
-#include "history/central_config.h"
+#include "central/central_config.h"
 
 namespace korvalin {
 

@@ -84,7 +84,12 @@ constexpr std::array<std::string_view, 3> kMigrations = {
               IS DISTINCT FROM (NEW.host, NEW.image_label, NEW.image_digest, NEW.armed,
                                 NEW.operator, NEW.lot, NEW.program_version, NEW.slots)
               OR NEW.updated_at - OLD.updated_at > interval '10 seconds')
-        EXECUTE FUNCTION korvalin_ring('station'))",
+        EXECUTE FUNCTION korvalin_ring('station');
+    -- The line's pages read a period's jobs by these columns alone: from the index, without
+    -- the rows. A device is found by its serial without leading zeros as well.
+    CREATE INDEX korvalin_jobs_period ON korvalin_jobs (started_at) INCLUDE (station, slot_name,
+        slot, serial, result, lot, image_label, job_id);
+    CREATE INDEX korvalin_jobs_serial_digits ON korvalin_jobs (ltrim(serial, '0')))",
 };
 
 // Any number held by every station's program: the lock that makes migrations run one at a time.

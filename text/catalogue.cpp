@@ -539,8 +539,8 @@ constexpr std::array kEntries = {
                                               "выход годных из центральной базы, в браузере")},
     Entry{TextId::LineHelpListen,
           QT_TRANSLATE_NOOP("CoreText",
-                            "адрес и порт (по умолчанию 127.0.0.1:8080); другой адрес, кроме этой "
-                            "машины, требует --token-file")},
+                            "адрес и порт (по умолчанию 127.0.0.1:8080); адрес, доступный с других "
+                            "машин, требует --token-file")},
     Entry{TextId::LineHelpTokenFile,
           QT_TRANSLATE_NOOP("CoreText", "файл с ключом доступа (первая строка)")},
     Entry{TextId::LineHelpStations,

@@ -1112,7 +1112,7 @@
         <translation>The production line's dashboard: the stations' state and the yield from the central database, in a browser</translation>
     </message>
     <message>
-        <source>адрес и порт (по умолчанию 127.0.0.1:8080); другой адрес, кроме этой машины, требует --token-file</source>
+        <source>адрес и порт (по умолчанию 127.0.0.1:8080); адрес, доступный с других машин, требует --token-file</source>
         <translation>address and port (default 127.0.0.1:8080); an address other machines reach needs --token-file</translation>
     </message>
     <message>

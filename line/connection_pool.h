@@ -48,7 +48,8 @@ class ConnectionPool {
     std::vector<std::unique_ptr<CentralConnection>> idle_;
 };
 
-// Makes a session read-only and its times UTC; false with fault set.
+// Makes a session read-only, its times UTC, and gives its grouping enough memory; false with
+// fault set.
 bool MakeReadOnly(CentralConnection& connection, CentralFault* fault);
 
 }  // namespace korvalin::line

@@ -12,27 +12,33 @@ namespace {
 
 using nlohmann::json;
 
-// The jobs of the period and selection ($1..$6), and those that count in a yield: written or
-// failed. A job stopped by the operator, a refusal before any job, and every job of a reference
-// unit count in none.
-constexpr const char* kPeriodJobs = R"(
+// The period's and selection's jobs ($1..$6). Their columns are all in the period's index: the
+// rows themselves are not read.
+constexpr const char* kPeriodSelection =
+    "started_at >= $1::timestamptz AND started_at < $2::timestamptz "
+    "AND ($3 = '' OR lot = $3) AND ($4 = '' OR image_label = $4) AND ($5 = '' OR station = $5) "
+    "AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))";
+
+// The jobs of the period and selection, and those that count in a yield: written or failed. A job
+// stopped by the operator, a refusal before any job, and every job of a reference unit count in
+// none.
+const std::string kPeriodJobs = std::string(R"(
     jobs AS (
         SELECT station, coalesce(nullif(slot_name, ''), slot, '') AS slot, serial, result,
-               message, started_at, job_id
+               started_at, job_id
         FROM korvalin_jobs
-        WHERE started_at >= $1::timestamptz AND started_at < $2::timestamptz
-          AND ($3 = '' OR lot = $3) AND ($4 = '' OR image_label = $4)
-          AND ($5 = '' OR station = $5)
-          AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))),
+        WHERE )") + kPeriodSelection +
+                                R"(),
     counted AS (SELECT * FROM jobs WHERE result IN ('written', 'failed')))";
 
 // A serial's first and last counted job within a group: first-pass yield counts serials whose
-// first job wrote them, final yield those whose last job did.
+// first job wrote them, final yield those whose last job did. Plain minima and maxima: the
+// server groups them by hashing, without sorting each serial's jobs.
 std::string PerSerial(const std::string& name, const std::string& groups) {
     return name + " AS (SELECT " + groups +
            " serial, min(started_at) AS first_at, max(started_at) AS last_at, "
-           "(array_agg(result ORDER BY started_at, job_id))[1] = 'written' AS first_ok, "
-           "(array_agg(result ORDER BY started_at DESC, job_id DESC))[1] = 'written' AS last_ok "
+           "min(started_at) FILTER (WHERE result = 'written') = min(started_at) AS first_ok, "
+           "max(started_at) FILTER (WHERE result = 'written') = max(started_at) AS last_ok "
            "FROM counted GROUP BY " +
            groups + " serial)";
 }
@@ -97,7 +103,7 @@ json YieldRows(const json& rows, size_t names) {
 }
 
 const std::string kLineNow =
-    std::string("WITH ") + kPeriodJobs + ", " + PerSerial("per_station", "station,") +
+    "WITH " + kPeriodJobs + ", " + PerSerial("per_station", "station,") +
     " SELECT json_build_object('now', " + Utc("now()") +
     ", 'cards', (SELECT coalesce(json_agg(json_build_object('station', station, 'host', host, "
     "'image_label', image_label, 'image_digest', image_digest, 'armed', armed, "
@@ -113,7 +119,7 @@ const std::string kLineNow =
     ")";
 
 const std::string kYield =
-    std::string("WITH ") + kPeriodJobs + ", " + PerSerial("cells", "station, slot,") + ", " +
+    "WITH " + kPeriodJobs + ", " + PerSerial("cells", "station, slot,") + ", " +
     PerSerial("per_station", "station,") + ", " + PerSerial("per_line", "") +
     " SELECT json_build_object('grid', " +
     JsonList("station, slot, n, f, l", "station, slot",
@@ -131,8 +137,9 @@ const std::string kYield =
                  kFigures + " FROM per_line GROUP BY 1) t") +
     ", 'reasons', " +
     JsonList("m, n", "n DESC, m",
-             "(SELECT coalesce(message, '') AS m, count(*) AS n FROM counted "
-             "WHERE result = 'failed' GROUP BY 1) r") +
+             std::string("(SELECT coalesce(message, '') AS m, count(*) AS n FROM korvalin_jobs "
+                         "WHERE result = 'failed' AND ") +
+                 kPeriodSelection + " GROUP BY 1) r") +
     ", 'per_hour', " +
     JsonList("b, n", "b",
              "(SELECT to_char(date_trunc('hour', last_at AT TIME ZONE $8), "

@@ -55,7 +55,7 @@ if(TARGET korvalin-line)
     install(FILES ${_korvalin_linux}/line/korvalin-line.sysusers DESTINATION lib/sysusers.d
             RENAME korvalin-line.conf)
     install(FILES ${_korvalin_linux}/line/korvalin-line.default
-            DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default RENAME korvalin-line)
+            DESTINATION /etc/default RENAME korvalin-line)
 endif()
 
 # Documents of the package: copyright and changelog (gzipped without a time stamp), and the

@@ -1109,7 +1109,7 @@
     </message>
     <message>
         <source>Панель производственной линии: состояние станций и выход годных из центральной базы, в браузере</source>
-        <translation>The production line's dashboard: the stations' state and the yield from the central database, in a browser</translation>
+        <translation>The production line&apos;s dashboard: the stations&apos; state and the yield from the central database, in a browser</translation>
     </message>
     <message>
         <source>адрес и порт (по умолчанию 127.0.0.1:8080); адрес, доступный с других машин, требует --token-file</source>
@@ -1157,7 +1157,7 @@
     </message>
     <message>
         <source>роль этого подключения может изменять korvalin_jobs (%1): korvalin-line работает только с ролью, которая может лишь читать</source>
-        <translation>this connection's role may change korvalin_jobs (%1): korvalin-line runs only with a role that may only read</translation>
+        <translation>this connection&apos;s role may change korvalin_jobs (%1): korvalin-line runs only with a role that may only read</translation>
     </message>
     <message>
         <source>не удалось слушать %1</source>

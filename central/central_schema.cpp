@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 2> kMigrations = {
+constexpr std::array<std::string_view, 3> kMigrations = {
     // 0 -> 1: one row per job of every station, named by its job id. Times are UTC instants;
     // slot is filled by stations that know their devices' slots.
     R"(CREATE TABLE korvalin_jobs (
@@ -45,6 +45,51 @@ constexpr std::array<std::string_view, 2> kMigrations = {
     CREATE INDEX korvalin_jobs_image ON korvalin_jobs (image_label))",
     // 1 -> 2: the slot's name as the station's operator sees it; NULL in the rows held before.
     R"(ALTER TABLE korvalin_jobs ADD COLUMN slot_name text)",
+    // 2 -> 3: each station's state, one row per station, written by the station's own login
+    // (row security: a login changes only the rows it wrote); and a bell on the channel
+    // korvalin_line after each committed job and each change of a station, for korvalin-line.
+    // A job's bell rings after its row is inserted, so a job uploaded twice rings once.
+    R"(CREATE TABLE korvalin_stations (
+        station         text PRIMARY KEY,
+        host            text NOT NULL,
+        image_label     text NOT NULL DEFAULT '',
+        image_digest    text NOT NULL DEFAULT '',
+        armed           boolean NOT NULL DEFAULT false,
+        operator        text NOT NULL DEFAULT '',
+        lot             text NOT NULL DEFAULT '',
+        program_version text NOT NULL DEFAULT '',
+        slots           jsonb NOT NULL DEFAULT '[]',
+        updated_at      timestamptz NOT NULL DEFAULT now(),
+        written_by      name NOT NULL DEFAULT current_user
+    );
+    ALTER TABLE korvalin_stations ENABLE ROW LEVEL SECURITY;
+    CREATE POLICY korvalin_stations_read ON korvalin_stations FOR SELECT USING (true);
+    CREATE POLICY korvalin_stations_add ON korvalin_stations FOR INSERT
+        WITH CHECK (written_by = current_user);
+    CREATE POLICY korvalin_stations_own ON korvalin_stations FOR UPDATE
+        USING (written_by = current_user) WITH CHECK (written_by = current_user);
+    CREATE FUNCTION korvalin_ring() RETURNS trigger LANGUAGE plpgsql AS $ring$
+    BEGIN
+        PERFORM pg_notify('korvalin_line', TG_ARGV[0]);
+        RETURN NULL;
+    END $ring$;
+    CREATE TRIGGER korvalin_jobs_ring AFTER INSERT ON korvalin_jobs
+        FOR EACH ROW EXECUTE FUNCTION korvalin_ring('job');
+    CREATE TRIGGER korvalin_stations_ring_new AFTER INSERT ON korvalin_stations
+        FOR EACH ROW EXECUTE FUNCTION korvalin_ring('station');
+    -- A heartbeat with nothing changed rings only when the station had fallen silent.
+    CREATE TRIGGER korvalin_stations_ring AFTER UPDATE ON korvalin_stations FOR EACH ROW
+        WHEN ((OLD.host, OLD.image_label, OLD.image_digest, OLD.armed, OLD.operator, OLD.lot,
+               OLD.program_version, OLD.slots)
+              IS DISTINCT FROM (NEW.host, NEW.image_label, NEW.image_digest, NEW.armed,
+                                NEW.operator, NEW.lot, NEW.program_version, NEW.slots)
+              OR NEW.updated_at - OLD.updated_at > interval '10 seconds')
+        EXECUTE FUNCTION korvalin_ring('station');
+    -- The line's pages read a period's jobs by these columns alone: from the index, without
+    -- the rows. A device is found by its serial without leading zeros as well.
+    CREATE INDEX korvalin_jobs_period ON korvalin_jobs (started_at) INCLUDE (station, slot_name,
+        slot, serial, result, lot, image_label, job_id);
+    CREATE INDEX korvalin_jobs_serial_digits ON korvalin_jobs (ltrim(serial, '0')))",
 };
 
 // Any number held by every station's program: the lock that makes migrations run one at a time.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "central/station_state_row.h"
 #include "history/history_db.h"
 #include "history/job_history.h"
 #include "text/render.h"
@@ -52,6 +53,18 @@ void CentralUploader::Wake() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         woken_ = true;
+    }
+    changed_.notify_all();
+}
+
+void CentralUploader::PublishState(StationState state) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (state_.has_value() && *state_ == state) {
+            return;
+        }
+        state_ = std::move(state);
+        stateChanged_ = true;
     }
     changed_.notify_all();
 }
@@ -115,6 +128,7 @@ UploadReport CentralUploader::Pass(bool paced) {
         }
     }
     const BetweenBatches pause = [this](std::chrono::nanoseconds batchCpu) {
+        SendStateWhenDue();  // a long backlog does not hold the station's state back
         return Pause(std::chrono::duration_cast<std::chrono::milliseconds>(
                          batchCpu * setup_.Timing.PauseFactor),
                      false);
@@ -125,6 +139,51 @@ UploadReport CentralUploader::Pass(bool paced) {
         UseConnection(nullptr);  // a fresh connection at the next try
     }
     return report;
+}
+
+std::chrono::steady_clock::time_point CentralUploader::StateDue() const {
+    if (!state_.has_value() || central_ == nullptr) {
+        return std::chrono::steady_clock::time_point::max();
+    }
+    return stateSentAt_ + (stateChanged_ ? setup_.Timing.StateSpacing : setup_.Timing.StateRefresh);
+}
+
+void CentralUploader::SendStateWhenDue() {
+    StationState state;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (now < StateDue()) {
+            return;
+        }
+        state = *state_;
+        stateChanged_ = false;
+        stateSentAt_ = now;
+    }
+    // A state that does not go up is not kept: the next one replaces it.
+    CentralFault fault;
+    if (!WriteStationState(*central_, state, &fault) &&
+        fault.Kind != CentralFaultKind::RowRefused && fault.Kind != CentralFaultKind::Refused) {
+        UseConnection(nullptr);  // the server is gone: the next pass connects again
+    }
+}
+
+bool CentralUploader::IdleWait() {
+    const auto end = std::chrono::steady_clock::now() + setup_.Timing.IdlePoll;
+    for (;;) {
+        SendStateWhenDue();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_until(lock, std::min(end, StateDue()), [&] {
+            return stopping_ || woken_ || std::chrono::steady_clock::now() >= StateDue();
+        });
+        if (stopping_) {
+            return false;
+        }
+        if (woken_ || std::chrono::steady_clock::now() >= end) {
+            woken_ = false;
+            return true;
+        }
+    }
 }
 
 void CentralUploader::TellRows(const UploadReport& report) {
@@ -175,7 +234,7 @@ void CentralUploader::Loop() {
         Report(report);
         if (report.Ok()) {
             backoff = std::chrono::milliseconds(0);
-            if (!Pause(setup_.Timing.IdlePoll, true)) {
+            if (!IdleWait()) {
                 break;
             }
         } else {

@@ -10,11 +10,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "central/central_connection.h"
 #include "central/upload_pass.h"
+#include "history/station_state.h"
 
 namespace korvalin {
 
@@ -38,6 +40,10 @@ struct UploadTiming {
     std::chrono::milliseconds ExitWait{3000};
     // How long each statement may wait for the server (a lock another connection holds).
     CentralBounds Bounds;
+    // The station's state goes up at once after a change, yet not more often than StateSpacing,
+    // and again every StateRefresh without one, so that the line sees the station is alive.
+    std::chrono::milliseconds StateSpacing{250};
+    std::chrono::milliseconds StateRefresh{5000};
 };
 
 // Lowers the calling thread's scheduling priority (on Linux a nice value of 10 for this thread
@@ -69,6 +75,9 @@ class CentralUploader {
     void Start();
     // A row was finished: look now, unless the server is in a back-off.
     void Wake();
+    // The station's state now: sent on the uploader's thread while the server answers (never in
+    // a job's way), the latest one only; while the server is down nothing is sent.
+    void PublishState(StationState state);
     // Ends the thread. When the server answered last, what waits goes up first: the process's last
     // jobs are not left behind. It waits at most the timing's ExitWait for the server (a
     // connection attempt under way at most its time-out), then leaves the rows waiting.
@@ -87,6 +96,12 @@ class CentralUploader {
     void Finish();
     // Waits for the time or a stop (and a wake, when wakeable); false once stopping.
     bool Pause(std::chrono::milliseconds time, bool wakeable);
+    // Between passes: waits for a wake or the idle poll, sending the station's state when due;
+    // false once stopping.
+    bool IdleWait();
+    // When the state sent next is due; the far future when there is none or no connection.
+    std::chrono::steady_clock::time_point StateDue() const;  // under mutex_
+    void SendStateWhenDue();
 
     Setup setup_;
     std::unique_ptr<HistoryDb> history_;
@@ -101,6 +116,9 @@ class CentralUploader {
     bool finished_ = false;                        // the thread has ended its work
     bool waitedEnough_ = false;                    // Stop's wait is over: statements are cancelled
     std::shared_ptr<CentralCanceller> canceller_;  // of central_, for Stop
+    std::optional<StationState> state_;            // the latest the front end published
+    bool stateChanged_ = false;                    // since it was last sent
+    std::chrono::steady_clock::time_point stateSentAt_;
     std::thread thread_;
 };
 

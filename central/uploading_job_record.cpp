@@ -1,6 +1,8 @@
 // The uploader started beside a front end's job record.
 #include "central/uploading_job_record.h"
 
+#include "central/station_state_row.h"
+
 namespace korvalin {
 
 UploadingJobRecord::UploadingJobRecord(std::unique_ptr<JobHistory> history,
@@ -39,6 +41,27 @@ void UploadingJobRecord::InterruptJob(std::optional<int64_t> row, const std::str
 void UploadingJobRecord::RecordRefusal(const JobFacts& facts, const std::string& message) {
     history_->RecordRefusal(facts, message);
     Wake();
+}
+
+}  // namespace korvalin
+
+namespace korvalin {
+
+void UploadingJobRecord::PublishState(const StationState& state) {
+    if (uploader_ == nullptr) {
+        return;
+    }
+    StationState named = state;
+    if (named.Station.empty()) {
+        named.Station = history_->StationName();
+    }
+    if (named.Host.empty()) {
+        named.Host = HostName();
+    }
+    if (named.ProgramVersion.empty()) {
+        named.ProgramVersion = KORVALIN_VERSION_TEXT;
+    }
+    uploader_->PublishState(std::move(named));
 }
 
 }  // namespace korvalin

@@ -24,6 +24,8 @@ class UploadingJobRecord final : public IJobRecord {
     void InterruptJob(std::optional<int64_t> row, const std::string& message,
                       const JobCounters& counters = {}) override;
     void RecordRefusal(const JobFacts& facts, const std::string& message) override;
+    // Names the station, its host and this program's version in the state.
+    void PublishState(const StationState& state) override;
 
   private:
     void Wake();

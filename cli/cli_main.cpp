@@ -49,13 +49,19 @@ ExitCode ListDevices(IBridge& bridge, IRunOutput& output) {
 
 ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOptions& options,
                        std::shared_ptr<const CurrentImage> image, IJobRecord* record) {
-    StationOutput events(output, options.Action);
-    StationSetup setup{backend,
-                       [&events](const StationEvent& event) { events.Show(event); },
-                       StationOptionsOf(options),
-                       std::move(image),
-                       RealClock(),
-                       record};
+    StationOutput outputEvents(output, options.Action);
+    StationEventHandler events = [&outputEvents](const StationEvent& event) {
+        outputEvents.Show(event);
+    };
+    // Waiting for devices, it is a station: its state goes to the line's dashboard too.
+    if (options.Wait && record != nullptr && image != nullptr) {
+        if (StationEventHandler published = StationStateSink(events, *record, *image,
+                                                             options.Operator, options.Lot)) {
+            events = std::move(published);
+        }
+    }
+    StationSetup setup{backend,          events, StationOptionsOf(options), std::move(image),
+                       RealClock(),      record};
     Station station(setup);
     SignalWatch signals;
     std::string error;

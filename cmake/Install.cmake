@@ -46,6 +46,18 @@ if(TARGET korvalin-station)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
 
+# The line's dashboard: the program, its pages with the chart library, a systemd unit that is
+# installed but not enabled, its system user and its settings file.
+if(TARGET korvalin-line)
+    install(TARGETS korvalin-line RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/line/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/korvalin/line)
+    install(FILES ${_korvalin_linux}/line/korvalin-line.service DESTINATION lib/systemd/system)
+    install(FILES ${_korvalin_linux}/line/korvalin-line.sysusers DESTINATION lib/sysusers.d
+            RENAME korvalin-line.conf)
+    install(FILES ${_korvalin_linux}/line/korvalin-line.default
+            DESTINATION /etc/default RENAME korvalin-line)
+endif()
+
 # Documents of the package: copyright and changelog (gzipped without a time stamp), and the
 # manual pages: the window's written by hand, the command-line programs' made by help2man.
 set(_korvalin_docs ${CMAKE_BINARY_DIR}/package-docs)
@@ -62,10 +74,16 @@ add_custom_command(
     VERBATIM)
 find_program(KORVALIN_HELP2MAN help2man)
 if(KORVALIN_HELP2MAN)
-    foreach(_korvalin_tool korvalin-cli korvalin-image)
+    set(_korvalin_tools korvalin-cli korvalin-image)
+    if(TARGET korvalin-line)
+        list(APPEND _korvalin_tools korvalin-line)
+    endif()
+    foreach(_korvalin_tool ${_korvalin_tools})
         set(_korvalin_page ${_korvalin_man}/${_korvalin_tool}.1.gz)
         if(_korvalin_tool STREQUAL korvalin-cli)
             set(_korvalin_summary "write firmware into Velmorant devices without a window")
+        elseif(_korvalin_tool STREQUAL korvalin-line)
+            set(_korvalin_summary "the production line's dashboard in a browser")
         else()
             set(_korvalin_summary "inspect, pack and bind Korvalin firmware images")
         endif()
@@ -110,10 +128,15 @@ writes it, showing progress and a log. korvalin-cli does the same without a
 window, for production benches; korvalin-image inspects and builds image files
 and binds an image into the programs. A udev rule gives the bridge to the user
 at the local seat and to the dialout group; .eraw image files open in the
-window from the desktop.")
+window from the desktop. korvalin-line serves the production line's dashboard
+(the stations live, the yield) from the central database to a browser.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the libraries the program links (dpkg-dev)
 # qt6-translations-l10n: the buttons of message boxes and file dialogs in Russian.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_korvalin_linux}/debian/postinst)
+if(TARGET korvalin-line)
+    # /etc/default/korvalin-line is the administrator's: an upgrade keeps their settings.
+    list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_korvalin_linux}/debian/conffiles)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -101,6 +101,10 @@ void JobHistory::SetOperatorAndLot(std::string operatorName, std::string lot) {
     lot_ = std::move(lot);
 }
 
+std::string JobHistory::StationName() const {
+    return station_.empty() ? DefaultStationName() : station_;
+}
+
 void JobHistory::SetStationName(std::string name) {
     station_ = std::move(name);
 }

@@ -48,6 +48,8 @@ class JobHistory final : public IJobRecord {
     // The station's name in the rows from now on, where the front end knows it (a station
     // file); empty: DefaultStationName().
     void SetStationName(std::string name);
+    // The station's name as the rows give it.
+    std::string StationName() const;
     // The operator's names of the slots, by port path (the station file's), written into the rows
     // of the devices in them from now on; a slot not named gets an empty name.
     void SetSlotNames(std::map<std::string, std::string> names);

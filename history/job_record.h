@@ -8,6 +8,7 @@
 #include <string>
 
 #include "history/history_row.h"
+#include "history/station_state.h"
 
 namespace korvalin {
 
@@ -25,6 +26,9 @@ class IJobRecord {
                               const JobCounters& counters = {}) = 0;
     // A refusal before any job.
     virtual void RecordRefusal(const JobFacts& facts, const std::string& message) = 0;
+    // The station's state now, for the line's dashboard; a record without a central database
+    // drops it. Cheap, and never waits: call it on every change.
+    virtual void PublishState(const StationState& /*state*/) {}
 };
 
 // Records nothing: a build without the history.

@@ -6,8 +6,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t PACKAGES < <(sed 's/#.*//' "$here/deps-packages.txt" | tr -s ' \t' '\n\n' | sed '/^$/d')
 
+# A name an installed package provides counts as installed: Node's own nodejs package, for one,
+# provides npm and conflicts with Debian's.
+declare -A provided=()
+while read -r name; do
+  [ -n "$name" ] && provided[$name]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | awk -F'|' '$1 ~ /^ii/ {print $2}' |
+  tr ',' '\n' | sed 's/(.*)//; s/:any//; s/^ *//; s/ *$//')
+
 missing=()
 for p in "${PACKAGES[@]}"; do
+  [ -n "${provided[$p]:-}" ] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 

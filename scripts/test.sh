@@ -60,6 +60,8 @@ if [ "${1:-}" = "--all" ]; then
     phase "format check" bash scripts/check-format.sh
 fi
 
+# korvalin-line's chart library, pinned by line/package-lock.json, before the build copies it.
+phase "web packages" bash scripts/line-web.sh
 phase "normal build and tests" build_and_test build all --
 if [ "${1:-}" = "--all" ]; then
     # The .deb: lintian, installed with dpkg -i, the .eraw type as the desktop sees it.

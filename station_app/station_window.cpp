@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "central/station_state_row.h"
 #include "history/history_row.h"
 #include "qt_common/text_codec.h"
 #include "station_app/tile_widget.h"
@@ -338,6 +339,14 @@ void StationWindow::ShowBoard() {
     armedState_->setText(
         ToQt(OperatorText(armed_ ? TextId::StationArmedState : TextId::StationNotArmedState)));
     armedState_->setStyleSheet(armed_ ? kArmedLook : kNotArmedLook);
+    if (deps_.Record != nullptr) {
+        // The line's dashboard shows the same tiles; the record sends only what changed.
+        const bool hasImage = image_.Image != nullptr;
+        deps_.Record->PublishState(StateOfBoard(
+            board_,
+            {hasImage ? image_.Label : std::string(), hasImage ? image_.Digest : std::string(),
+             armed_, deps_.Config.Operator, deps_.Config.Lot}));
+    }
     const bool running = runner_.Running();
     const bool canWrite = running && image_.Image != nullptr;
     arm_->setEnabled(running);

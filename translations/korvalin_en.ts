@@ -915,6 +915,302 @@
         <source>Файл прошивки не найден: %1</source>
         <translation>Image file not found: %1</translation>
     </message>
+    <message>
+        <source>Линия</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>Линия сейчас</source>
+        <translation>Line now</translation>
+    </message>
+    <message>
+        <source>Выход годных</source>
+        <translation>Yield</translation>
+    </message>
+    <message>
+        <source>Прибор</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>на связи</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>нет связи с %1</source>
+        <translation>offline since %1</translation>
+    </message>
+    <message>
+        <source>ни разу не выходила на связь</source>
+        <translation>never heard</translation>
+    </message>
+    <message>
+        <source>Образ %1 (%2)</source>
+        <translation>Image %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Образ не выбран</source>
+        <translation>No image chosen</translation>
+    </message>
+    <message>
+        <source>Оператор: %1</source>
+        <translation>Operator: %1</translation>
+    </message>
+    <message>
+        <source>Партия: %1</source>
+        <translation>Lot: %1</translation>
+    </message>
+    <message>
+        <source>Сегодня: прошито %1, ошибок %2, с первого раза %3, итоговый выход %4, приборов в час %5</source>
+        <translation>Today: written %1, failed %2, first pass %3, final yield %4, devices per hour %5</translation>
+    </message>
+    <message>
+        <source>сегодня</source>
+        <translation>today</translation>
+    </message>
+    <message>
+        <source>7 дней</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>с даты по дату</source>
+        <translation>date range</translation>
+    </message>
+    <message>
+        <source>с</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Партия</source>
+        <translation>Lot</translation>
+    </message>
+    <message>
+        <source>Образ</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Станция</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>Место</source>
+        <translation>Slot</translation>
+    </message>
+    <message>
+        <source>Показать</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>С первого раза</source>
+        <translation>First-pass yield</translation>
+    </message>
+    <message>
+        <source>Итоговый выход</source>
+        <translation>Final yield</translation>
+    </message>
+    <message>
+        <source>Серийных номеров</source>
+        <translation>Serials</translation>
+    </message>
+    <message>
+        <source>меньше 20 серийных номеров: оценка ненадёжна</source>
+        <translation>fewer than 20 serials: uncertain</translation>
+    </message>
+    <message>
+        <source>По станциям и местам</source>
+        <translation>By station and slot</translation>
+    </message>
+    <message>
+        <source>Выход по времени</source>
+        <translation>Yield over time</translation>
+    </message>
+    <message>
+        <source>Причины ошибок</source>
+        <translation>Failures by reason</translation>
+    </message>
+    <message>
+        <source>Приборов в час</source>
+        <translation>Devices per hour</translation>
+    </message>
+    <message>
+        <source>Причина</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Ошибок</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>Накопленный %</source>
+        <translation>Cumulative %</translation>
+    </message>
+    <message>
+        <source>Не учтены: остановлено оператором %1, заданий эталонных приборов %2</source>
+        <translation>Left out: stopped by the operator %1, jobs of reference units %2</translation>
+    </message>
+    <message>
+        <source>Скачать CSV</source>
+        <translation>Download CSV</translation>
+    </message>
+    <message>
+        <source>Серийный номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Сейчас в приборе: %1 (%2), прошит %3 на станции %4</source>
+        <translation>It now holds %1 (%2), written %3 on %4</translation>
+    </message>
+    <message>
+        <source>Последнее задание не завершено: в приборе часть образа — прошейте его снова</source>
+        <translation>Its last job did not finish: it holds part of an image; write it again</translation>
+    </message>
+    <message>
+        <source>Заданий этого прибора нет</source>
+        <translation>No jobs of this device</translation>
+    </message>
+    <message>
+        <source>Нет данных</source>
+        <translation>No data</translation>
+    </message>
+    <message>
+        <source>Нет связи с korvalin-line: показаны прежние данные</source>
+        <translation>No connection to korvalin-line: the figures shown may be old</translation>
+    </message>
+    <message>
+        <source>Войти</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Ключ доступа</source>
+        <translation>Access token</translation>
+    </message>
+    <message>
+        <source>Ключ не подходит</source>
+        <translation>Wrong token</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>Конец</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Сообщение</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>Оператор</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Прошивка прибора</source>
+        <translation>Device firmware</translation>
+    </message>
+    <message>
+        <source>Блоков</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>Секунд</source>
+        <translation>Seconds</translation>
+    </message>
+    <message>
+        <source>SHA-256</source>
+        <translation>SHA-256</translation>
+    </message>
+    <message>
+        <source>Час</source>
+        <translation>Hour</translation>
+    </message>
+    <message>
+        <source>Приборов</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Период</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>все</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>Панель производственной линии: состояние станций и выход годных из центральной базы, в браузере</source>
+        <translation>The production line&apos;s dashboard: the stations&apos; state and the yield from the central database, in a browser</translation>
+    </message>
+    <message>
+        <source>адрес и порт (по умолчанию 127.0.0.1:8080); адрес, доступный с других машин, требует --token-file</source>
+        <translation>address and port (default 127.0.0.1:8080); an address other machines reach needs --token-file</translation>
+    </message>
+    <message>
+        <source>файл с ключом доступа (первая строка)</source>
+        <translation>file holding the access token (its first line)</translation>
+    </message>
+    <message>
+        <source>файл со списком ожидаемых станций, по одной в строке</source>
+        <translation>file listing the expected stations, one a line</translation>
+    </message>
+    <message>
+        <source>файл с серийными номерами эталонных приборов, по одному в строке: они не входят в выход годных</source>
+        <translation>file listing the serials of reference units, one a line: they are in no yield</translation>
+    </message>
+    <message>
+        <source>ещё одно имя, под которым браузеры обращаются к серверу (можно повторять)</source>
+        <translation>another name browsers reach the server by (may be repeated)</translation>
+    </message>
+    <message>
+        <source>папка страниц (по умолчанию рядом с программой)</source>
+        <translation>folder of the pages (default: beside the program)</translation>
+    </message>
+    <message>
+        <source>неверный адрес %1: нужен АДРЕС:ПОРТ, например 127.0.0.1:8080</source>
+        <translation>bad address %1: ADDRESS:PORT is needed, e.g. 127.0.0.1:8080</translation>
+    </message>
+    <message>
+        <source>адрес %1 доступен с других машин: укажите --token-file с ключом доступа</source>
+        <translation>address %1 is reachable from other machines: give --token-file with an access token</translation>
+    </message>
+    <message>
+        <source>файл ключа %1 не прочитан: %2</source>
+        <translation>token file %1 not read: %2</translation>
+    </message>
+    <message>
+        <source>ключ в файле %1 короче 16 символов</source>
+        <translation>the token in %1 is shorter than 16 characters</translation>
+    </message>
+    <message>
+        <source>файл %1 не прочитан: %2</source>
+        <translation>file %1 not read: %2</translation>
+    </message>
+    <message>
+        <source>роль этого подключения может изменять korvalin_jobs (%1): korvalin-line работает только с ролью, которая может лишь читать</source>
+        <translation>this connection&apos;s role may change korvalin_jobs (%1): korvalin-line runs only with a role that may only read</translation>
+    </message>
+    <message>
+        <source>не удалось слушать %1</source>
+        <translation>cannot listen on %1</translation>
+    </message>
+    <message>
+        <source>korvalin-line: страницы на http://%1/</source>
+        <translation>korvalin-line: pages at http://%1/</translation>
+    </message>
+    <message>
+        <source>нет файлов страниц в %1</source>
+        <translation>no page files in %1</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -718,7 +718,9 @@ TEST(CentralStations, TablesNotOursOrNewerAreRefusedByEveryCommand) {
     const Case cases[] = {
         {"not ours", "DROP TABLE korvalin_schema", "не сделана Korvalin"},
         {"newer", kNewerVersion.c_str(), "обновите Korvalin на этой станции"},
-        {"no tables", "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs",
+        {"no tables",
+         "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs; DROP TABLE korvalin_stations; "
+         "DROP FUNCTION korvalin_ring",
          "выполните korvalin-cli history init-central"},
     };
     constexpr const char* kWait = "записи ждут на станции";

@@ -1,0 +1,337 @@
+// The pages' statements: each builds its whole answer as one JSON value on the server, from the
+// jobs of the period read once.
+#include "line/line_queries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace korvalin::line {
+namespace {
+
+using nlohmann::json;
+
+// The period's and selection's jobs ($1..$6). Their columns are all in the period's index: the
+// rows themselves are not read.
+constexpr const char* kPeriodSelection =
+    "started_at >= $1::timestamptz AND started_at < $2::timestamptz "
+    "AND ($3 = '' OR lot = $3) AND ($4 = '' OR image_label = $4) AND ($5 = '' OR station = $5) "
+    "AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))";
+
+// The jobs of the period and selection, and those that count in a yield: written or failed. A job
+// stopped by the operator, a refusal before any job, and every job of a reference unit count in
+// none.
+const std::string kPeriodJobs = std::string(R"(
+    jobs AS (
+        SELECT station, coalesce(nullif(slot_name, ''), slot, '') AS slot, serial, result,
+               started_at, job_id
+        FROM korvalin_jobs
+        WHERE )") + kPeriodSelection +
+                                R"(),
+    counted AS (SELECT * FROM jobs WHERE result IN ('written', 'failed')))";
+
+// A serial's first and last counted job within a group: first-pass yield counts serials whose
+// first job wrote them, final yield those whose last job did. Plain minima and maxima: the
+// server groups them by hashing, without sorting each serial's jobs.
+std::string PerSerial(const std::string& name, const std::string& groups) {
+    return name + " AS (SELECT " + groups +
+           " serial, min(started_at) AS first_at, max(started_at) AS last_at, "
+           "min(started_at) FILTER (WHERE result = 'written') = min(started_at) AS first_ok, "
+           "max(started_at) FILTER (WHERE result = 'written') = max(started_at) AS last_ok "
+           "FROM counted GROUP BY " +
+           groups + " serial)";
+}
+
+constexpr const char* kFigures =
+    "count(*) AS n, count(*) FILTER (WHERE first_ok) AS f, count(*) FILTER (WHERE last_ok) AS l";
+
+std::string Utc(const std::string& expression) {
+    return "to_char(" + expression + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+}
+
+std::string JsonList(const std::string& row, const std::string& order, const std::string& from) {
+    return "(SELECT coalesce(json_agg(json_build_array(" + row + ") ORDER BY " + order +
+           "), '[]') FROM " + from + ")";
+}
+
+std::optional<json> RunJson(CentralConnection& central, const std::string& sql,
+                            const PgValues& values, CentralFault* fault) {
+    const PgResult result = central.Run(sql, values, fault);
+    if (!result) {
+        return std::nullopt;
+    }
+    const auto rows = CentralConnection::Rows(result);
+    if (rows.empty() || !rows[0][0].has_value()) {
+        return json::object();
+    }
+    return json::parse(*rows[0][0]);
+}
+
+std::string JsonText(const std::vector<std::string>& list) {
+    return json(list).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+int64_t Int(const json& value) {
+    return value.is_number() ? value.get<int64_t>() : 0;
+}
+
+json Table(std::vector<std::string> columns, json rows) {
+    return {{"columns", std::move(columns)}, {"rows", std::move(rows)}};
+}
+
+// [name..., n, f, l] -> [name..., serials, first-pass %, final %, few]
+json YieldRow(const json& row, size_t names) {
+    json out = json::array();
+    for (size_t i = 0; i < names; ++i) {
+        out.push_back(row[i]);
+    }
+    const int64_t serials = Int(row[names]);
+    out.push_back(serials);
+    out.push_back(YieldFigure(serials, Int(row[names + 1]))["percent"]);
+    out.push_back(YieldFigure(serials, Int(row[names + 2]))["percent"]);
+    out.push_back(serials < kFewSerials);
+    return out;
+}
+
+json YieldRows(const json& rows, size_t names) {
+    json out = json::array();
+    for (const json& row : rows) {
+        out.push_back(YieldRow(row, names));
+    }
+    return out;
+}
+
+const std::string kLineNow =
+    "WITH " + kPeriodJobs + ", " + PerSerial("per_station", "station,") +
+    " SELECT json_build_object('now', " + Utc("now()") +
+    ", 'cards', (SELECT coalesce(json_agg(json_build_object('station', station, 'host', host, "
+    "'image_label', image_label, 'image_digest', image_digest, 'armed', armed, "
+    "'operator', operator, 'lot', lot, 'program_version', program_version, 'slots', slots, "
+    "'updated_at', " +
+    Utc("updated_at") +
+    ", 'silent_seconds', extract(epoch FROM now() - updated_at)) ORDER BY station), '[]') "
+    "FROM korvalin_stations), 'today', " +
+    JsonList("station, n, f, l, h", "station",
+             std::string("(SELECT station, ") + kFigures +
+                 ", count(*) FILTER (WHERE last_ok AND last_at >= now() - interval '1 hour') "
+                 "AS h FROM per_station GROUP BY station) s") +
+    ")";
+
+const std::string kYield =
+    "WITH " + kPeriodJobs + ", " + PerSerial("cells", "station, slot,") + ", " +
+    PerSerial("per_station", "station,") + ", " + PerSerial("per_line", "") +
+    " SELECT json_build_object('grid', " +
+    JsonList("station, slot, n, f, l", "station, slot",
+             std::string("(SELECT station, slot, ") + kFigures +
+                 " FROM cells GROUP BY station, slot) g") +
+    ", 'stations', " +
+    JsonList(
+        "station, n, f, l", "station",
+        std::string("(SELECT station, ") + kFigures + " FROM per_station GROUP BY station) s") +
+    ", 'line', (SELECT json_build_array(n, f, l) FROM (SELECT " + kFigures +
+    " FROM per_line) t), 'over_time', " +
+    JsonList("b, n, f, l", "b",
+             std::string("(SELECT to_char(date_trunc($7, first_at AT TIME ZONE $8), "
+                         "'YYYY-MM-DD HH24:MI') AS b, ") +
+                 kFigures + " FROM per_line GROUP BY 1) t") +
+    ", 'reasons', " +
+    JsonList("m, n", "n DESC, m",
+             std::string("(SELECT coalesce(message, '') AS m, count(*) AS n FROM korvalin_jobs "
+                         "WHERE result = 'failed' AND ") +
+                 kPeriodSelection + " GROUP BY 1) r") +
+    ", 'per_hour', " +
+    JsonList("b, n", "b",
+             "(SELECT to_char(date_trunc('hour', last_at AT TIME ZONE $8), "
+             "'YYYY-MM-DD HH24:MI') AS b, count(*) AS n FROM per_line WHERE last_ok "
+             "GROUP BY 1) h") +
+    ", 'stopped', (SELECT count(*) FROM jobs WHERE result = 'interrupted'), "
+    "'reference', (SELECT count(*) FROM korvalin_jobs WHERE started_at >= $1::timestamptz "
+    "AND started_at < $2::timestamptz AND serial IN "
+    "(SELECT jsonb_array_elements_text($6::jsonb))))";
+
+// A serial in digits also finds the same number written with leading zeros, as the history's
+// --serial does (an index on the serial without its zeros serves it).
+const std::string kDevice =
+    "SELECT json_build_object('jobs', " +
+    JsonList(Utc("started_at") + ", " + Utc("finished_at") +
+                 ", station, coalesce(nullif(slot_name, ''), slot, ''), serial, image_label, "
+                 "left(payload_sha256, 12), result, message, operator, lot, device_firmware, "
+                 "blocks_written, seconds, job_id",
+             "started_at DESC, job_id DESC",
+             "(SELECT * FROM korvalin_jobs WHERE serial = $1 OR ($1 ~ '^[0-9]+$' AND "
+             "serial ~ '^[0-9]+$' AND ltrim(serial, '0') = ltrim($1, '0')) "
+             "ORDER BY started_at DESC LIMIT 5000) d") +
+    ")";
+
+constexpr const char* kRights =
+    "SELECT has_any_column_privilege('korvalin_jobs', 'INSERT'), "
+    "has_any_column_privilege('korvalin_jobs', 'UPDATE'), "
+    "has_table_privilege('korvalin_jobs', 'DELETE'), "
+    "has_table_privilege('korvalin_jobs', 'TRUNCATE')";
+
+// The card of each station: heard ones from their rows, expected ones never heard after them.
+json Cards(const json& now, const LineSettings& settings) {
+    std::map<std::string, json> today;
+    for (const json& row : now.value("today", json::array())) {
+        const int64_t serials = Int(row[1]);
+        today[row[0].get<std::string>()] = {
+            {"written", Int(row[3])},
+            {"failed", serials - Int(row[3])},
+            {"serials", serials},
+            {"first_pass_yield", YieldFigure(serials, Int(row[2]))["percent"]},
+            {"final_yield", YieldFigure(serials, Int(row[3]))["percent"]},
+            {"few", serials < kFewSerials},
+            {"per_hour", Int(row[4])}};
+    }
+    json cards = json::array();
+    std::set<std::string> heard;
+    for (json card : now.value("cards", json::array())) {
+        const std::string name = card["station"].get<std::string>();
+        heard.insert(name);
+        card["heard"] = true;
+        card["online"] = card["silent_seconds"].get<double>() < kOfflineSeconds;
+        card["expected"] =
+            std::find(settings.ExpectedStations.begin(), settings.ExpectedStations.end(), name) !=
+            settings.ExpectedStations.end();
+        card["today"] = today.count(name) != 0 ? today[name] : json(nullptr);
+        cards.push_back(std::move(card));
+    }
+    for (const std::string& name : settings.ExpectedStations) {
+        if (heard.count(name) == 0) {
+            cards.push_back({{"station", name},
+                             {"heard", false},
+                             {"online", false},
+                             {"expected", true},
+                             {"slots", json::array()},
+                             {"today", today.count(name) != 0 ? today[name] : json(nullptr)}});
+        }
+    }
+    return cards;
+}
+
+// What the device holds after its newest job that touched its flash.
+json Holds(const json& jobs) {
+    std::optional<json> newest;
+    for (const json& job : jobs) {
+        const std::string result = job[7].is_string() ? job[7].get<std::string>() : "";
+        if (result != "written" && result != "failed" && result != "interrupted") {
+            continue;
+        }
+        if (!newest.has_value()) {
+            newest = job;
+        }
+        if (result == "written") {
+            // A later job that failed or was stopped left part of an image over it.
+            return {{"state", job == *newest ? "written" : "partial"},
+                    {"image", job[5]},
+                    {"digest", job[6]},
+                    {"at", job[0]},
+                    {"station", job[2]}};
+        }
+    }
+    if (newest.has_value()) {
+        return {{"state", "partial"}, {"image", nullptr}, {"at", (*newest)[0]}};
+    }
+    return {{"state", "none"}};
+}
+
+}  // namespace
+
+json YieldFigure(int64_t serials, int64_t good) {
+    json percent = nullptr;
+    if (serials > 0) {
+        percent =
+            std::round(1000.0 * static_cast<double>(good) / static_cast<double>(serials)) / 10.0;
+    }
+    return {
+        {"serials", serials}, {"good", good}, {"percent", percent}, {"few", serials < kFewSerials}};
+}
+
+std::optional<std::string> WriteRightsOnJobs(CentralConnection& central, CentralFault* fault) {
+    const PgResult result = central.Run(kRights, {}, fault);
+    if (!result) {
+        return std::nullopt;
+    }
+    const auto rows = CentralConnection::Rows(result);
+    constexpr const char* kNames[] = {"INSERT", "UPDATE", "DELETE", "TRUNCATE"};
+    std::string rights;
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        if (rows.at(0).at(i) == "t") {
+            rights += (rights.empty() ? "" : ", ") + std::string(kNames[i]);
+        }
+    }
+    return rights;
+}
+
+std::optional<json> ReadLineNow(CentralConnection& central, const LineSettings& settings,
+                                const std::string& todayStart, CentralFault* fault) {
+    const std::optional<json> now =
+        RunJson(central, kLineNow,
+                {todayStart, std::string("infinity"), std::string(), std::string(), std::string(),
+                 JsonText(settings.ReferenceSerials)},
+                fault);
+    if (!now.has_value()) {
+        return std::nullopt;
+    }
+    return json{{"now", now->value("now", "")}, {"stations", Cards(*now, settings)}};
+}
+
+std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
+                              const YieldFilter& filter, CentralFault* fault) {
+    const std::string bucket = filter.ByDay ? "day" : "hour";
+    const std::optional<json> read =
+        RunJson(central, kYield,
+                {filter.From, filter.To, filter.Lot, filter.Image, filter.Station,
+                 JsonText(settings.ReferenceSerials), bucket, filter.TimeZone},
+                fault);
+    if (!read.has_value()) {
+        return std::nullopt;
+    }
+    const json line = read->value("line", json::array({0, 0, 0}));
+    json reasons = json::array();
+    int64_t failures = 0;
+    for (const json& row : read->value("reasons", json::array())) {
+        failures += Int(row[1]);
+    }
+    int64_t running = 0;
+    for (const json& row : read->value("reasons", json::array())) {
+        running += Int(row[1]);
+        reasons.push_back(
+            {row[0], row[1],
+             std::round(1000.0 * static_cast<double>(running) / static_cast<double>(failures)) /
+                 10.0});
+    }
+    json overTime = json::array();
+    for (const json& row : read->value("over_time", json::array())) {
+        overTime.push_back(YieldRow(row, 1));
+    }
+    return json{
+        {"line", YieldRow(json::array({"", line[0], line[1], line[2]}), 1)},
+        {"grid", Table({"station", "slot", "serials", "first_pass_yield", "final_yield", "few"},
+                       YieldRows(read->value("grid", json::array()), 2))},
+        {"stations", Table({"station", "serials", "first_pass_yield", "final_yield", "few"},
+                           YieldRows(read->value("stations", json::array()), 1))},
+        {"over_time",
+         Table({"period", "serials", "first_pass_yield", "final_yield", "few"}, overTime)},
+        {"reasons", Table({"reason", "failures", "cumulative_percent"}, reasons)},
+        {"per_hour", Table({"hour", "devices"}, read->value("per_hour", json::array()))},
+        {"stopped", read->value("stopped", 0)},
+        {"reference", read->value("reference", 0)}};
+}
+
+std::optional<json> ReadDevice(CentralConnection& central, const std::string& serial,
+                               CentralFault* fault) {
+    const std::optional<json> read = RunJson(central, kDevice, {serial}, fault);
+    if (!read.has_value()) {
+        return std::nullopt;
+    }
+    const json jobs = read->value("jobs", json::array());
+    return json{{"holds", Holds(jobs)},
+                {"jobs", Table({"started_at", "finished_at", "station", "slot", "serial",
+                                "image_label", "image_digest", "result", "message", "operator",
+                                "lot", "device_firmware", "blocks_written", "seconds", "job_id"},
+                               jobs)}};
+}
+
+}  // namespace korvalin::line

@@ -18,7 +18,7 @@ struct DesignRect {
 class DpiScale {
   public:
     explicit DpiScale(UINT dpi = kDesignDpi) : dpi_(dpi == 0 ? kDesignDpi : dpi) {}
-    // The window's dpi (per monitor); 96 where the system does not say.
+    // The window's dpi (per monitor on Windows 10 and later); the screen's dpi on older systems.
     static DpiScale Of(HWND window);
 
     UINT Dpi() const { return dpi_; }
@@ -27,6 +27,9 @@ class DpiScale {
     int Design(int pixels) const;
     // Moves and sizes a child control to a design rectangle.
     void Place(HWND control, const DesignRect& rect) const;
+
+    // The size of a window of this style whose client area is the design size.
+    SIZE FrameFor(int designWidth, int designHeight, DWORD style) const;
 
   private:
     UINT dpi_;

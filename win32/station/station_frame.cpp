@@ -112,13 +112,11 @@ bool StationFrame::Open(HINSTANCE instance, int show) {
     }
     keys_ = ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
     BuildHeader();
-    UseDpi(::GetDpiForWindow(window_));
-    // The designed client size at the window's dpi.
     const DpiScale scale = DpiScale::Of(window_);
-    RECT frame{0, 0, scale.Px(kDesignWidth), scale.Px(kDesignHeight)};
-    ::AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, scale.Dpi());
-    ::SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                   SWP_NOMOVE | SWP_NOZORDER);
+    UseDpi(scale.Dpi());
+    // The designed client size at the window's dpi.
+    const SIZE frame = scale.FrameFor(kDesignWidth, kDesignHeight, WS_OVERLAPPEDWINDOW);
+    ::SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER);
     ::SetTimer(window_, kRepaintTimer, kRepaintMs, nullptr);
     if (!deps_.ImagePath.empty()) {
         ChooseImage(deps_.ImagePath);

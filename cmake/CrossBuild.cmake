@@ -3,7 +3,7 @@
 # GoogleTest built from Debian's sources with the cross compiler. Each test program is one CTest
 # test, run through CMAKE_CROSSCOMPILING_EMULATOR (Wine): one Wine start per program, not per case.
 
-# Header-only libraries: a folder of links to their own include folders.
+# Header-only libraries: a folder of links to their own include folders (and files).
 set(_korvalin_host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${_korvalin_host_headers})
 foreach(_korvalin_header_dir nlohmann CLI)
@@ -12,7 +12,11 @@ foreach(_korvalin_header_dir nlohmann CLI)
              ${_korvalin_host_headers}/${_korvalin_header_dir} SYMBOLIC)
     endif()
 endforeach()
-foreach(_korvalin_target nlohmann_json::nlohmann_json CLI11::CLI11)
+# SimpleIni is one header, linked on its own.
+if(NOT EXISTS ${_korvalin_host_headers}/SimpleIni.h)
+    file(CREATE_LINK /usr/include/SimpleIni.h ${_korvalin_host_headers}/SimpleIni.h SYMBOLIC)
+endif()
+foreach(_korvalin_target nlohmann_json::nlohmann_json CLI11::CLI11 SimpleIni::SimpleIni)
     add_library(${_korvalin_target} INTERFACE IMPORTED)
     set_target_properties(${_korvalin_target} PROPERTIES
         INTERFACE_INCLUDE_DIRECTORIES ${_korvalin_host_headers})

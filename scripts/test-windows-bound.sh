@@ -8,7 +8,7 @@
 #   2. the bound korvalin-cli.exe writes it with no image named through the project's test
 #      double of FTD2XX.DLL: exit code 0, and the flash holds the image;
 #   3. a copy with one flipped byte in the image refuses with exit code 5 and one line on why;
-#   4. the zip of the Windows programs holds both programs and the README.
+#   4. the zip of the Windows programs holds the programs and the README.
 # Any wrong result ends the script with a message and a non-zero status.
 #   scripts/test-windows-bound.sh [LINUX_BUILD_DIR]   (default build/: its korvalin-image and demo)
 set -euo pipefail
@@ -86,7 +86,7 @@ cmake --build "$WIN_BUILD" --target package >"$WORK/package.log" 2>&1 ||
 zip=$(ls "$ROOT/$WIN_BUILD"/korvalin-*-windows-x64.zip)
 listing=$(cmake -E tar tf "$zip")
 echo "$listing"
-for entry in bin/korvalin-cli.exe bin/korvalin-image.exe README.txt; do
+for entry in bin/korvalin-cli.exe bin/korvalin-image.exe bin/korvalin-station.exe README.txt; do
     grep -q "/$entry$" <<<"$listing" || fail "the zip lacks $entry"
 done
 echo "=== Windows bound-image checks passed"

@@ -7,7 +7,8 @@
 #      after checking that every line ends in CR LF);
 #   3. korvalin-cli.exe write --all --json over two simulated devices through the project's test
 #      double of FTD2XX.DLL beside it: exit code 0, and both flash files hold the image;
-#   4. the same program without FTD2XX.DLL: exit code 6 and a message naming the library.
+#   4. the same program without FTD2XX.DLL: exit code 6 and a message naming the library;
+#   5. the windows under Xvfb, checked through their controls (scripts/test-windows-ui.sh).
 # Any wrong result ends the script with a message and a non-zero status.
 #   scripts/test-windows.sh [LINUX_BUILD_DIR]   (default build/: its korvalin-image and demo image)
 set -euo pipefail
@@ -27,6 +28,8 @@ bash scripts/build-windows.sh "$WIN_BUILD"
 export KORVALIN_WINEPREFIX=$ROOT/$WIN_BUILD/wine
 rm -rf "$KORVALIN_WINEPREFIX"
 wine_run() { "$ROOT/scripts/wine-run.sh" "$@"; }
+# shellcheck source=scripts/windows-checks.sh
+. "$ROOT/scripts/windows-checks.sh"
 stop_wine() { WINEPREFIX=$KORVALIN_WINEPREFIX wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 echo "=== Windows: preparing the Wine prefix"
@@ -68,18 +71,8 @@ status=0
 (cd "$WORK" && KORVALIN_SIM=bench.ini wine_run ./korvalin-cli.exe write "$WORK/demo.eraw" --all --json \
     >write.jsonl 2>write.err) || status=$?
 [ "$status" -eq 0 ] || { cat "$WORK/write.err" >&2; fail "write --all exited with $status, not 0"; }
-# The default device's part (LPC1768, SectorMap30) is written from sector 10, at 0xA000; the
-# payload is the container's last payload_size bytes; the flash before it stays erased.
-payload_size=$(grep -o '"payload_size":[0-9]*' "$WORK/info-linux.json" | cut -d: -f2)
-tail -c "$payload_size" "$DEMO" >"$WORK/payload.bin"
-head -c $((0xA000)) /dev/zero | tr '\0' '\377' >"$WORK/erased.bin"
 for serial in 00123 00456; do
-    flash=$WORK/flash-$serial.bin
-    [ -f "$flash" ] || fail "no flash file for $serial"
-    [ "$(stat -c %s "$flash")" -eq 524288 ] || fail "flash file of $serial is not 512 KB"
-    cmp -n $((0xA000)) "$WORK/erased.bin" "$flash" || fail "$serial: bytes before the image changed"
-    cmp -i 0:$((0xA000)) -n "$payload_size" "$WORK/payload.bin" "$flash" ||
-        fail "$serial: the flash does not hold the image"
+    flash_holds_image "$WORK/flash-$serial.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "$serial: see above"
     grep -q "\"event\":\"done\".*\"serial\":\"$serial\".*\"ok\":true" "$WORK/write.jsonl" ||
         fail "$serial: no successful done event"
 done
@@ -91,6 +84,9 @@ status=0
 [ "$status" -eq 6 ] || fail "without the library the exit code is $status, not 6"
 grep -q "FTD2XX.DLL" "$WORK/list.err" || fail "the message does not name FTD2XX.DLL: $(cat "$WORK/list.err")"
 echo "message: $(tr -d '\r' <"$WORK/list.err")"
+
+# The windows, under Xvfb.
+bash "$ROOT/scripts/test-windows-ui.sh" "$LINUX_BUILD"
 
 # A program with the demo image bound into it, and the zip of the programs.
 bash "$ROOT/scripts/test-windows-bound.sh" "$LINUX_BUILD"

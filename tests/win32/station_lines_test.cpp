@@ -1,0 +1,28 @@
+// The station window's composed lines: nothing counted yet reads as dashes, never as zeros, and a
+// slot without a device has no device line.
+#include <gtest/gtest.h>
+
+#include "text/render.h"
+#include "win32/station/station_lines.h"
+
+namespace korvalin::win32 {
+namespace {
+
+TEST(StationLines, NothingCountedYetShowsDashes) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    EXPECT_EQ(CountersLine(StationCounters{}, StationTime{0}),
+              OperatorText(TextId::StationCounters, {"0", "0", "0", "—", "—", "—"}));
+}
+
+TEST(StationLines, DeviceLineOnlyWithADeviceAndDashesForWhatIsNotKnown) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    TileState tile;
+    EXPECT_EQ(TileInfoLine(tile), "");
+    tile.Serial = "00123";
+    tile.Firmware = "TAVI-2.18";
+    EXPECT_EQ(TileInfoLine(tile),
+              OperatorText(TextId::StationTileInfo, {"00123", "TAVI-2.18", "—", "—"}));
+}
+
+}  // namespace
+}  // namespace korvalin::win32

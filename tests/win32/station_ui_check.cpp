@@ -1,0 +1,172 @@
+// Drives a running korvalin-station.exe from outside, as the operator sees it, through its own
+// controls: finds its window, waits until every device has been written and the counters say so,
+// reads each tile (state, device line, bar, Stop), presses "write all present" and waits for the
+// second round, then closes the window as its close button does.
+//   station_ui_check.exe DEVICES
+// Exit code 0 when everything was seen; otherwise 1, with what was seen on stderr.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "station_view/tile_words.h"
+#include "text/render.h"
+#include "win32/station/station_ids.h"
+#include "win32/wide_text.h"
+
+namespace {
+
+using namespace korvalin;
+using namespace korvalin::win32;
+
+// Wine starts slowly and the simulated devices write in real time: generous, and only an upper
+// bound (every wait ends as soon as its condition holds).
+constexpr auto kPatience = std::chrono::seconds(120);
+constexpr auto kPoll = std::chrono::milliseconds(100);
+constexpr UINT kReplyMs = 2000;  // a window that does not answer a message in this time is hung
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return condition();
+}
+
+// WM_GETTEXT crosses processes (GetWindowText does not ask another process's control).
+std::string TextOf(HWND control) {
+    DWORD_PTR length = 0;
+    if (control == nullptr || !::SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0,
+                                                     SMTO_ABORTIFHUNG, kReplyMs, &length)) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR got = 0;
+    ::SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_ABORTIFHUNG, kReplyMs, &got);
+    text.resize(got);
+    return Utf8(text);
+}
+
+std::string TextOf(HWND parent, int id) {
+    return TextOf(::GetDlgItem(parent, id));
+}
+
+int BarPosition(HWND tile) {
+    DWORD_PTR position = 0;
+    ::SendMessageTimeoutW(::GetDlgItem(tile, kIdTileBar), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG,
+                          kReplyMs, &position);
+    return static_cast<int>(position);
+}
+
+std::vector<HWND> TilesOf(HWND station) {
+    std::vector<HWND> tiles;
+    for (int id = kIdFirstTile;; ++id) {
+        const HWND tile = ::GetDlgItem(station, id);
+        if (tile == nullptr) {
+            return tiles;
+        }
+        tiles.push_back(tile);
+    }
+}
+
+// The counters after rounds of every device written at its first job, within the first minutes
+// (no hourly rate yet).
+std::string CountersAfter(int devices, int rounds) {
+    return OperatorText(TextId::StationCounters,
+                        {std::to_string(devices), "0", std::to_string(devices * rounds), "100.0 %",
+                         "100.0 %", "—"});
+}
+
+class Check {
+  public:
+    void That(bool holds, const std::string& what) {
+        std::fprintf(holds ? stdout : stderr, "%s: %s\n", holds ? "seen" : "NOT SEEN",
+                     what.c_str());
+        failed_ = failed_ || !holds;
+    }
+    bool Failed() const { return failed_; }
+
+  private:
+    bool failed_ = false;
+};
+
+bool AllWritten(HWND station, int devices, int rounds) {
+    return TextOf(station, kIdCounters) == CountersAfter(devices, rounds);
+}
+
+void CheckTiles(Check& check, HWND station, int devices) {
+    const std::vector<HWND> tiles = TilesOf(station);
+    check.That(static_cast<int>(tiles.size()) == devices,
+               std::to_string(tiles.size()) + " tiles for " + std::to_string(devices) + " devices");
+    const std::string written = PhaseWord(TilePhase::Written, 100);
+    RECT client{};
+    ::GetClientRect(station, &client);
+    for (HWND tile : tiles) {
+        const std::string name = TextOf(tile, kIdTileName);
+        check.That(TextOf(tile, kIdTileState) == written,
+                   name + " says \"" + TextOf(tile, kIdTileState) + "\"");
+        check.That(TextOf(tile, kIdTileInfo).find("TAVI-2.18") != std::string::npos,
+                   name + " shows its device: " + TextOf(tile, kIdTileInfo));
+        check.That(BarPosition(tile) == 100, name + " bar at " + std::to_string(BarPosition(tile)));
+        check.That(!::IsWindowEnabled(::GetDlgItem(tile, kIdTileStop)), name + " Stop disabled");
+        RECT place{};
+        ::GetWindowRect(tile, &place);
+        ::MapWindowPoints(HWND_DESKTOP, station, reinterpret_cast<POINT*>(&place), 2);
+        check.That(place.left >= 0 && place.right <= client.right && place.top >= 0 &&
+                       place.bottom <= client.bottom,
+                   name + " inside the window");
+    }
+}
+
+int Run(int devices) {
+    Check check;
+    HWND station = nullptr;
+    WaitFor([&] {
+        station = ::FindWindowW(kStationClass, nullptr);
+        return station != nullptr;
+    });
+    if (station == nullptr) {
+        std::fprintf(stderr, "NOT SEEN: the station window\n");
+        return 1;
+    }
+    const std::string history =
+        OperatorText(TextId::HistoryOff, {OperatorText(TextId::CliHistoryNotBuilt)});
+    check.That(TextOf(station, kIdRunMessage) == history, "the history note: " + history);
+    WaitFor([&] { return AllWritten(station, devices, 1); });
+    check.That(AllWritten(station, devices, 1), "counters: " + TextOf(station, kIdCounters));
+    CheckTiles(check, station, devices);
+    // The operator writes every attached device again.
+    const HWND writeAll = ::GetDlgItem(station, kIdWriteAll);
+    check.That(::IsWindowEnabled(writeAll) != FALSE, "\"" + TextOf(writeAll) + "\" enabled");
+    ::PostMessageW(writeAll, BM_CLICK, 0, 0);
+    WaitFor([&] { return AllWritten(station, devices, 2); });
+    check.That(AllWritten(station, devices, 2),
+               "after the second round: " + TextOf(station, kIdCounters));
+    CheckTiles(check, station, devices);
+    ::PostMessageW(station, WM_CLOSE, 0, 0);
+    return check.Failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SetOperatorLanguage(ChooseLanguage(LanguageSettingsFromEnvironment()).Chosen);
+    const int devices = argc == 2 ? std::atoi(argv[1]) : 0;
+    if (devices <= 0) {
+        std::fprintf(stderr, "usage: station_ui_check.exe DEVICES\n");
+        return 2;
+    }
+    return Run(devices);
+}

@@ -1,5 +1,5 @@
 // The inbox between the station's thread and the window: order kept, a bar's moves coalesced.
-#include "station_app/station_inbox.h"
+#include "station_view/station_inbox.h"
 
 #include <gtest/gtest.h>
 

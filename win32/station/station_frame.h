@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "station_app/station_image.h"
-#include "station_app/station_inbox.h"
-#include "station_app/station_runner.h"
+#include "station_view/station_image.h"
+#include "station_view/station_inbox.h"
+#include "station_view/station_runner.h"
 #include "station_view/station_board.h"
 #include "station_view/station_file.h"
 #include "win32/station/station_fonts.h"

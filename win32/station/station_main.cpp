@@ -12,7 +12,7 @@
 
 #include "backend/bridge_backend.h"
 #include "files/program_folder.h"
-#include "station_app/station_command_line.h"
+#include "station_view/station_command_line.h"
 #include "text/render.h"
 #include "win32/controls.h"
 #include "win32/message_box.h"

@@ -1,5 +1,5 @@
 // The station's thread.
-#include "station_app/station_runner.h"
+#include "station_view/station_runner.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // korvalin-station's command line.
-#include "station_app/station_command_line.h"
+#include "station_view/station_command_line.h"
 
 #include <gtest/gtest.h>
 

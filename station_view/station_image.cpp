@@ -1,5 +1,5 @@
 // Loading the station's image.
-#include "station_app/station_image.h"
+#include "station_view/station_image.h"
 
 #include <span>
 

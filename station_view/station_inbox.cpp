@@ -1,5 +1,5 @@
 // The station's events queued for the window.
-#include "station_app/station_inbox.h"
+#include "station_view/station_inbox.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // Parsing korvalin-station's arguments with CLI11.
-#include "station_app/station_command_line.h"
+#include "station_view/station_command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <ostream>

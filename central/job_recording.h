@@ -10,7 +10,6 @@
 #include "history/job_history_open.h"
 #include "history/job_record.h"
 #include "image/container.h"
-#include "station/station_event.h"
 
 namespace korvalin {
 
@@ -25,12 +24,5 @@ struct JobRecordSetup {
 // Opens the history (history/job_history_open.h) and starts the uploader beside it. In a build
 // without the history the front end supplies a record that records nothing.
 std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& setup);
-
-// A station without tiles (korvalin-cli write --wait) publishes its state for the line: a handler
-// that passes each event on to next and hands the tiles' state to record
-// (central/station_publisher.h). Empty in a build without the history.
-StationEventHandler StationStateSink(StationEventHandler next, IJobRecord& record,
-                                     const CurrentImage& image, const std::string& operatorName,
-                                     const std::string& lot);
 
 }  // namespace korvalin

@@ -12,14 +12,6 @@
 namespace korvalin {
 namespace {
 
-// In the order of TilePhase.
-constexpr std::array<std::string_view, 11> kPhaseKeys = {
-    "empty",  "attached",  "identifying", "ready",   "writing", "written",
-    "failed", "protected", "reconnect",   "refused", "stopped",
-};
-static_assert(kPhaseKeys.size() == static_cast<size_t>(TilePhase::Stopped) + 1,
-              "one key per phase");
-
 // The server's clock stamps the row, so that a station's own clock cannot make it look online.
 constexpr const char* kWriteState = R"(
     INSERT INTO korvalin_stations (station, host, image_label, image_digest, armed, operator, lot,
@@ -33,33 +25,6 @@ constexpr const char* kWriteState = R"(
         updated_at = EXCLUDED.updated_at)";
 
 }  // namespace
-
-std::string_view PhaseKey(TilePhase phase) {
-    return kPhaseKeys.at(static_cast<size_t>(phase));
-}
-
-std::optional<TilePhase> PhaseOfKey(std::string_view key) {
-    for (size_t i = 0; i < kPhaseKeys.size(); ++i) {
-        if (kPhaseKeys[i] == key) {
-            return static_cast<TilePhase>(i);
-        }
-    }
-    return std::nullopt;
-}
-
-StationState StateOfBoard(const StationBoard& board, const StationHeader& header) {
-    StationState state;
-    state.ImageLabel = header.ImageLabel;
-    state.ImageDigest = header.ImageDigest;
-    state.Armed = header.Armed;
-    state.Operator = header.Operator;
-    state.Lot = header.Lot;
-    for (const TileState& tile : board.Tiles()) {
-        state.Slots.push_back({tile.Label, tile.Slot, std::string(PhaseKey(tile.Phase)),
-                               tile.Percent, tile.Serial, tile.Reason});
-    }
-    return state;
-}
 
 std::string SlotsJson(const std::vector<PublishedSlot>& slots) {
     nlohmann::json list = nlohmann::json::array();

@@ -22,6 +22,7 @@
 #include "station/device_constants.h"
 #include "station/discovery.h"
 #include "station/station.h"
+#include "station_view/station_publisher.h"
 #include "text/render.h"
 
 namespace korvalin::cli {
@@ -55,13 +56,11 @@ ExitCode WorkOnDevices(IBridgeBackend& backend, IRunOutput& output, const CliOpt
     };
     // Waiting for devices, it is a station: its state goes to the line's dashboard too.
     if (options.Wait && record != nullptr && image != nullptr) {
-        if (StationEventHandler published = StationStateSink(events, *record, *image,
-                                                             options.Operator, options.Lot)) {
-            events = std::move(published);
-        }
+        events =
+            StationStateSink(std::move(events), *record, *image, options.Operator, options.Lot);
     }
-    StationSetup setup{backend,          events, StationOptionsOf(options), std::move(image),
-                       RealClock(),      record};
+    StationSetup setup{backend,          events,      StationOptionsOf(options),
+                       std::move(image), RealClock(), record};
     Station station(setup);
     SignalWatch signals;
     std::string error;

@@ -1,6 +1,7 @@
 // Reading the station file for korvalin-cli.
 #include "cli/cli_station_file.h"
 
+#include "central/central_config.h"
 #include "history/job_history.h"
 #include "station_view/station_file.h"
 
@@ -10,7 +11,8 @@ std::string ApplyStationFile(CliOptions& options) {
     if (options.StationFile.empty()) {
         return {};
     }
-    const StationFileResult read = LoadStationFile(options.StationFile, true, DefaultStationName());
+    const StationFileResult read =
+        LoadStationFile(options.StationFile, true, DefaultStationName(), CheckCentralConnection);
     if (!read.Config.has_value()) {
         return read.Error;
     }

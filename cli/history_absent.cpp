@@ -13,13 +13,6 @@ std::unique_ptr<IJobRecord> OpenJobRecord(const JobRecordSetup& /*setup*/) {
     return std::make_unique<NullJobRecord>();
 }
 
-StationEventHandler StationStateSink(StationEventHandler /*next*/, IJobRecord& /*record*/,
-                                     const CurrentImage& /*image*/,
-                                     const std::string& /*operatorName*/,
-                                     const std::string& /*lot*/) {
-    return {};
-}
-
 }  // namespace korvalin
 
 namespace korvalin::cli {

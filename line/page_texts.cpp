@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "central/station_state_row.h"
+#include "station_view/published_state.h"
 #include "station_view/tile_words.h"
 #include "text/render.h"
 

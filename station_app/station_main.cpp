@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "backend/bridge_backend.h"
+#include "central/central_config.h"
 #include "files/program_folder.h"
 #include "history/job_history.h"
 #include "qt_common/alsa_tone_player.h"
 #include "qt_common/display_check.h"
 #include "qt_common/signal_close.h"
 #include "qt_common/window_language.h"
-#include "station_view/station_command_line.h"
 #include "station_app/station_record.h"
 #include "station_app/station_window.h"
 #include "station_app/tone_queue.h"
+#include "station_view/station_command_line.h"
 #include "text/render.h"
 
 namespace {
@@ -61,8 +62,9 @@ int main(int argc, char** argv) {
     const CloseOnSignal closeOnSignal([] { CloseOnSignal::CloseEverything(); });
     const std::string appDirectory = ProgramFolder();
     const StationFilePlace place = ProbeStationFilePlace(appDirectory, parsed.Options->StationFile);
-    const StationFileResult station = LoadStationFile(
-        ChooseStationFilePath(place), !place.Override.empty(), DefaultStationName());
+    const StationFileResult station =
+        LoadStationFile(ChooseStationFilePath(place), !place.Override.empty(), DefaultStationName(),
+                        CheckCentralConnection);
     if (!station.Config.has_value()) {
         return StartFailed(station.Error, kFileUnusable);
     }

@@ -19,11 +19,11 @@
 #include <cstdio>
 #include <optional>
 
-#include "central/station_state_row.h"
 #include "history/history_row.h"
 #include "qt_common/text_codec.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
+#include "station_view/published_state.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
 

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "central/central_config.h"
 #include "files/regular_file.h"
 #include "files/settings_location.h"
 #include "text/render.h"
@@ -181,7 +180,8 @@ StationFilePlace ProbeStationFilePlace(const std::string& appDirectory, const st
 }
 
 StationFileResult ParseStationFile(const std::string& text, const std::string& path,
-                                   const std::string& defaultName) {
+                                   const std::string& defaultName,
+                                   const CentralStringCheck& checkCentral) {
     if (const size_t bad = FirstBadLine(text); bad != 0) {
         return Refused(OperatorText(TextId::StationFileBadLine, {path, std::to_string(bad)}));
     }
@@ -202,7 +202,8 @@ StationFileResult ParseStationFile(const std::string& text, const std::string& p
     config.Lot = ValueOf(ini, kStationSection, "lot");
     const std::string central = ValueOf(ini, kStationSection, "central");
     if (!central.empty()) {
-        if (std::string problem = CheckCentralConnection(central); !problem.empty()) {
+        if (std::string problem = checkCentral ? checkCentral(central) : std::string();
+            !problem.empty()) {
             return Refused(OperatorText(TextId::StationFileCentral, {path, problem}));
         }
         config.Central = central;
@@ -211,7 +212,8 @@ StationFileResult ParseStationFile(const std::string& text, const std::string& p
 }
 
 StationFileResult LoadStationFile(const std::string& path, bool named,
-                                  const std::string& defaultName) {
+                                  const std::string& defaultName,
+                                  const CentralStringCheck& checkCentral) {
     const FileReadResult file = ReadRegularFile(path, kMaxSettingsFileBytes);
     if (file.Status == FileReadStatus::Missing && !named) {
         StationConfig defaults;
@@ -221,7 +223,7 @@ StationFileResult LoadStationFile(const std::string& path, bool named,
     if (file.Status != FileReadStatus::Read) {
         return Refused(OperatorText(TextId::StationFileUnreadable, {path, file.Error}));
     }
-    return ParseStationFile(file.Bytes, path, defaultName);
+    return ParseStationFile(file.Bytes, path, defaultName, checkCentral);
 }
 
 }  // namespace korvalin

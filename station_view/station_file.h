@@ -17,6 +17,7 @@
 // as for every program, never the file's.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,14 +55,20 @@ std::string ChooseStationFilePath(const StationFilePlace& place);
 // named is the file the command line names; empty: none.
 StationFilePlace ProbeStationFilePlace(const std::string& appDirectory, const std::string& named);
 
+// Checks a central connection string: empty when it can be used, else the reason. A build
+// without the central history passes none: the key is then kept and never used.
+using CentralStringCheck = std::function<std::string(const std::string& connection)>;
+
 // The file's text read into a configuration; path names the file in messages, defaultName is the
 // station's name when the file gives none.
 StationFileResult ParseStationFile(const std::string& text, const std::string& path,
-                                   const std::string& defaultName);
+                                   const std::string& defaultName,
+                                   const CentralStringCheck& checkCentral);
 
 // Reads the file at path (a bounded regular file). A missing file gives the defaults, unless it
 // was named explicitly (--station-file, KORVALIN_STATION_FILE): then it is an error.
 StationFileResult LoadStationFile(const std::string& path, bool named,
-                                  const std::string& defaultName);
+                                  const std::string& defaultName,
+                                  const CentralStringCheck& checkCentral);
 
 }  // namespace korvalin

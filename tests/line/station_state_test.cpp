@@ -13,6 +13,7 @@
 #include "central/upload_pass.h"
 #include "history/history_db.h"
 #include "history/job_history.h"
+#include "station_view/published_state.h"
 #include "tests/central/central_support.h"
 #include "tests/support/scratch_dir.h"
 

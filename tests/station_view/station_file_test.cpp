@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "central/central_config.h"
 #include "tests/support/scratch_dir.h"
 #include "text/language.h"
 
@@ -40,7 +41,7 @@ TEST(StationFile, ReadsTheKeysAndTheSlotsInTheFilesOrder) {
         "1-1.2 = A2\n"
         "# the far fixture\n"
         "1-1.10 = B1\n";
-    const StationFileResult result = ParseStationFile(text, kPath, "host");
+    const StationFileResult result = ParseStationFile(text, kPath, "host", CheckCentralConnection);
     ASSERT_TRUE(result.Config.has_value()) << result.Error;
     EXPECT_EQ(result.Config->Name, "Bench 3");
     EXPECT_EQ(result.Config->Operator, "Ivanova");
@@ -76,7 +77,8 @@ TEST(StationFile, ReadsTheDocumentedExampleAsItIsWritten) {
     const std::string example = DocumentedExample();
     ASSERT_NE(example.find("[station]"), std::string::npos)
         << "no example in " KORVALIN_STATION_DOC;
-    const StationFileResult result = ParseStationFile(example, "station.md", "host");
+    const StationFileResult result =
+        ParseStationFile(example, "station.md", "host", CheckCentralConnection);
     ASSERT_TRUE(result.Config.has_value()) << result.Error;
     EXPECT_EQ(result.Config->Name, "Bench 3");
     EXPECT_EQ(result.Config->Operator, "Ivanova");
@@ -104,17 +106,19 @@ TEST(StationFile, DropsTheCommentAfterAValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
-        const StationFileResult result =
-            ParseStationFile(std::string("[station]\n") + c.Line + "\n", kPath, "host");
+        const StationFileResult result = ParseStationFile(
+            std::string("[station]\n") + c.Line + "\n", kPath, "host", CheckCentralConnection);
         ASSERT_TRUE(result.Config.has_value()) << result.Error;
         EXPECT_EQ(result.Config->Lot, c.Lot);
     }
     // A slot's name that is only a comment is an empty name, refused as one.
-    EXPECT_FALSE(ParseStationFile("[slots]\n1-1.4 = ; A1\n", kPath, "host").Config.has_value());
+    EXPECT_FALSE(ParseStationFile("[slots]\n1-1.4 = ; A1\n", kPath, "host", CheckCentralConnection)
+                     .Config.has_value());
 }
 
 TEST(StationFile, GivesTheDefaultsForWhatItLeavesOut) {
-    const StationFileResult result = ParseStationFile("[slots]\nbench-2 = Left\n", kPath, "host7");
+    const StationFileResult result =
+        ParseStationFile("[slots]\nbench-2 = Left\n", kPath, "host7", CheckCentralConnection);
     ASSERT_TRUE(result.Config.has_value()) << result.Error;
     EXPECT_EQ(result.Config->Name, "host7");
     EXPECT_EQ(result.Config->Operator, "");
@@ -159,31 +163,42 @@ TEST(StationFile, RefusesAMalformedFileWithAClearMessage) {
     const ScopedOperatorLanguage russian(Language::Russian);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const StationFileResult result = ParseStationFile(c.Text, kPath, "host");
+        const StationFileResult result =
+            ParseStationFile(c.Text, kPath, "host", CheckCentralConnection);
         EXPECT_FALSE(result.Config.has_value());
         EXPECT_TRUE(result.Error.starts_with(c.Error)) << result.Error;
         EXPECT_EQ(result.Error.find("secret"), std::string::npos);
     }
 }
 
+// A build without the central history checks nothing: the key is kept and never used.
+TEST(StationFile, WithoutACheckTheCentralStringIsKeptUnchecked) {
+    const StationFileResult result =
+        ParseStationFile("[station]\ncentral = host='db\n", kPath, "host", CentralStringCheck());
+    ASSERT_TRUE(result.Config.has_value()) << result.Error;
+    EXPECT_EQ(result.Config->Central, "host='db");
+}
+
 TEST(StationFile, AMissingFileGivesTheDefaultsUnlessItWasNamed) {
     const test::ScratchDir dir;
     const std::string missing = dir.File("none.ini");
-    const StationFileResult defaults = LoadStationFile(missing, false, "host");
+    const StationFileResult defaults =
+        LoadStationFile(missing, false, "host", CheckCentralConnection);
     ASSERT_TRUE(defaults.Config.has_value()) << defaults.Error;
     EXPECT_EQ(defaults.Config->Name, "host");
     EXPECT_TRUE(defaults.Config->Slots.empty());
 
-    const StationFileResult named = LoadStationFile(missing, true, "host");
+    const StationFileResult named = LoadStationFile(missing, true, "host", CheckCentralConnection);
     EXPECT_FALSE(named.Config.has_value());
     EXPECT_NE(named.Error.find(missing), std::string::npos) << named.Error;
 
     // A folder in its place is refused, never read.
-    const StationFileResult folder = LoadStationFile(dir.File(""), false, "host");
+    const StationFileResult folder =
+        LoadStationFile(dir.File(""), false, "host", CheckCentralConnection);
     EXPECT_FALSE(folder.Config.has_value());
 
     const std::string file = dir.WriteText("station.ini", "[slots]\n2-1 = Z\n1-1 = Y\n");
-    const StationFileResult read = LoadStationFile(file, true, "host");
+    const StationFileResult read = LoadStationFile(file, true, "host", CheckCentralConnection);
     ASSERT_TRUE(read.Config.has_value()) << read.Error;
     EXPECT_EQ(Ports(*read.Config), (std::vector<std::string>{"2-1=Z", "1-1=Y"}));
 }

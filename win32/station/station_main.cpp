@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         ProbeStationFilePlace(ProgramFolder(), parsed.Options->StationFile);
     const StationFileResult station =
         LoadStationFile(win32::ChooseStationFileOnWindows(place, win32::RoamingAppData()),
-                        !place.Override.empty(), win32::StationNameOnWindows());
+                        !place.Override.empty(), win32::StationNameOnWindows(),
+                        CentralStringCheck());  // no central history in this build
     if (!station.Config.has_value()) {
         return StartFailed(station.Error, kFileUnusable);
     }

@@ -1,11 +1,10 @@
 // The tiles of a station without a window, published after each event.
-#include "central/station_publisher.h"
+#include "station_view/station_publisher.h"
 
 #include <memory>
 #include <utility>
 #include <variant>
 
-#include "central/job_recording.h"
 #include "image/sha256.h"
 #include "image/version.h"
 

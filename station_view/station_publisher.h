@@ -6,10 +6,10 @@
 #include <chrono>
 #include <mutex>
 
-#include "central/station_state_row.h"
 #include "history/job_record.h"
 #include "image/container.h"
 #include "station/station_event.h"
+#include "station_view/published_state.h"
 #include "station_view/station_board.h"
 
 namespace korvalin {
@@ -33,5 +33,12 @@ class StationPublisher final {
     std::mutex mutex_;  // the station's threads report its devices at once
     StationBoard board_;
 };
+
+// A station without tiles (korvalin-cli write --wait) publishes its state for the line: a handler
+// that passes each event on to next and hands the tiles' state to record, which sends it on when
+// it uploads (a record that does not upload drops it).
+StationEventHandler StationStateSink(StationEventHandler next, IJobRecord& record,
+                                     const CurrentImage& image, const std::string& operatorName,
+                                     const std::string& lot);
 
 }  // namespace korvalin

@@ -6,12 +6,12 @@
 #include <system_error>
 #include <utility>
 
+#include "central/central_uploader.h"
 #include "flash/sector_map.h"
 #include "form/command_line.h"
 #include "form/device_changes.h"
 #include "form/log_file.h"
 #include "form/search_run.h"
-#include "central/central_uploader.h"
 #include "history/job_history.h"
 #include "image/compat.h"
 #include "image/image_load.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "central/central_startup.h"
 #include "flash/hand_over_queue.h"
 #include "flash/packet_port.h"
 #include "flash/write_checks.h"
 #include "flash/write_firmware.h"
 #include "flash/write_outcome.h"
-#include "central/central_startup.h"
 #include "form/main_form_model.h"
 #include "form/window_job_feed.h"
 #include "history/job_history.h"
@@ -63,10 +63,9 @@ void MainFormModel::OpenHistory() {
     history_ = OpenJobHistory(setup);
     record_ = history_.get();
     // The uploader's one line when the server cannot be used reaches the log on this thread.
-    central_ =
-        StartCentralUploader(history_->Path(), AppDirectory, [this](const std::string& line) {
-            host_.Post([this, line] { AddLog(line); });
-        });
+    central_ = StartCentralUploader(
+        history_->Path(), AppDirectory,
+        [this](const std::string& line) { host_.Post([this, line] { AddLog(line); }); });
 }
 
 void MainFormModel::RecordRefusal(const std::string& message) {

@@ -13,8 +13,8 @@
 
 #include "central/central_config.h"
 #include "central/central_schema.h"
-#include "files/program_folder.h"
 #include "central/station_state_row.h"
+#include "files/program_folder.h"
 #include "line/line_options.h"
 #include "line/line_server.h"
 #include "line/listen_address.h"

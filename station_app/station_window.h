@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "station_view/station_board.h"
+#include "station_view/station_file.h"
 #include "station_view/station_image.h"
 #include "station_view/station_inbox.h"
 #include "station_view/station_runner.h"
-#include "station_view/station_board.h"
-#include "station_view/station_file.h"
 
 class QGridLayout;
 class QLabel;

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "form/main_form_model.h"
-#include "tests/support/virtual_clock.h"
 #include "tests/form/device_answers.h"
 #include "tests/form/form_support.h"
 #include "tests/form/scripted_host.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "station_view/station_board.h"
+#include "station_view/station_file.h"
 #include "station_view/station_image.h"
 #include "station_view/station_inbox.h"
 #include "station_view/station_runner.h"
-#include "station_view/station_board.h"
-#include "station_view/station_file.h"
 #include "win32/station/station_fonts.h"
 #include "win32/station/tile_view.h"
 

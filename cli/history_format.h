@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "history/history_row.h"
+#include "text/table_text.h"
 
 namespace korvalin::cli {
 
@@ -18,17 +19,5 @@ const std::vector<std::string>& HistoryColumns();
 void PrintHistoryTable(std::ostream& out, const std::vector<HistoryRow>& rows);
 void PrintHistoryCsv(std::ostream& out, const std::vector<HistoryRow>& rows);
 void PrintHistoryJson(std::ostream& out, const std::vector<HistoryRow>& rows);
-
-// One CSV field, quoted when it must be.
-std::string CsvField(const std::string& text);
-
-// Text from a device or a file made safe to print: every control character but those named in
-// kept becomes \xHH (a C1 control, two bytes in UTF-8, becomes \u00HH), so that no byte of it
-// moves the cursor, recolours or retitles a terminal.
-std::string VisibleText(const std::string& text, const std::string& kept = {});
-
-// A CSV text cell that a spreadsheet would take for a formula (it begins with '=', '+', '-', '@',
-// a tab or CR) gets a leading apostrophe, which the spreadsheet shows as text.
-std::string SpreadsheetSafe(const std::string& text);
 
 }  // namespace korvalin::cli

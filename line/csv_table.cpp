@@ -1,7 +1,7 @@
 // CSV with the history's own cell rules.
 #include "line/csv_table.h"
 
-#include "cli/history_format.h"
+#include "text/table_text.h"
 
 namespace korvalin::line {
 namespace {
@@ -12,7 +12,7 @@ std::string Cell(const nlohmann::json& value) {
     }
     if (value.is_string()) {
         // CR and LF stay inside the quotes; only a text can be a formula.
-        return cli::SpreadsheetSafe(cli::VisibleText(value.get<std::string>(), "\r\n"));
+        return SpreadsheetSafe(VisibleText(value.get<std::string>(), "\r\n"));
     }
     if (value.is_boolean()) {
         return value.get<bool>() ? "1" : "0";
@@ -22,8 +22,8 @@ std::string Cell(const nlohmann::json& value) {
 
 void Line(std::string& out, const nlohmann::json& cells, bool header) {
     for (size_t i = 0; i < cells.size(); ++i) {
-        out += (i == 0 ? "" : ",") +
-               cli::CsvField(header ? cells[i].get<std::string>() : Cell(cells[i]));
+        out +=
+            (i == 0 ? "" : ",") + CsvField(header ? cells[i].get<std::string>() : Cell(cells[i]));
     }
     out += "\r\n";
 }

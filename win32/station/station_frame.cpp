@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "history/history_row.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
 #include "win32/controls.h"
@@ -67,7 +68,7 @@ constexpr COLORREF kRefusalText = RGB(0xc0, 0x39, 0x2b);
 
 // Without the job history this build records nothing: the window says so.
 std::string HistoryNote() {
-    return OperatorText(TextId::HistoryOff, {OperatorText(TextId::CliHistoryNotBuilt)});
+    return OperatorText(TextId::HistoryOff, {OperatorText(TextId::HistoryNotBuilt)});
 }
 
 }  // namespace
@@ -227,8 +228,11 @@ void StationFrame::PickImage() {
 }
 
 bool StationFrame::ChooseImage(const std::string& path) {
-    const auto busy = [](const TileState& tile) { return IsBusy(tile.Phase); };
-    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), busy)) {
+    // While a tile shows a job the operator is told to wait for it. The board may be a moment
+    // old: a job that started since keeps its own image, and the station takes the new one for
+    // its next turns.
+    const auto writing = [](const TileState& tile) { return tile.Phase == TilePhase::Writing; };
+    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), writing)) {
         runNote_ = OperatorText(TextId::StationImageBusy);
         ShowBoard();
         return false;
@@ -246,7 +250,12 @@ bool StationFrame::ChooseImage(const std::string& path) {
     ShowText(imageLine_, ImageHeaderLine(image_));
     runNote_.clear();  // a refusal for want of an image no longer holds
     board_.SetImageLabel(image_.Label);
-    StartRun(armed_);
+    if (runner_.Running()) {
+        // Taken by the station between its turns: this thread never waits for it.
+        runner_.ChangeImage(image_.Image);
+    } else {
+        StartRun(armed_);
+    }
     ShowBoard();
     return true;
 }
@@ -284,7 +293,7 @@ void StationFrame::StartRun(bool armed) {
     Refresh();  // the last events of the run before
     StationRunSetup setup;
     setup.Backend = deps_.Backend;
-    setup.Events = &inbox_;
+    setup.Events = [this](StationEvent event) { inbox_.Put(std::move(event)); };
     // Without an image the run only lists the devices: it has nothing to write.
     const bool canWrite = image_.Image != nullptr;
     setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;
@@ -292,7 +301,7 @@ void StationFrame::StartRun(bool armed) {
     setup.Options.Wait = true;
     setup.Options.Armed = armed && canWrite;
     setup.Options.CheckVersion = deps_.CheckVersion;
-    setup.Options.Source = "station";
+    setup.Options.Source = kSourceStation;
     setup.Image = image_.Image;
     const HWND window = window_;
     runner_.Start(std::move(setup), [window] { ::PostMessageW(window, kRunEndedMessage, 0, 0); });

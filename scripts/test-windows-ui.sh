@@ -31,6 +31,10 @@ wine_run() { "$ROOT/scripts/wine-run.sh" "$@"; }
 # Wine's desktop process leaves with the display, not after it.
 stop_wine() { WINEPREFIX=$KORVALIN_WINEPREFIX wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
+# Wine's desktop belongs to the first program of a Wine session: a session started earlier without
+# a display (the prefix's boot, the core tests) would leave every window of ours without one.
+stop_wine
+WINEPREFIX=$KORVALIN_WINEPREFIX wineserver -w 2>/dev/null || true
 # shellcheck source=scripts/windows-checks.sh
 . "$ROOT/scripts/windows-checks.sh"
 

@@ -11,8 +11,6 @@
 #include "form/device_changes.h"
 #include "form/log_file.h"
 #include "form/search_run.h"
-#include "central/central_uploader.h"
-#include "history/job_history.h"
 #include "image/compat.h"
 #include "image/image_load.h"
 #include "station/service_query.h"
@@ -111,7 +109,7 @@ void MainFormModel::FormShow() {
     RestoreWindowPosition(SavedPosition);
     ShowCompact();
     ApplyImageSelectorRule();
-    OpenHistory();
+    OpenRecord();
     Repaint();
     if (!commandLineImageFault_.empty()) {
         // Said once the window is shown and the loop runs: a box opened inside the show event
@@ -136,7 +134,9 @@ void MainFormModel::FormDestroy(WindowPlace place) {
     // Device-change events raised from now on are dropped.
     ReleaseBridge();
     WriteSettings(place);
-    central_.reset();
+    // The uploader's last pass, then the history closed.
+    record_ = &noHistory_;
+    ownRecord_.reset();
 }
 
 // Messages and the log.

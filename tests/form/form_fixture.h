@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "form/main_form_model.h"
-#include "tests/support/virtual_clock.h"
 #include "tests/form/device_answers.h"
 #include "tests/form/form_support.h"
 #include "tests/form/scripted_host.h"
 #include "tests/link/fake_bridge.h"
+#include "tests/support/virtual_clock.h"
 
 namespace korvalin::test {
 
@@ -47,6 +47,7 @@ class FormModelFixture {
     ScriptedBackend Backend{Bridge};
     IBridgeBackend* OtherBackend = nullptr;  // used in place of Backend when set
     std::vector<std::string> StartLog;       // the log at start, before Start cleared it
+    JobRecordOpener OpenRecord;  // null: the window records no jobs, as in a build without them
 
   private:
     std::unique_ptr<MainFormModel> model_;

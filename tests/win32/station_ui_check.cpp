@@ -142,7 +142,7 @@ int Run(int devices) {
         return 1;
     }
     const std::string history =
-        OperatorText(TextId::HistoryOff, {OperatorText(TextId::CliHistoryNotBuilt)});
+        OperatorText(TextId::HistoryOff, {OperatorText(TextId::HistoryNotBuilt)});
     check.That(TextOf(station, kIdRunMessage) == history, "the history note: " + history);
     WaitFor([&] { return AllWritten(station, devices, 1); });
     check.That(AllWritten(station, devices, 1), "counters: " + TextOf(station, kIdCounters));

@@ -67,7 +67,7 @@ constexpr COLORREF kRefusalText = RGB(0xc0, 0x39, 0x2b);
 
 // Without the job history this build records nothing: the window says so.
 std::string HistoryNote() {
-    return OperatorText(TextId::HistoryOff, {OperatorText(TextId::CliHistoryNotBuilt)});
+    return OperatorText(TextId::HistoryOff, {OperatorText(TextId::HistoryNotBuilt)});
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ namespace {
 constexpr uint32_t kMessageTonesHz[] = {500, 1000, 1500};
 constexpr uint32_t kMessageToneMs = 50;
 
+// Whether a folder's path ends in a separator: '/' anywhere, '\\' too on Windows.
+bool EndsInSeparator(const std::string& folder) {
+    return !folder.empty() &&
+           (folder.back() == '/' ||
+            folder.back() == static_cast<char>(std::filesystem::path::preferred_separator));
+}
+
 // A file in the command line's sense: anything at the path but a folder.
 bool IsExistingFile(const std::string& path) {
     std::error_code error;
@@ -102,8 +109,8 @@ void MainFormModel::FormShow() {
     }
     formShown_ = true;
     AppDirectory = deps_.AppDirectory;
-    if (AppDirectory.empty() || AppDirectory.back() != '/') {
-        AppDirectory += '/';
+    if (!EndsInSeparator(AppDirectory)) {
+        AppDirectory += static_cast<char>(std::filesystem::path::preferred_separator);
     }
     LoadSettings();
     RestoreWindowPosition(SavedPosition);

@@ -284,7 +284,7 @@ void StationFrame::StartRun(bool armed) {
     Refresh();  // the last events of the run before
     StationRunSetup setup;
     setup.Backend = deps_.Backend;
-    setup.Events = &inbox_;
+    setup.Events = [this](StationEvent event) { inbox_.Put(std::move(event)); };
     // Without an image the run only lists the devices: it has nothing to write.
     const bool canWrite = image_.Image != nullptr;
     setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;

@@ -34,8 +34,10 @@ enum FormControlId : int {
     kIdSaveLog,
 };
 
-// The fonts of the window: Tahoma in these sizes.
-enum class FormFont { Caption, Value, Small, Message };
+// The window's fonts, Tahoma: the window's own (8 points, 11 pixels at 96 dpi) for the buttons, the
+// path box, the log and the small labels; 12 points (16 pixels) for the captions; 10 points bold
+// (13 pixels) for the values; 12 points bold for the message line.
+enum class FormFont { Window, Caption, Value, Message };
 
 struct FormControl {
     FormControlId Id;
@@ -47,7 +49,8 @@ struct FormControl {
     bool HasCaption;
 };
 
-inline constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
+// A label that does not fit is cut at its end, never wrapped onto a hidden second line.
+inline constexpr DWORD kLabel = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
 inline constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
 
 // In tab order for the controls that take the focus: "...", write, hide log, the log, clear, save,
@@ -57,42 +60,42 @@ inline constexpr std::array kFormControls = {
                 L"BUTTON",
                 kButton,
                 {431, 34, 25, 25},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::Count,
                 false},
     FormControl{kIdWrite,
                 L"BUTTON",
                 kButton | WS_DISABLED,
                 {465, 34, 81, 25},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::FormWriteButton,
                 true},
     FormControl{kIdHideLog,
                 L"BUTTON",
                 kButton,
                 {8, 135, 117, 21},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::FormHideLog,
                 true},
     FormControl{kIdLog,
                 L"EDIT",
                 ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
                 {8, 162, 538, 267},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::Count,
                 false},
     FormControl{kIdClearLog,
                 L"BUTTON",
                 kButton,
                 {10, 437, 117, 20},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::FormClearLog,
                 true},
     FormControl{kIdSaveLog,
                 L"BUTTON",
                 kButton,
                 {142, 437, 117, 20},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::FormSaveLog,
                 true},
     // The drop-down list's height is part of the combo box's; the box shows 21 pixels.
@@ -100,7 +103,7 @@ inline constexpr std::array kFormControls = {
                 L"COMBOBOX",
                 CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP,
                 {92, 36, 334, 200},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::Count,
                 false},
     FormControl{kIdSerialCaption,
@@ -153,7 +156,7 @@ inline constexpr std::array kFormControls = {
                 L"msctls_progress32",
                 0,
                 {8, 92, 538, 17},
-                FormFont::Caption,
+                FormFont::Window,
                 TextId::Count,
                 false},
     FormControl{kIdMessage,
@@ -167,14 +170,14 @@ inline constexpr std::array kFormControls = {
                 L"STATIC",
                 kLabel,
                 {387, 138, 99, 13},
-                FormFont::Small,
+                FormFont::Window,
                 TextId::FormLoaderVersionCaption,
                 true},
     FormControl{kIdLoaderVersion,
                 L"STATIC",
                 kLabel,
                 {494, 138, 52, 13},
-                FormFont::Small,
+                FormFont::Window,
                 TextId::Count,
                 false},
 };

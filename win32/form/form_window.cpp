@@ -28,13 +28,13 @@ int PointsOf(FormFont font) {
     switch (font) {
         case FormFont::Caption:
         case FormFont::Message:
-            return 12;  // 16 pixels at 96 dpi
+            return 12;
         case FormFont::Value:
-            return 10;  // 13 pixels
-        case FormFont::Small:
+            return 10;
+        case FormFont::Window:
             break;
     }
-    return kNormalPoints;  // 11 pixels
+    return kNormalPoints;
 }
 
 // A path as the system's 8-bit bytes, shown in UTF-16, and back.
@@ -141,7 +141,7 @@ void FormWindow::UseDpi(UINT dpi) {
     dpi_ = dpi;
     fonts_.clear();
     for (const FormFont font :
-         {FormFont::Caption, FormFont::Value, FormFont::Small, FormFont::Message}) {
+         {FormFont::Caption, FormFont::Value, FormFont::Window, FormFont::Message}) {
         const bool bold = font == FormFont::Value || font == FormFont::Message;
         fonts_[font] = MakeTahoma(PointsOf(font), bold, dpi);
     }

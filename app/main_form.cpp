@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/label_text.h"
+#include "central/job_recording.h"
 #include "files/program_folder.h"
 #include "qt_common/text_codec.h"
 
@@ -61,6 +62,8 @@ MainFormModelDeps ModelDeps(const MainFormDeps& deps) {
     model.EmbeddedImage = deps.EmbeddedImage;
     model.Backend = deps.Backend;
     model.Clock = deps.Clock;
+    // The history file with the central uploader beside it.
+    model.OpenRecord = OpenJobRecord;
     return model;
 }
 

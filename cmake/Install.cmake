@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 
 if(WIN32)
-    # The Windows programs: bin/korvalin-cli.exe, bin/korvalin-image.exe and
+    # The Windows programs: bin/korvalin-cli.exe, bin/korvalin-image.exe, bin/korvalin.exe and
     # bin/korvalin-station.exe (installed by their folders) and README.txt. The vendor's FTD2XX.DLL comes with the bridge's driver, not here.
     install(FILES ${_korvalin_packaging}/windows/README.txt DESTINATION .)
     set(CPACK_GENERATOR ZIP)

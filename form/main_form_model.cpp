@@ -12,7 +12,6 @@
 #include "form/device_changes.h"
 #include "form/log_file.h"
 #include "form/search_run.h"
-#include "history/job_history.h"
 #include "image/compat.h"
 #include "image/image_load.h"
 #include "station/service_query.h"
@@ -24,6 +23,13 @@ namespace {
 // With "nomessages" a message is announced by three rising tones instead of a box.
 constexpr uint32_t kMessageTonesHz[] = {500, 1000, 1500};
 constexpr uint32_t kMessageToneMs = 50;
+
+// Whether a folder's path ends in a separator: '/' anywhere, '\\' too on Windows.
+bool EndsInSeparator(const std::string& folder) {
+    return !folder.empty() &&
+           (folder.back() == '/' ||
+            folder.back() == static_cast<char>(std::filesystem::path::preferred_separator));
+}
 
 // A file in the command line's sense: anything at the path but a folder.
 bool IsExistingFile(const std::string& path) {
@@ -104,14 +110,14 @@ void MainFormModel::FormShow() {
     }
     formShown_ = true;
     AppDirectory = deps_.AppDirectory;
-    if (AppDirectory.empty() || AppDirectory.back() != '/') {
-        AppDirectory += '/';
+    if (!EndsInSeparator(AppDirectory)) {
+        AppDirectory += static_cast<char>(std::filesystem::path::preferred_separator);
     }
     LoadSettings();
     RestoreWindowPosition(SavedPosition);
     ShowCompact();
     ApplyImageSelectorRule();
-    OpenHistory();
+    OpenRecord();
     Repaint();
     if (!commandLineImageFault_.empty()) {
         // Said once the window is shown and the loop runs: a box opened inside the show event
@@ -136,7 +142,9 @@ void MainFormModel::FormDestroy(WindowPlace place) {
     // Device-change events raised from now on are dropped.
     ReleaseBridge();
     WriteSettings(place);
-    central_.reset();
+    // The uploader's last pass, then the history closed.
+    record_ = &noHistory_;
+    ownRecord_.reset();
 }
 
 // Messages and the log.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend/bridge_backend.h"
+#include "central/job_recording.h"
 #include "flash/post_queue.h"
 #include "form/form_host.h"
 #include "form/main_form_state.h"
@@ -28,10 +29,12 @@
 
 namespace korvalin {
 
-class CentralUploader;
 class FormDeviceChanges;
-class JobHistory;
 class TWriteFirmware;
+
+// Opens the job record of a run: the history file with the central uploader beside it
+// (central/job_recording.h's OpenJobRecord in a build with the history).
+using JobRecordOpener = std::function<std::unique_ptr<IJobRecord>(const JobRecordSetup&)>;
 
 // What the model takes from outside. Every part has a default for the real program; tests
 // replace them.
@@ -43,6 +46,9 @@ struct MainFormModelDeps {
     // The bridge backend; null: the program's own, chosen by the "simulate" switch.
     IBridgeBackend* Backend = nullptr;
     IClock* Clock = nullptr;  // null: the real clock
+    // Opens the job record when the window is first shown; null: this build records no jobs, and
+    // the log says so once.
+    JobRecordOpener OpenRecord;
 };
 
 // Where the window stands on the desktop.
@@ -197,8 +203,8 @@ class MainFormModel final : public IOperatorReport, public IJobView, public IPos
     void ShowNoDevice();
     void SetUpWriteCommand();
     void StopWriteFirmware();
-    // The job history of this run, opened when the window is first shown.
-    void OpenHistory();
+    // The job record of this run, opened when the window is first shown.
+    void OpenRecord();
     void RecordRefusal(const std::string& message);
 
     IFormHost& host_;
@@ -216,7 +222,8 @@ class MainFormModel final : public IOperatorReport, public IJobView, public IPos
     bool positionUnreadable_ = false;          // "MainForm" held no two numbers
     std::optional<WindowPlace> restore_;       // the saved position, when it held two numbers
     std::unique_ptr<WriteState, WriteStateDeleter> write_;  // the flashing job's side
-    std::unique_ptr<JobHistory> history_;                   // null until the window is first shown
+    // The history with its uploader; null until the window is first shown, and once it is gone.
+    std::unique_ptr<IJobRecord> ownRecord_;
     NullJobRecord noHistory_;
     IJobRecord* record_ = &noHistory_;   // the history once opened, else records nothing
     std::optional<int64_t> historyRow_;  // the running job's row, when it has one
@@ -228,9 +235,6 @@ class MainFormModel final : public IOperatorReport, public IJobView, public IPos
     // operator has chosen an image.
     std::string commandLineImageFault_;
     std::string commandLineImagePath_;  // the image path the command line named, as given
-    // Sends the history's rows to the central database on its own thread; null when none is
-    // configured. Last, so that it stops before the rest of the model goes.
-    std::unique_ptr<CentralUploader> central_;
 };
 
 }  // namespace korvalin

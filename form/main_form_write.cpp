@@ -11,8 +11,6 @@
 #include "flash/write_outcome.h"
 #include "form/main_form_model.h"
 #include "form/window_job_feed.h"
-#include "history/job_history.h"
-#include "history/job_history_open.h"
 #include "station/write_steps.h"
 #include "text/render.h"
 
@@ -52,20 +50,27 @@ void MainFormModel::SetUpWriteCommand() {
     };
 }
 
-// Opened once per run; a history that cannot be used says so in the log and writes go on.
-void MainFormModel::OpenHistory() {
-    JobHistorySetup setup;
-    setup.ProgramFolder = AppDirectory;
-    setup.Opening = [this](const std::string& path) {
+// Opened once per run; a history that cannot be used says so in the log and writes go on. A build
+// without the history says once that jobs are not recorded.
+void MainFormModel::OpenRecord() {
+    if (!deps_.OpenRecord) {
+        AddLog(OperatorText(TextId::HistoryOff, {OperatorText(TextId::HistoryNotBuilt)}));
+        return;
+    }
+    JobRecordSetup setup;
+    setup.History.ProgramFolder = AppDirectory;
+    setup.History.Opening = [this](const std::string& path) {
         AddLog(OperatorText(TextId::HistoryLocation, {path}));
     };
-    setup.Warning = [this](const std::string& line) { AddLog(line); };
-    history_ = OpenJobHistory(setup);
-    record_ = history_.get();
+    setup.History.Warning = [this](const std::string& line) { AddLog(line); };
     // The uploader's one line when the server cannot be used reaches the log on this thread.
-    central_ = StartCentralUploader(
-        history_->Path(), AppDirectory,
-        [this](const std::string& line) { host_.Post([this, line] { AddLog(line); }); });
+    setup.UploaderLine = [this](const std::string& line) {
+        host_.Post([this, line] { AddLog(line); });
+    };
+    ownRecord_ = deps_.OpenRecord(setup);
+    if (ownRecord_ != nullptr) {
+        record_ = ownRecord_.get();
+    }
 }
 
 void MainFormModel::RecordRefusal(const std::string& message) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64: korvalin-cli.exe, korvalin-image.exe, the
-# station window korvalin-station.exe (Windows API, win32/), the core tests, the views' tests and
-# UI check, and the test double of the vendor's FTD2XX.DLL, in build-windows/ (or the folder given).
+# windows korvalin.exe and korvalin-station.exe (Windows API, win32/), the core tests, the window
+# model's tests, the views' tests and UI checks, and the test double of the vendor's FTD2XX.DLL, in build-windows/ (or the folder given).
 #   scripts/build-windows.sh [BUILD_DIR]
 # The Qt windows, the job history (SQLite, OpenSSL) and the Linux tty backend are not built. Release
 # without debug information: the programs stay small enough to copy around (a few MB each); -O2,

@@ -86,7 +86,8 @@ cmake --build "$WIN_BUILD" --target package >"$WORK/package.log" 2>&1 ||
 zip=$(ls "$ROOT/$WIN_BUILD"/korvalin-*-windows-x64.zip)
 listing=$(cmake -E tar tf "$zip")
 echo "$listing"
-for entry in bin/korvalin-cli.exe bin/korvalin-image.exe bin/korvalin-station.exe README.txt; do
+for entry in bin/korvalin-cli.exe bin/korvalin-image.exe bin/korvalin.exe bin/korvalin-station.exe \
+    README.txt; do
     grep -q "/$entry$" <<<"$listing" || fail "the zip lacks $entry"
 done
 echo "=== Windows bound-image checks passed"

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # The windows of the Windows build under Wine with a display (Xvfb, started here when there is no
 # DISPLAY), checked through their own controls the way an operator sees them:
+#   korvalin.exe simulate autowrite nomessages IMAGE on one simulated device: form_ui_check.exe
+#   sees the job's success line, the device's serial and both versions and every shown control at
+#   its designed place, then closes the window; the program ends with 0, the flash file holds the
+#   image and Korvalin.ini beside the program names the image by its absolute path.
 #   korvalin-station.exe --simulate --arm on three simulated devices: station_ui_check.exe sees
 #   every tile written and the counters say three written, presses "write all present" and sees
 #   the second round counted, then closes the window; the program ends with 0 and every flash
@@ -40,6 +44,28 @@ WINEPREFIX=$KORVALIN_WINEPREFIX wineserver -w 2>/dev/null || true
 
 DEMO=$ROOT/$LINUX_BUILD/demo/demo.eraw
 [ -f "$DEMO" ] || fail "no demo image at $DEMO: build the Linux tree first"
+
+echo "=== Windows: korvalin.exe simulate autowrite nomessages, one device, under Wine with Xvfb"
+WORK=$ROOT/$WIN_BUILD/e2e-form
+rm -rf "$WORK" && mkdir -p "$WORK"
+cp "$ROOT/$WIN_BUILD/win32/korvalin.exe" "$ROOT/$WIN_BUILD/tests/win32/form_ui_check.exe" "$WORK/"
+cp "$DEMO" "$WORK/demo.eraw"
+printf '[one]\nserial  = 00123\nlatency = none\nflash   = flash-00123.bin\n' >"$WORK/bench.ini"
+(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
+    ./korvalin.exe simulate autowrite nomessages "$WORK/demo.eraw" >form.out 2>form.err) &
+form=$!
+status=0
+# The serial as a number and the versions as the window shows them.
+(cd "$WORK" && wine_run ./form_ui_check.exe 123 TAVI-2.18 TAVI-1.7) || status=$?
+form_status=0
+wait "$form" || form_status=$?
+[ "$status" -eq 0 ] || fail "form_ui_check.exe exited with $status"
+[ "$form_status" -eq 0 ] || { cat "$WORK/form.err" >&2; fail "korvalin.exe exited with $form_status"; }
+flash_holds_image "$WORK/flash-00123.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "00123: see above"
+# Beside the program (its folder is writable), the image by its absolute Windows path.
+tr -d '\r' <"$WORK/Korvalin.ini" | grep -qx 'LastFile=Z:\\.*\\e2e-form\\demo.eraw' ||
+    fail "Korvalin.ini beside korvalin.exe does not name the image absolutely: $(cat "$WORK/Korvalin.ini")"
+echo "=== Windows: the window wrote the device and saved its settings beside itself"
 
 echo "=== Windows: korvalin-station.exe --simulate --arm, three devices, under Wine with Xvfb"
 WORK=$ROOT/$WIN_BUILD/e2e-station

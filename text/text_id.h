@@ -107,6 +107,21 @@ enum class TextId {
     // The history of jobs.
     HistoryOff,
     HistoryRestarted,
+    // The one-device window's captions, buttons and file filters, for a view without Qt.
+    FormSerialCaption,
+    FormVersionCaption,
+    FormImageDateCaption,
+    FormLoaderVersionCaption,
+    FormOpenImageHint,
+    FormWriteButton,
+    FormHideLog,
+    FormShowLog,
+    FormClearLog,
+    FormSaveLog,
+    FormImageFilter,
+    FormRawFilter,
+    FormAnyFilter,
+    FormTextFilter,
     // The central history: its configuration, the uploader's lines, korvalin-cli's commands on it.
     CentralPasswordRefused,
     CentralBadConnection,

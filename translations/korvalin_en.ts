@@ -4,6 +4,62 @@
 <context>
     <name>CoreText</name>
     <message>
+        <source>Серийный номер:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>Версия прошивки:</source>
+        <translation>Firmware version:</translation>
+    </message>
+    <message>
+        <source>Дата прошивки:</source>
+        <translation>Image date:</translation>
+    </message>
+    <message>
+        <source>Версия загрузчика:</source>
+        <translation>Loader version:</translation>
+    </message>
+    <message>
+        <source>Открыть файл прошивки</source>
+        <translation>Open an image file</translation>
+    </message>
+    <message>
+        <source>Прошить</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Скрыть журнал</source>
+        <translation>Hide log</translation>
+    </message>
+    <message>
+        <source>Показать журнал</source>
+        <translation>Show log</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Сохранить в файл</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>Encode Raw binary (*.eraw)</source>
+        <translation>Encode Raw binary (*.eraw)</translation>
+    </message>
+    <message>
+        <source>Raw binary (*.raw)</source>
+        <translation>Raw binary (*.raw)</translation>
+    </message>
+    <message>
+        <source>Все файлы (*.*)</source>
+        <translation>Any files (*.*)</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
         <source>Прошивка завершена успешно</source>
         <translation>Writing finished successfully</translation>
     </message>

@@ -21,7 +21,9 @@ void LoadCommonControls() {
 }
 
 void ShowControl(HWND control, bool visible) {
-    if ((::IsWindowVisible(control) != FALSE) != visible) {
+    // The control's own flag: IsWindowVisible also says no while the parent is not yet shown.
+    const bool shown = (::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != visible) {
         ::ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
     }
 }

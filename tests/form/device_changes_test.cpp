@@ -94,12 +94,13 @@ TEST(DeviceSearch, TheBackendsDeviceChangesReachTheWindowOrItSaysWhyNot) {
         FormModelFixture fixture;
         fixture.Backend.WatchError = "cannot create a udev monitor (udev): Permission denied";
         fixture.StartQuiet();
-        // Said at start, before the line naming the history file.
+        // Said at start, before the line about the job record (here: none).
         EXPECT_EQ(fixture.StartLog,
                   (std::vector<std::string>{
                       "device-change events unavailable: cannot create a udev monitor (udev): "
                       "Permission denied",
-                      "История прошивок: " + fixture.Dir.File("korvalin-history.sqlite")}));
+                      "История прошивок не записывается: история прошивок не входит в эту "
+                      "сборку"}));
     }
 }
 

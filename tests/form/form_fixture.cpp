@@ -19,6 +19,7 @@ MainFormModel& FormModelFixture::Start(std::vector<std::string> arguments,
     deps.EmbeddedImage = [embedded] { return embedded; };
     deps.Backend = OtherBackend != nullptr ? OtherBackend : &Backend;
     deps.Clock = &Clock;
+    deps.OpenRecord = OpenRecord;
     // The window arms the search timer as it is built, before the model.
     Host.StartSearchTimer();
     model_ = std::make_unique<MainFormModel>(Host, std::move(deps));

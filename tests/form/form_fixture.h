@@ -47,6 +47,7 @@ class FormModelFixture {
     ScriptedBackend Backend{Bridge};
     IBridgeBackend* OtherBackend = nullptr;  // used in place of Backend when set
     std::vector<std::string> StartLog;       // the log at start, before Start cleared it
+    JobRecordOpener OpenRecord;  // null: the window records no jobs, as in a build without them
 
   private:
     std::unique_ptr<MainFormModel> model_;

@@ -13,6 +13,18 @@
 
 namespace korvalin::test {
 
+std::string IniText(const std::string& lines) {
+#ifdef _WIN32
+    std::string text;
+    for (const char c : lines) {
+        text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return text;
+#else
+    return lines;
+#endif
+}
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     const std::filesystem::path base = std::filesystem::temp_directory_path();
@@ -21,7 +33,7 @@ TempDir::TempDir() {
                 .string();
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
-    path_ += '/';
+    path_ += static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
 TempDir::~TempDir() {

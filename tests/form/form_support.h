@@ -18,8 +18,8 @@ struct Tone {
     bool operator==(const Tone&) const = default;
 };
 
-// A fresh folder under the system's temporary folder, removed at the end; its path is in lower
-// case and ends in '/'.
+// A fresh folder under the system's temporary folder, removed at the end; its path ends in the
+// system's separator.
 class TempDir {
   public:
     TempDir();
@@ -36,6 +36,17 @@ class TempDir {
   private:
     std::string path_;
 };
+
+// A folder's absolute path as the system spells it, ending in its separator, for paths in settings
+// files: "/images/" on Linux, "C:\images\" on Windows.
+#ifdef _WIN32
+#define KORVALIN_TEST_IMAGES "C:\\images\\"
+#else
+#define KORVALIN_TEST_IMAGES "/images/"
+#endif
+
+// A settings file's text as the system writes it: its lines end in CR LF on Windows.
+std::string IniText(const std::string& lines);
 
 // An image container: label, optional date block, payload; checksum filled in.
 std::vector<uint8_t> MakeContainer(const std::string& label, std::optional<std::string> date,

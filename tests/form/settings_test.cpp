@@ -27,6 +27,9 @@ int CountLines(const std::string& text, const std::string& wanted) {
     std::istringstream lines(text);
     int count = 0;
     for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {  // a Windows line end
+            line.pop_back();
+        }
         count += lower(line) == lower(wanted) ? 1 : 0;
     }
     return count;
@@ -62,22 +65,23 @@ TEST(Settings, AMovedWindowWritesItsNewPosition) {
 
 TEST(Settings, FilesWithAGapAreRenumberedAndLoadedOnceAtTheNextStart) {
     FormModelFixture fixture;
-    fixture.Dir.Write("Korvalin.ini",
-                      "[common]\nmainform=120,344\nlastfile=/images/last.eraw\n"
-                      "[files]\n0=/images/a.eraw\n2=/images/c.eraw\n3=\n");
+    fixture.Dir.Write("Korvalin.ini", "[common]\nmainform=120,344\nlastfile=" KORVALIN_TEST_IMAGES
+                                      "last.eraw\n"
+                                      "[files]\n0=" KORVALIN_TEST_IMAGES
+                                      "a.eraw\n2=" KORVALIN_TEST_IMAGES "c.eraw\n3=\n");
     MainFormModel& form = fixture.Start();
-    EXPECT_EQ(form.State().RecentFiles,
-              (std::vector<std::string>{"/images/a.eraw", "/images/c.eraw"}));
-    EXPECT_EQ(form.State().ImagePath, "/images/last.eraw");
+    EXPECT_EQ(form.State().RecentFiles, (std::vector<std::string>{KORVALIN_TEST_IMAGES "a.eraw",
+                                                                  KORVALIN_TEST_IMAGES "c.eraw"}));
+    EXPECT_EQ(form.State().ImagePath, KORVALIN_TEST_IMAGES "last.eraw");
     EXPECT_EQ(form.PositionToRestore()->Top, 120);
     EXPECT_EQ(form.PositionToRestore()->Left, 344);
     fixture.Finish(WindowPlace{120, 344});
 
     const std::string text = fixture.Dir.Read("Korvalin.ini");
     EXPECT_EQ(Value(fixture, "COMMON", "MainForm"), "120,344");
-    EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), "/images/last.eraw");
-    EXPECT_EQ(Value(fixture, "FILES", "0"), "/images/a.eraw");
-    EXPECT_EQ(Value(fixture, "FILES", "1"), "/images/c.eraw");
+    EXPECT_EQ(Value(fixture, "COMMON", "LastFile"), KORVALIN_TEST_IMAGES "last.eraw");
+    EXPECT_EQ(Value(fixture, "FILES", "0"), KORVALIN_TEST_IMAGES "a.eraw");
+    EXPECT_EQ(Value(fixture, "FILES", "1"), KORVALIN_TEST_IMAGES "c.eraw");
     EXPECT_EQ(Value(fixture, "FILES", "2"), "<missing>") << "read into the list, now key 1";
     EXPECT_EQ(Value(fixture, "FILES", "3"), "") << "an empty key was no entry and stays";
     EXPECT_EQ(CountLines(text, "[files]"), 1) << text;
@@ -86,8 +90,10 @@ TEST(Settings, FilesWithAGapAreRenumberedAndLoadedOnceAtTheNextStart) {
 
 TEST(Settings, TheRecentListHoldsEachEntryOnceRunAfterRunWhateverItsKeys) {
     for (const char* section :
-         {"0=/images/a.eraw\n1=/images/b.eraw\n", "a=/images/a.eraw\nb=/images/b.eraw\n",
-          "0=/images/a.eraw\n2=/images/b.eraw\n", "7=/images/a.eraw\n0=/images/b.eraw\n"}) {
+         {"0=" KORVALIN_TEST_IMAGES "a.eraw\n1=" KORVALIN_TEST_IMAGES "b.eraw\n",
+          "a=" KORVALIN_TEST_IMAGES "a.eraw\nb=" KORVALIN_TEST_IMAGES "b.eraw\n",
+          "0=" KORVALIN_TEST_IMAGES "a.eraw\n2=" KORVALIN_TEST_IMAGES "b.eraw\n",
+          "7=" KORVALIN_TEST_IMAGES "a.eraw\n0=" KORVALIN_TEST_IMAGES "b.eraw\n"}) {
         SCOPED_TRACE(section);
         TempDir dir;
         dir.Write("Korvalin.ini", "[FILES]\n" + std::string(section));
@@ -96,17 +102,21 @@ TEST(Settings, TheRecentListHoldsEachEntryOnceRunAfterRunWhateverItsKeys) {
             fixture.Dir.Write("Korvalin.ini", dir.Read("Korvalin.ini"));
             MainFormModel& form = fixture.Start();
             EXPECT_EQ(form.State().RecentFiles,
-                      (std::vector<std::string>{"/images/a.eraw", "/images/b.eraw"}));
+                      (std::vector<std::string>{KORVALIN_TEST_IMAGES "a.eraw",
+                                                KORVALIN_TEST_IMAGES "b.eraw"}));
             fixture.Finish();
             dir.Write("Korvalin.ini", fixture.Dir.Read("Korvalin.ini"));
         }
     }
 }
 
+// File names as bytes: Linux's. Windows names files in UTF-16, and the program's 8-bit paths are
+// its code page's.
+#ifndef _WIN32
 TEST(Settings, PathsThatAreNotUtf8TravelAsTheirBytes) {
     // Windows-1251 names, as a settings file carried over from Windows holds them.
     const std::string image = "\xCF\xF0\xEE\xF8\xE8\xE2\xEA\xE0.eraw";
-    const std::string recent = "/images/\xF1\xF2\xE0\xF0\xE0\xFF.eraw";
+    const std::string recent = KORVALIN_TEST_IMAGES "\xF1\xF2\xE0\xF0\xE0\xFF.eraw";
     FormModelFixture fixture;
     fixture.Dir.Write(image, MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
     const std::string imagePath = fixture.Dir.File(image);
@@ -140,6 +150,7 @@ TEST(Settings, AnImageNamedOnTheCommandLineInBytesThatAreNotUtf8IsWritten) {
     EXPECT_EQ(ProfileFile(fixture.Dir.File("Korvalin.ini")).ReadString("COMMON", "LastFile", ""),
               fixture.Dir.File(image));
 }
+#endif
 
 // A position without two numbers (a half-written "MainForm=50") is ignored whole: the platform
 // places the window, and the end writes a whole position in its place.
@@ -190,11 +201,16 @@ TEST(Settings, ACommandLineImageWinsOverLastFileAndIsSavedAsLastFile) {
         const char* Name;
         bool Relative;  // named from inside its folder, in upper case
     };
-    for (const Case& c : {Case{"absolute path", false}, Case{"relative, upper case", true}}) {
+    std::vector<Case> cases = {Case{"absolute path", false}};
+#ifndef _WIN32
+    // Windows names files without regard to case: there the name as typed is the file's.
+    cases.push_back(Case{"relative, upper case", true});
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         FormModelFixture fixture;
         fixture.Dir.Write("image.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
-        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=/images/last.eraw\n");
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=" KORVALIN_TEST_IMAGES "last.eraw\n");
         const CurrentFolder inDir(fixture.Dir.Path());
         // A relative parameter is taken lower-cased.
         const std::string expected = c.Relative ? "image.eraw" : fixture.Dir.File("image.eraw");
@@ -216,7 +232,7 @@ TEST(Settings, ImagePathsAreStoredAbsolute) {
     std::filesystem::create_directory(fixture.Dir.File("sub"));
     fixture.Dir.Write("fw.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
     fixture.Dir.Write("Korvalin.ini", "[FILES]\n0=fw.eraw\n1=" + fixture.Dir.File("fw.eraw") +
-                                          "\n2=/images/other.eraw\n");
+                                          "\n2=" KORVALIN_TEST_IMAGES "other.eraw\n");
     std::filesystem::path subFolder;  // as the system names it, links resolved
     {
         const CurrentFolder inSub(fixture.Dir.File("sub"));
@@ -231,7 +247,7 @@ TEST(Settings, ImagePathsAreStoredAbsolute) {
     const ProfileFile file(fixture.Dir.File("Korvalin.ini"));
     EXPECT_EQ(file.ReadString("FILES", "0", ""), (subFolder / "fw.eraw").string());
     EXPECT_EQ(file.ReadString("FILES", "1", ""), fixture.Dir.File("fw.eraw"));
-    EXPECT_EQ(file.ReadString("FILES", "2", ""), "/images/other.eraw");
+    EXPECT_EQ(file.ReadString("FILES", "2", ""), KORVALIN_TEST_IMAGES "other.eraw");
 
     // The next start, from another folder, shows the same file and writes from it.
     const CurrentFolder elsewhere(std::filesystem::temp_directory_path().string());
@@ -260,7 +276,7 @@ TEST(Settings, AnUnusableCommandLineImageDoesNotReplaceLastFile) {
         FormModelFixture fixture;
         fixture.Dir.Write("bad.eraw", std::string("not a container"));
         fixture.Dir.Write("good.eraw", MakeContainer("ZELT-9.13", std::nullopt, {1, 2}));
-        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=/images/last.eraw\n");
+        fixture.Dir.Write("Korvalin.ini", "[COMMON]\nLastFile=" KORVALIN_TEST_IMAGES "last.eraw\n");
         fixture.Start({fixture.Dir.File(c.Word)});
         if (c.ChooseAnother) {
             fixture.Host.FileAnswers.push_back(fixture.Dir.File("good.eraw"));
@@ -268,7 +284,7 @@ TEST(Settings, AnUnusableCommandLineImageDoesNotReplaceLastFile) {
         }
         fixture.Finish();
         EXPECT_EQ(Value(fixture, "COMMON", "LastFile"),
-                  c.Kept ? "/images/last.eraw" : fixture.Dir.File("good.eraw"));
+                  c.Kept ? KORVALIN_TEST_IMAGES "last.eraw" : fixture.Dir.File("good.eraw"));
     }
 }
 

@@ -1,6 +1,6 @@
 // The write command on a simulated bench: the rules before a job, the job's start and completion
 // with the operator's message, its log and progress, "autowrite", a device gone under a job,
-// destroying the window under a job, and the job history.
+// and a window whose build records no jobs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,126 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "backend/simulated_backend.h"
 #include "flash/write_firmware.h"
-#include "history/history_db.h"
-#include "image/container_builder.h"
 #include "sim/fault_script.h"
-#include "tests/form/form_fixture.h"
-#include "tests/form/held_bridge.h"
-#include "tests/history/history_fixture.h"
+#include "tests/form/window_write.h"
 
 namespace korvalin::test {
 namespace {
-
-constexpr const char* kSerial = "00123";
-constexpr uint32_t kFirstWritable = 0xA000;  // LPC1768
-// What a held job has sent before it is held: over two of its 4 KB sectors, so its bar has moved.
-constexpr uint64_t kHeldAfterBytes = 12 * 1024;
-
-std::vector<std::string> Lines(const MainFormState& state) {
-    std::vector<std::string> lines;
-    for (const std::string& line : state.Log) {
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
-
-// The lines as one text, each ended by a line break.
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + '\n';
-    }
-    return text;
-}
-
-std::vector<uint8_t> Payload(size_t size, unsigned seed) {
-    std::minstd_rand random(seed);
-    std::vector<uint8_t> payload(size);
-    for (auto& b : payload) {
-        b = static_cast<uint8_t>(random() % 255);
-    }
-    return payload;
-}
-
-class WindowWrite : public testing::Test {
-  protected:
-    void TearDown() override { fixture_.Finish(); }
-
-    // A window on a bench with one device, whose image file is image.eraw in the window's folder;
-    // the device is found and identified.
-    MainFormModel& Start(SimDeviceConfig device, std::vector<std::string> arguments = {}) {
-        device.Serial = kSerial;
-        std::string error;
-        EXPECT_TRUE(bench_.Load({device}, &error)) << error;
-        fixture_.OtherBackend = &held_;
-        MainFormModel& form = fixture_.Start(std::move(arguments));
-        fixture_.Host.StopSearchTimer();
-        return form;
-    }
-    void Identify(MainFormModel& /*form*/) { fixture_.SearchByTimer(); }
-    // Writes a container with this label and payload and names it in the file box.
-    void UseImage(MainFormModel& form, const std::string& label,
-                  const std::vector<uint8_t>& payload) {
-        const BuildResult container = BuildContainer(label, "09.10.2012 18:02:35", payload);
-        ASSERT_EQ(container.Fault, BuildFault::None);
-        fixture_.Dir.Write("image.eraw", container.Bytes);
-        form.edFWFileChange(fixture_.Dir.File("image.eraw"));
-    }
-    // Starts a job that writes part of the image and is then held in an exchange with its bar
-    // moved: it cannot end on its own until the test lets it go or the link closes under it.
-    void StartAHeldJob(MainFormModel& form) {
-        held_.Held().HoldAfter(kHeldAfterBytes);
-        form.btnLoadClick();
-        ASSERT_NE(fixture_.Model().WriteFirmware, nullptr);
-        ASSERT_TRUE(
-            ProcessUntil([&] { return held_.Held().HoldsAJob() && form.State().Progress > 0; }));
-    }
-    // Works off the window's posted work until done() holds; false when a generous guard ran out
-    // first (a hung job fails the test instead of hanging it).
-    bool ProcessUntil(const std::function<bool()>& done) { return fixture_.Host.RunUntil(done); }
-    bool WaitForTheJob() {
-        return ProcessUntil([this] { return fixture_.Model().WriteFirmware == nullptr; });
-    }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& m : fixture_.Host.Messages) {
-            texts.push_back(m.Text);
-        }
-        return texts;
-    }
-    // A job that wrote the whole image, as the window shows it with the log shown: the success
-    // message, the full bar, the log from the job's first line to its last.
-    void ExpectAWrittenJob(const MainFormModel& form, const std::vector<uint8_t>& payload) {
-        EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка завершена успешно"});
-        EXPECT_TRUE(DeviceHolds(payload));
-        EXPECT_EQ(form.State().Progress, 100);
-        const auto lines = Lines(form.State());
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "(00000) Начало прошивки.");
-        EXPECT_EQ(lines.back().substr(8), "Прошивка завершена.");
-    }
-    bool DeviceHolds(const std::vector<uint8_t>& payload) {
-        const auto flash = bench_.ReadFlash(kSerial);
-        return std::equal(payload.begin(), payload.end(), flash.begin() + kFirstWritable);
-    }
-    static SimDeviceConfig Device(const char* firmware = "TAVI-2.18",
-                                  const char* loader = "TAVI-1.07") {
-        SimDeviceConfig config;
-        config.Firmware = firmware;
-        config.Loader = loader;
-        config.Latency = SimLatency::Realistic;
-        return config;
-    }
-
-    FormModelFixture fixture_;
-    SimulatedBackend backend_{fixture_.Clock};  // the window watches its plugs and unplugs
-    SimBench& bench_ = backend_.Bench();
-    HeldBackend held_{backend_};  // the window's bridge: the bench's, which a test may hold
-};
 
 TEST_F(WindowWrite, NothingIsLoggedWhileTheLogIsHidden) {
     MainFormModel& form = Start(Device());
@@ -460,147 +346,23 @@ TEST_F(WindowWrite, AFileChosenWhileAJobStartedIsNotTakenUnderIt) {
     EXPECT_TRUE(DeviceHolds(payload));
 }
 
-// Closing under a job waits for the job: the operator is told, the window closes when it ends.
-// The window destroyed under a job (the program ending without a close): the job is stopped and
-// waited for; nothing of the window is used after it is gone.
-std::vector<HistoryRow> HistoryRows(const FormModelFixture& fixture);
-
-TEST_F(WindowWrite, DestroyingTheWindowUnderAJobStopsIt) {
+// A build without the history: the window says once that jobs are not recorded, and writes go on.
+TEST_F(WindowWrite, WithoutAHistoryTheLogSaysSoOnceAndJobsGoOn) {
     MainFormModel& form = Start(Device());
+    const std::string notRecorded =
+        "История прошивок не записывается: история прошивок не входит в эту сборку";
+    EXPECT_EQ(fixture_.StartLog, std::vector<std::string>{notRecorded});
     Identify(form);
-    UseImage(form, "TAVI-2.19", Payload(60000, 11));
-    ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
-    fixture_.Finish();
-    // Stopped and waited for before the window went: its row ends as the window's end says.
-    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
-    ASSERT_EQ(rows.size(), 1U);
-    ASSERT_TRUE(rows[0].End.has_value());
-    EXPECT_NE(rows[0].End->Message.find("окно программы закрыто"), std::string::npos)
-        << rows[0].End->Message;
-}
-
-// The window's history file, beside it (the test folder is writable, as a portable copy's is).
-std::vector<HistoryRow> HistoryRows(const FormModelFixture& fixture) {
-    HistoryOpen opened = HistoryDb::Open(fixture.Dir.File("korvalin-history.sqlite"), "t");
-    EXPECT_NE(opened.Db, nullptr) << opened.Error;
-    if (opened.Db == nullptr) {
-        return {};
-    }
-    std::string error;
-    auto rows = opened.Db->Query({}, &error);
-    EXPECT_TRUE(rows.has_value()) << error;
-    return rows.value_or(std::vector<HistoryRow>{});
-}
-
-size_t CountOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-TEST_F(WindowWrite, AJobLeavesOneCompleteHistoryRow) {
-    SimDeviceConfig device = Device();
-    device.Port = "A3";
-    MainFormModel& form = Start(device);
-    EXPECT_EQ(fixture_.StartLog,
-              std::vector<std::string>{"История прошивок: " +
-                                       fixture_.Dir.File("korvalin-history.sqlite")});
-    Identify(form);
-    const auto payload = Payload(30000, 21);
+    const auto payload = Payload(3000, 25);
     UseImage(form, "TAVI-2.19", payload);
-    const auto container = BuildContainer("TAVI-2.19", "09.10.2012 18:02:35", payload).Bytes;
-    form.btnLoadClick();
-    ASSERT_TRUE(WaitForTheJob());
-    ASSERT_TRUE(DeviceHolds(payload));
-
-    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
-    ASSERT_EQ(rows.size(), 1u);
-    const JobStartRow& start = rows[0].Start;
-    EXPECT_EQ(start.Source, "window");
-    EXPECT_FALSE(start.Station.empty());
-    EXPECT_FALSE(start.ProgramVersion.empty());
-    EXPECT_EQ(start.Serial, kSerial);
-    EXPECT_EQ(start.Slot, "A3");  // where the chosen device sits
-    EXPECT_EQ(start.DeviceFirmware, "TAVI-2.18");
-    EXPECT_EQ(start.BootLoader, "TAVI-1.7");
-    EXPECT_EQ(start.PartId, form.Identity.LoaderVersion.PartId);
-    EXPECT_FALSE(start.SectorMap.empty());
-    EXPECT_EQ(start.ImageLabel, "TAVI-2.19");
-    EXPECT_EQ(start.ImageDate, "09.10.2012 18:02:35");
-    EXPECT_EQ(start.ImageLength, payload.size());
-    EXPECT_EQ(start.ImageChecksum, container[4] | (container[5] << 8));
-    ScratchFolder scratch;
-    EXPECT_EQ(start.PayloadSha256, Sha256sumOf(scratch, payload.data(), payload.size()));
-    ASSERT_TRUE(rows[0].End.has_value());
-    const JobEndRow& end = *rows[0].End;
-    EXPECT_EQ(end.Result, "written");
-    EXPECT_EQ(end.Message, "Прошивка завершена успешно");
-    EXPECT_EQ(end.LastStatus, 128);  // the boot loader's "done"
-    EXPECT_GT(end.BlocksWritten, 0u);
-    EXPECT_EQ(end.Retries, 0u);
-    EXPECT_GE(end.FinishedAt, start.StartedAt);
-    EXPECT_GT(end.Seconds, 0.0);
-}
-
-// In English the job's log, its outcome and the history's message are what the operator saw.
-TEST_F(WindowWrite, ARefusalIsAHistoryRow) {
-    MainFormModel& form = Start(Device());
-    Identify(form);
-    UseImage(form, "TAVI-2.19", Payload(483329, 22));
-    form.btnLoadClick();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Прошивка больше памяти прибора"});
-    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].Start.ImageLength, 483329u);
-    EXPECT_EQ(rows[0].Start.Slot, "");  // a device whose slot the bridge does not know
-    ASSERT_TRUE(rows[0].End.has_value());
-    EXPECT_EQ(rows[0].End->Result, "refused");
-    EXPECT_EQ(rows[0].End->Message, "Прошивка больше памяти прибора");
-}
-
-TEST_F(WindowWrite, AJobEndedByTheWindowGoingIsInterrupted) {
-    MainFormModel& form = Start(Device());
-    Identify(form);
-    UseImage(form, "TAVI-2.19", Payload(60000, 23));
-    ASSERT_NO_FATAL_FAILURE(StartAHeldJob(form));
-    fixture_.Finish();
-    const std::vector<HistoryRow> rows = HistoryRows(fixture_);
-    ASSERT_EQ(rows.size(), 1u);
-    ASSERT_TRUE(rows[0].End.has_value());
-    EXPECT_EQ(rows[0].End->Result, "interrupted");
-}
-
-// A history that cannot be used says so once, at start, and every job is written as before.
-TEST_F(WindowWrite, AnUnusableHistorySaysSoOnceAndJobsGoOn) {
-    for (const bool corrupt : {false, true}) {
-        SCOPED_TRACE(corrupt ? "corrupt file" : "read-only folder");
-        TearDown();
-        fixture_.Host.Messages.clear();
-        ScratchFolder scratch;
-        std::string path;
-        if (corrupt) {
-            path = scratch.File("korvalin-history.sqlite");
-            fixture_.Dir.Write("corrupt.bin", std::string(4096, 'Z'));
-            std::filesystem::copy_file(fixture_.Dir.File("corrupt.bin"), path);
-        } else {
-            path = ReadOnlyFolder(scratch) + "/korvalin-history-window-test.sqlite";
-        }
-        ::setenv("KORVALIN_HISTORY", path.c_str(), 1);
-        MainFormModel& form = Start(Device());
-        ::unsetenv("KORVALIN_HISTORY");
-        Identify(form);
-        UseImage(form, "TAVI-2.19", Payload(3000, 24));
-        for (int job = 0; job < 2; ++job) {
-            form.btnLoadClick();
-            ASSERT_TRUE(WaitForTheJob());
-        }
-        EXPECT_EQ(Messages(), std::vector<std::string>(2, "Прошивка завершена успешно"));
-        const std::string log = Joined(fixture_.StartLog) + Joined(form.State().Log);
-        EXPECT_EQ(CountOf(log, "История прошивок"), 2u) << log;  // where it is, and the fault
-        EXPECT_EQ(CountOf(log, corrupt ? "повреждён" : "не записывается"), 1u) << log;
+    for (int job = 0; job < 2; ++job) {
+        form.btnLoadClick();
+        ASSERT_TRUE(WaitForTheJob());
     }
+    EXPECT_EQ(Messages(), std::vector<std::string>(2, "Прошивка завершена успешно"));
+    EXPECT_TRUE(DeviceHolds(payload));
+    EXPECT_EQ(Joined(form.State().Log).find("История прошивок"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(fixture_.Dir.File("korvalin-history.sqlite")));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -344,6 +346,48 @@ TEST_F(StationWindowTest, TheHeaderShowsTheArmedStateAndEveryCommandItsKey) {
     EXPECT_FALSE(tile->findChild<QPushButton*>("stop")->isVisibleTo(tile));
     EXPECT_TRUE(tile->findChild<QLabel*>("name")->isVisibleTo(tile));
     EXPECT_TRUE(tile->findChild<QLabel*>("state")->isVisibleTo(tile));
+}
+
+// A tile's log opened before its job follows it: the identification and every line of the job
+// appear while the box is open; saved, the file holds the same lines, each ended by CR LF.
+TEST_F(StationWindowTest, AnOpenTileLogFollowsItsJobAndIsSaved) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open(BenchText({kFourDevices.front()}), /*withImage=*/false);
+    ASSERT_TRUE(WaitFor([&] { return window_->Tiles().size() == 1; }));
+    TileWidget* tile = window_->Tiles().front();
+    QTest::keyClick(tile, Qt::Key_Return);
+    QDialog* box = tile->LogBox();
+    ASSERT_NE(box, nullptr);
+    auto* text = box->findChild<QPlainTextEdit*>("logText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+
+    ASSERT_TRUE(window_->ChooseImage(imagePath_));
+    QTest::mouseClick(window_->WriteAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 1; })) << TilesText();
+    window_->Refresh();
+    const std::vector<std::string> lines = TileLogLines(*TileOf("1001"));
+    ASSERT_GT(lines.size(), 20U);  // a line per block and a few per sector
+    EXPECT_EQ(lines.front(), "Серийный номер 1001");
+    EXPECT_EQ(text->toPlainText().toStdString(), [&] {
+        std::string all;
+        for (const std::string& line : lines) {
+            all += (all.empty() ? "" : "\n") + line;
+        }
+        return all;
+    }());
+
+    const std::string saved = dir_.File("log.txt");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(saved));
+        static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+    });
+    QTest::mouseClick(box->findChild<QPushButton*>("saveLog"), Qt::LeftButton);
+    const std::vector<uint8_t> bytes = dir_.Read("log.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), TileLogFileText(lines));
+    EXPECT_FALSE(box->findChild<QLabel*>("logSaveError")->isVisible());
 }
 
 // A refused image is said in red beside the image line, which still names the image written.

@@ -210,10 +210,13 @@ bool StationWindow::ChooseImage(const std::string& path) {
     }
     StationImage loaded = LoadStationImage(path);
     if (loaded.Image == nullptr) {
-        // The image line keeps naming the image that is still written.
+        // The image line keeps naming the image that is still written; the header says why in
+        // the operator's words, the run's log and stderr the technical reason.
         imageRefusal_->setText(ToQt(loaded.Error));
         imageRefusal_->show();
-        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Error.c_str());
+        board_.Apply(RunMessage{false, loaded.Detail, std::nullopt}, Now());
+        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Detail.c_str());
+        ShowBoard();
         return false;
     }
     image_ = std::move(loaded);

@@ -390,21 +390,42 @@ TEST_F(StationWindowTest, AnOpenTileLogFollowsItsJobAndIsSaved) {
     EXPECT_FALSE(box->findChild<QLabel*>("logSaveError")->isVisible());
 }
 
-// A refused image is said in red beside the image line, which still names the image written.
+// A refused image is said in red beside the image line, which still names the image written: in
+// the operator's words, with the technical reason in the run's log.
 TEST_F(StationWindowTest, ARefusedImageIsRedBesideTheImageStillActive) {
     const ScopedOperatorLanguage russian(Language::Russian);
     Open("");
     ASSERT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos);
     EXPECT_TRUE(window_->ImageRefusalText().isEmpty());
+    const std::string missing = dir_.File("missing.eraw");
     const std::string broken = dir_.WriteText("broken.eraw", "not an image");
-
-    EXPECT_FALSE(window_->ChooseImage(broken));
-    EXPECT_TRUE(window_->ImageRefusalText().contains(QString::fromStdString(broken)))
-        << window_->ImageRefusalText().toStdString();
-    EXPECT_TRUE(window_->ImageRefusal()->isVisible());
-    EXPECT_TRUE(window_->ImageRefusal()->styleSheet().contains("#c0392b"));
-    EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos)
-        << window_->ImageText().toStdString();
+    const std::string large = dir_.Write(
+        "large.eraw",
+        BuildContainer("TAVI-2.19", "17.12.2026", std::vector<uint8_t>(600 * 1024, 1)).Bytes);
+    struct Case {
+        std::string Path;
+        std::string Refusal;    // in the header
+        std::string Technical;  // begins the run's last message
+    };
+    for (const Case& c : {
+             Case{missing, "Файл прошивки не найден: " + missing,
+                  "Не корректный файл прошивки: " + missing + ": "},
+             Case{broken,
+                  "Образ " + broken + " не принят: поле длины не совпадает с размером данных",
+                  "Не корректный файл прошивки: " + broken + ": "},
+             Case{large, "Образ " + large + " не принят: Прошивка больше памяти прибора",
+                  large + ": Прошивка больше памяти прибора"},
+         }) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_FALSE(window_->ChooseImage(c.Path));
+        EXPECT_EQ(window_->ImageRefusalText().toStdString(), c.Refusal);
+        EXPECT_TRUE(window_->ImageRefusal()->isVisible());
+        EXPECT_TRUE(window_->ImageRefusal()->styleSheet().contains("#c0392b"));
+        EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos)
+            << window_->ImageText().toStdString();
+        EXPECT_EQ(window_->RunMessageText().toStdString().rfind(c.Technical, 0), 0U)
+            << window_->RunMessageText().toStdString();
+    }
 
     EXPECT_TRUE(window_->ChooseImage(imagePath_));
     EXPECT_TRUE(window_->ImageRefusalText().isEmpty());

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -430,6 +432,66 @@ TEST_F(StationWindowTest, ARefusedImageIsRedBesideTheImageStillActive) {
     EXPECT_TRUE(window_->ChooseImage(imagePath_));
     EXPECT_TRUE(window_->ImageRefusalText().isEmpty());
     EXPECT_FALSE(window_->ImageRefusal()->isVisible());
+}
+
+// A record whose central database's state the test sets, as an uploader would report it.
+class CentralStateRecord final : public IJobRecord {
+  public:
+    std::optional<int64_t> StartJob(const JobFacts& /*facts*/) override { return std::nullopt; }
+    void FinishJob(std::optional<int64_t> /*row*/, const WriteOutcome& /*outcome*/,
+                   const JobCounters& /*counters*/) override {}
+    void InterruptJob(std::optional<int64_t> /*row*/, const std::string& /*message*/,
+                      const JobCounters& /*counters*/) override {}
+    void RecordRefusal(const JobFacts& /*facts*/, const std::string& /*message*/) override {}
+    CentralStatus Central() const override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return status_;
+    }
+    void Set(CentralStatus status) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        status_ = status;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    CentralStatus status_{CentralReach::Unknown, 0};
+};
+
+// The header says what the central database's uploader last saw, and follows it on its timer;
+// rows waiting for an unreachable server are marked for a person.
+TEST_F(StationWindowTest, TheHeaderShowsTheCentralDatabasesState) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    dir_.WriteText("bench.ini", "");
+    std::string error;
+    backend_ = SimulatedBackend::FromEnvironment(RealClock(), &error);
+    ASSERT_NE(backend_, nullptr) << error;
+    CentralStateRecord record;
+    StationWindowDeps deps;
+    deps.Backend = backend_.get();
+    deps.Record = &record;
+    window_ = std::make_unique<StationWindow>(std::move(deps));
+    window_->show();
+    QLabel* central = window_->CentralState();
+    EXPECT_EQ(central->text(), "Центральная база: проверяется");
+
+    record.Set({CentralReach::Unreachable, 4});
+    ASSERT_TRUE(WaitFor([&] {
+        return central->text() == "Центральная база недоступна: записей ждут на станции: 4";
+    })) << central->text().toStdString();
+    EXPECT_TRUE(central->styleSheet().contains("background"));
+    EXPECT_TRUE(central->isVisible());
+
+    record.Set({CentralReach::Reachable, 0});
+    ASSERT_TRUE(WaitFor([&] { return central->text() == "Центральная база: доступна"; }));
+    EXPECT_FALSE(central->styleSheet().contains("background"));
+    window_.reset();
+}
+
+// Without a central database the header says so.
+TEST_F(StationWindowTest, TheHeaderSaysWhenNoCentralDatabaseIsConfigured) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open("");
+    EXPECT_EQ(window_->CentralState()->text(), "Центральная база: не настроена");
 }
 
 // Sixteen slots fit 1280×800; forty scroll below the header and counters, which stay on the

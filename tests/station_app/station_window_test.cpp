@@ -494,6 +494,40 @@ TEST_F(StationWindowTest, TheHeaderSaysWhenNoCentralDatabaseIsConfigured) {
     EXPECT_EQ(window_->CentralState()->text(), "Центральная база: не настроена");
 }
 
+// The tile the keyboard is on paints a frame of its own colour; the others do not.
+TEST_F(StationWindowTest, AFocusedTilePaintsAFrame) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    StationConfig config;
+    config.Slots = {{"1-1.1", "A1"}, {"1-1.2", "A2"}};
+    Open("", /*withImage=*/true, config);
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const QColor frame(0x1e, 0x64, 0xc8);
+    const auto paintsFrame = [&](TileWidget* tile) {
+        const QImage picture = tile->grab().toImage();
+        // A pixel on each side of the border, halfway along it.
+        const int w = picture.width();
+        const int h = picture.height();
+        for (const QPoint& at :
+             {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2)}) {
+            if (picture.pixelColor(at) != frame) {
+                return false;
+            }
+        }
+        return true;
+    };
+    TileWidget* first = window_->Tiles()[0];
+    TileWidget* second = window_->Tiles()[1];
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return first->hasFocus(); }));
+    EXPECT_TRUE(paintsFrame(first));
+    EXPECT_FALSE(paintsFrame(second));
+    second->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return second->hasFocus(); }));
+    EXPECT_FALSE(paintsFrame(first));
+    EXPECT_TRUE(paintsFrame(second));
+}
+
 // Sixteen slots fit 1280×800; forty scroll below the header and counters, which stay on the
 // screen.
 TEST_F(StationWindowTest, ManySlotsScrollBelowAHeaderThatStaysOnTheScreen) {

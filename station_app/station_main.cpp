@@ -14,10 +14,10 @@
 #include "qt_common/display_check.h"
 #include "qt_common/signal_close.h"
 #include "qt_common/window_language.h"
-#include "station_view/station_command_line.h"
 #include "station_app/station_record.h"
 #include "station_app/station_window.h"
 #include "station_app/tone_queue.h"
+#include "station_view/station_command_line.h"
 #include "text/render.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// korvalin-station-bench: eight simulated devices (realistic latency) written by the station
+// korvalin-station-bench: sixteen simulated devices (realistic latency) written by the station
 // window, armed, on the offscreen platform, against korvalin-cli write --all on the same bench.
 // Prints station_over_cli (the window's wall time over the CLI's; goal at most 1.05), gui_p99_ms
 // (the 99th percentile of the window's event-loop latency during the run, from a timer; goal at
@@ -31,7 +31,7 @@
 namespace korvalin {
 namespace {
 
-constexpr int kDevices = 8;
+constexpr int kDevices = 16;  // the most the window shows at 1280×800 without scrolling
 constexpr size_t kImageBytes = 0x10000;
 constexpr int kProbeMs = 5;  // the latency probe's period
 constexpr std::chrono::minutes kRunLimit{10};
@@ -39,6 +39,14 @@ constexpr std::chrono::minutes kRunLimit{10};
 constexpr std::chrono::seconds kAfterChange{2};
 
 using Clock = std::chrono::steady_clock;
+
+// Sleeps until the next event (the window's repaint timer brings one at least every 100 ms) and
+// handles what came, as the application's own loop does. processEvents with a time limit would
+// not wait: it drops WaitForMoreEvents and returns at once when nothing is pending, and a loop
+// around it keeps a processor busy that the station's threads need.
+void WaitForEvents() {
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 std::string MakeFolder() {
     std::string pattern =
@@ -121,7 +129,7 @@ WindowRun RunWindow(const std::string& image, const std::string& history) {
     probe.start();
     while (window.Board().Counters().Written + window.Board().Counters().Failed < kDevices &&
            Clock::now() - start < kRunLimit) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        WaitForEvents();
     }
     run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     run.CpuSeconds = CpuSeconds() - cpuBefore;
@@ -193,7 +201,7 @@ ImageChange ChangeImageWhileIdentifying(const std::string& folder, const std::st
     };
     const Clock::time_point start = Clock::now();
     while (!identifying() && Clock::now() - start < kRunLimit) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        WaitForEvents();
     }
     LatencyProbe probe;
     const Clock::time_point before = Clock::now();
@@ -201,14 +209,14 @@ ImageChange ChangeImageWhileIdentifying(const std::string& folder, const std::st
     const Clock::time_point after = Clock::now();
     run.ChangeMs = std::chrono::duration<double, std::milli>(after - before).count();
     while (Clock::now() - after < kAfterChange) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        WaitForEvents();
     }
     run.P99Ms = probe.P99Ms();
     // Two closes end the identification at once, as a second signal does.
     window->close();
     window->close();
     while (window->isVisible()) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        WaitForEvents();
     }
     return run;
 }

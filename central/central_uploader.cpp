@@ -69,6 +69,35 @@ void CentralUploader::PublishState(StationState state) {
     changed_.notify_all();
 }
 
+CentralStatus CentralUploader::Status() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return status_;
+}
+
+void CentralUploader::NoteStatus(const UploadReport& report) {
+    CentralStatus status;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        status = status_;
+    }
+    if (report.Fault) {
+        status.Reach = CentralReach::Unreachable;
+    } else if (report.LocalError.empty()) {
+        status.Reach = CentralReach::Reachable;
+    }
+    // A pass that ended early did not count what waits: the file says.
+    std::string error;
+    if (report.Ok()) {
+        status.RowsWaiting = report.Waiting;
+    } else if (history_ != nullptr) {
+        if (const auto counts = history_->CountUpload(&error)) {
+            status.RowsWaiting = counts->Waiting;
+        }
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    status_ = status;
+}
+
 void CentralUploader::Stop() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -232,6 +261,7 @@ void CentralUploader::Loop() {
     for (;;) {
         const UploadReport report = Pass(true);
         Report(report);
+        NoteStatus(report);
         if (report.Ok()) {
             backoff = std::chrono::milliseconds(0);
             if (!IdleWait()) {

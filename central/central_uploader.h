@@ -16,6 +16,7 @@
 
 #include "central/central_connection.h"
 #include "central/upload_pass.h"
+#include "history/job_record.h"
 #include "history/station_state.h"
 
 namespace korvalin {
@@ -78,6 +79,8 @@ class CentralUploader {
     // The station's state now: sent on the uploader's thread while the server answers (never in
     // a job's way), the latest one only; while the server is down nothing is sent.
     void PublishState(StationState state);
+    // Whether the server answered the last try, and the rows that wait; from any thread.
+    CentralStatus Status();
     // Ends the thread. When the server answered last, what waits goes up first: the process's last
     // jobs are not left behind. It waits at most the timing's ExitWait for the server (a
     // connection attempt under way at most its time-out), then leaves the rows waiting.
@@ -88,6 +91,8 @@ class CentralUploader {
     // One pass; paced, it pauses between batches (and ends early on a stop).
     UploadReport Pass(bool paced);
     void Report(const UploadReport& report);
+    // Keeps what the pass learnt for Status.
+    void NoteStatus(const UploadReport& report);
     // The rows the server set aside or holds otherwise than this station, one line each.
     void TellRows(const UploadReport& report);
     // The connection the thread now uses, or none; its canceller is kept for Stop.
@@ -118,6 +123,7 @@ class CentralUploader {
     std::shared_ptr<CentralCanceller> canceller_;  // of central_, for Stop
     std::optional<StationState> state_;            // the latest the front end published
     bool stateChanged_ = false;                    // since it was last sent
+    CentralStatus status_{CentralReach::Unknown, 0};
     std::chrono::steady_clock::time_point stateSentAt_;
     std::thread thread_;
 };

@@ -65,3 +65,11 @@ void UploadingJobRecord::PublishState(const StationState& state) {
 }
 
 }  // namespace korvalin
+
+namespace korvalin {
+
+CentralStatus UploadingJobRecord::Central() const {
+    return uploader_ != nullptr ? uploader_->Status() : CentralStatus{};
+}
+
+}  // namespace korvalin

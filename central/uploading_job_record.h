@@ -26,6 +26,7 @@ class UploadingJobRecord final : public IJobRecord {
     void RecordRefusal(const JobFacts& facts, const std::string& message) override;
     // Names the station, its host and this program's version in the state.
     void PublishState(const StationState& state) override;
+    CentralStatus Central() const override;
 
   private:
     void Wake();

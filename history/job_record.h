@@ -12,6 +12,19 @@
 
 namespace korvalin {
 
+// What a front end knows of the central database its rows go up to, for its screen.
+enum class CentralReach {
+    NotConfigured,  // no central database: the rows stay in the station's file
+    Unknown,        // configured, not tried yet
+    Reachable,      // the server answered the last try
+    Unreachable,    // the last try failed: the rows wait on the station
+};
+
+struct CentralStatus {
+    CentralReach Reach = CentralReach::NotConfigured;
+    int64_t RowsWaiting = 0;  // finished rows not yet sent, as of the last try
+};
+
 class IJobRecord {
   public:
     virtual ~IJobRecord() = default;
@@ -29,6 +42,8 @@ class IJobRecord {
     // The station's state now, for the line's dashboard; a record without a central database
     // drops it. Cheap, and never waits: call it on every change.
     virtual void PublishState(const StationState& /*state*/) {}
+    // The central database's state as the uploader last saw it. Cheap, and never waits.
+    virtual CentralStatus Central() const { return {}; }
 };
 
 // Records nothing: a build without the history.

@@ -23,6 +23,7 @@
 #include "qt_common/text_codec.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
+#include "station_view/central_words.h"
 #include "station_view/published_state.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
@@ -83,6 +84,8 @@ void Enlarge(QWidget* widget, double factor) {
 constexpr const char* kArmedLook = "background:#2e8b3a; color:white; padding:4px;";
 constexpr const char* kNotArmedLook = "background:#e0e0e0; color:#202020; padding:4px;";
 constexpr const char* kRefusalLook = "color:#c0392b;";
+// Rows waiting on the station for an unreachable server: amber, someone should look.
+constexpr const char* kCentralTroubleLook = "background:#e6a118; color:black; padding:2px;";
 
 }  // namespace
 
@@ -179,6 +182,10 @@ void StationWindow::BuildHeader() {
     counters_->setObjectName("counters");
     counters_->setWordWrap(true);
     Enlarge(counters_, 1.5);
+    central_ = new QLabel(this);
+    central_->setObjectName("central");
+    central_->setWordWrap(true);
+    Enlarge(central_, 1.2);
     buttons->addWidget(armedState_);
     for (QPushButton* button : {arm_, writeAll_, writeAgain_}) {
         buttons->addWidget(button);
@@ -191,6 +198,7 @@ void StationWindow::BuildHeader() {
     header->addWidget(imageRefusal_);
     header->addLayout(buttons);
     header->addWidget(counters_);
+    header->addWidget(central_);
     header->addWidget(runMessage_);
     static_cast<QVBoxLayout*>(layout())->addLayout(header);
 }
@@ -210,10 +218,13 @@ bool StationWindow::ChooseImage(const std::string& path) {
     }
     StationImage loaded = LoadStationImage(path);
     if (loaded.Image == nullptr) {
-        // The image line keeps naming the image that is still written.
+        // The image line keeps naming the image that is still written; the header says why in
+        // the operator's words, the run's log and stderr the technical reason.
         imageRefusal_->setText(ToQt(loaded.Error));
         imageRefusal_->show();
-        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Error.c_str());
+        board_.Apply(RunMessage{false, loaded.Detail, std::nullopt}, Now());
+        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Detail.c_str());
+        ShowBoard();
         return false;
     }
     image_ = std::move(loaded);
@@ -354,6 +365,19 @@ void StationWindow::ShowBoard() {
     writeAgain_->setEnabled(canWrite && !board_.ToWriteAgain().empty());
     if (!board_.RunMessages().empty()) {
         runMessage_->setText(ToQt(board_.RunMessages().back()));
+    }
+    ShowCentral();
+}
+
+// Asked of the record on every repaint: the uploader keeps its state under a lock of its own and
+// never waits for the server to answer this.
+void StationWindow::ShowCentral() {
+    const CentralWords words =
+        DescribeCentral(deps_.Record != nullptr ? deps_.Record->Central() : CentralStatus{});
+    const QString text = ToQt(words.Text);
+    if (central_->text() != text) {
+        central_->setText(text);
+        central_->setStyleSheet(words.NeedsPerson ? kCentralTroubleLook : "");
     }
 }
 

@@ -60,6 +60,8 @@ class StationWindow final : public QWidget {
     QLabel* ArmedState() const { return armedState_; }
     QScrollArea* TileArea() const { return scroll_; }
     QString CountersText() const;
+    // The central database's state, as the header shows it.
+    QLabel* CentralState() const { return central_; }
     QString RunMessageText() const;
     QPushButton* WriteAllButton() const { return writeAll_; }
     QPushButton* WriteAgainButton() const { return writeAgain_; }
@@ -80,6 +82,7 @@ class StationWindow final : public QWidget {
     // Arming without an image: refused, with the reason in the header.
     void RefuseArming();
     void ShowBoard();
+    void ShowCentral();
     void PlayOutcomeTones(const StationCounters& before);
     void LayOutTiles();
     StationTime Now() const;
@@ -96,6 +99,7 @@ class StationWindow final : public QWidget {
     QLabel* imageRefusal_ = nullptr;
     QLabel* armedState_ = nullptr;
     QLabel* counters_ = nullptr;
+    QLabel* central_ = nullptr;
     QLabel* runMessage_ = nullptr;
     QPushButton* choose_ = nullptr;
     QPushButton* arm_ = nullptr;

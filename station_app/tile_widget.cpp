@@ -2,6 +2,8 @@
 #include "station_app/tile_widget.h"
 
 #include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <array>
 #include <cstdio>
 
+#include "files/atomic_file.h"
+#include "qt_common/signal_close.h"
 #include "qt_common/text_codec.h"
 #include "station_view/tile_words.h"
 #include "text/render.h"
@@ -89,8 +93,8 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
     stop_->setObjectName("stop");
     stop_->setText(ToQt(OperatorText(TextId::StationStop)) + " (" + kStopKey.toString() + ")");
     connect(stop_, &QPushButton::clicked, this, [this] {
-        if (!shown_.Serial.empty()) {
-            onStop_(shown_.Serial);
+        if (!shownSerial_.empty()) {
+            onStop_(shownSerial_);
         }
     });
     auto* layout = new QVBoxLayout(this);
@@ -132,7 +136,39 @@ void TileWidget::Show(const TileState& tile, StationTime now) {
         ToQt(OperatorText(TextId::StationTileAccessible, {tile.Label, words.State}));
     setAccessibleName(accessible);
     stop_->setAccessibleName(ToQt(OperatorText(TextId::StationStop)) + " " + ToQt(tile.Label));
-    shown_ = tile;
+    shownSerial_ = tile.Serial;
+    shownLabel_ = tile.Label;
+    FollowLog(tile);
+}
+
+void TileWidget::FollowLog(const TileState& tile) {
+    const bool sameLog = tile.LogId == logId_ && tile.LogDropped == logDropped_ &&
+                         tile.LogAdded >= logAdded_ && tile.LogAdded - logAdded_ <= tile.Log.size();
+    if (sameLog && tile.LogAdded == logAdded_) {
+        return;
+    }
+    if (sameLog) {
+        // Only the new lines: appending keeps the box at the end while it is there, and leaves
+        // it where the operator scrolled to otherwise.
+        for (auto line = tile.Log.end() - static_cast<std::ptrdiff_t>(tile.LogAdded - logAdded_);
+             line != tile.Log.end(); ++line) {
+            log_.push_back(*line);
+            if (logText_ != nullptr) {
+                logText_->appendPlainText(ToQt(*line));
+            }
+        }
+    } else {
+        log_ = TileLogLines(tile);
+        if (logText_ != nullptr) {
+            logText_->clear();
+            for (const std::string& line : log_) {
+                logText_->appendPlainText(ToQt(line));
+            }
+        }
+    }
+    logId_ = tile.LogId;
+    logAdded_ = tile.LogAdded;
+    logDropped_ = tile.LogDropped;
 }
 
 QString TileWidget::StateText() const {
@@ -144,19 +180,66 @@ QString TileWidget::DetailText() const {
 }
 
 void TileWidget::OpenLog() {
+    if (logBox_ != nullptr) {
+        logBox_->raise();
+        logBox_->activateWindow();
+        return;
+    }
     auto* box = new QDialog(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName("tileLog");
-    box->setWindowTitle(ToQt(OperatorText(TextId::StationLogTitle, {shown_.Label})));
-    auto* text = new QPlainTextEdit(box);
-    text->setReadOnly(true);
-    for (const std::string& line : shown_.Log) {
-        text->appendPlainText(ToQt(line));
+    box->setWindowTitle(ToQt(OperatorText(TextId::StationLogTitle, {shownLabel_})));
+    logText_ = new QPlainTextEdit(box);
+    logText_->setObjectName("logText");
+    logText_->setReadOnly(true);
+    for (const std::string& line : log_) {
+        logText_->appendPlainText(ToQt(line));
     }
+    logSaveError_ = new QLabel(box);
+    logSaveError_->setObjectName("logSaveError");
+    logSaveError_->setStyleSheet("color:#c0392b;");
+    logSaveError_->hide();
+    auto* save = new QPushButton(ToQt(OperatorText(TextId::StationLogSave)), box);
+    save->setObjectName("saveLog");
+    connect(save, &QPushButton::clicked, this, [this] { SaveLog(); });
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(logSaveError_, 1);
+    buttons->addWidget(save);
     auto* layout = new QVBoxLayout(box);
-    layout->addWidget(text);
+    layout->addWidget(logText_);
+    layout->addLayout(buttons);
+    connect(box, &QObject::destroyed, this, [this] {
+        logText_ = nullptr;
+        logSaveError_ = nullptr;
+    });
+    logBox_ = box;
     box->resize(640, 400);
     box->show();
+}
+
+// As the one-device window saves its log: a text file chosen in a save dialog (an existing one
+// replaced after a question), each line ended by CR LF; written whole or not at all.
+void TileWidget::SaveLog() {
+    QFileDialog dialog(logBox_);
+    dialog.setObjectName("SaveDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(ToQt(OperatorText(TextId::StationLogFileFilter)));
+    dialog.setDefaultSuffix("txt");  // added to a name typed without one
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (CloseOnSignal::Received() || dialog.exec() != QDialog::Accepted ||
+        dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    // Taken once the dialog is closed: its loop ran on, and the log may have grown meanwhile.
+    const FileWriteResult written =
+        WriteFileAtomically(FromQtPath(dialog.selectedFiles().first()), TileLogFileText(log_));
+    if (logSaveError_ == nullptr) {
+        return;  // the box was closed meanwhile
+    }
+    logSaveError_->setText(
+        written.Ok ? QString() : ToQt(OperatorText(TextId::StationLogSaveFailed, {written.Error})));
+    logSaveError_->setVisible(!written.Ok);
 }
 
 void TileWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,14 +1,19 @@
 // One fixture's tile: its name, the device's state in large coloured words, what identifying
-// learnt, the bar and a Stop button. A click (or Enter) opens the tile's log.
+// learnt, the bar and a Stop button. A click (or Enter) opens the tile's log, which follows the
+// job while it is open and can be saved to a file.
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "station_view/tile_state.h"
 
+class QDialog;
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -21,8 +26,10 @@ class TileWidget final : public QFrame {
 
     // Shows the tile as it is at now (the elapsed time runs while the job does).
     void Show(const TileState& tile, StationTime now);
-    // The tile's log in a box of its own.
+    // The tile's log in a box of its own; the box stays open and follows the log.
     void OpenLog();
+    // The open log box, or null.
+    QDialog* LogBox() const { return logBox_; }
 
     QString StateText() const;
     QString DetailText() const;
@@ -32,8 +39,21 @@ class TileWidget final : public QFrame {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // Takes the log's new lines (all of it when a new log began) into the open box.
+    void FollowLog(const TileState& tile);
+    void SaveLog();
+
     std::function<void(const std::string&)> onStop_;
-    TileState shown_;
+    std::string shownSerial_;
+    std::string shownLabel_;
+    // The log as the box shows it, and which log and how far it was taken.
+    std::vector<std::string> log_;
+    uint64_t logId_ = 0;
+    size_t logAdded_ = 0;
+    size_t logDropped_ = 0;
+    QPointer<QDialog> logBox_;
+    QPlainTextEdit* logText_ = nullptr;
+    QLabel* logSaveError_ = nullptr;
     QLabel* name_;
     QLabel* state_;
     QLabel* detail_;

@@ -18,7 +18,8 @@ struct StationImage {
     std::string Label;
     std::string Date;
     std::string Digest;  // the first kShownDigestDigits hex digits
-    std::string Error;   // the image tool's reason when refused
+    std::string Error;   // why it was refused, in the operator's words
+    std::string Detail;  // the technical reason (the path, the system's error), for the log
 };
 
 StationImage LoadStationImage(const std::string& path);

@@ -1,9 +1,12 @@
 // The tile reducer: each station event moves the slot's tile from one state to the next.
 #include "station_view/tile_state.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
+#include "flash/map_choice_note.h"
 #include "text/render.h"
 
 namespace korvalin {
@@ -16,8 +19,35 @@ namespace {
 
 void AddLine(TileState& tile, std::string line) {
     tile.Log.push_back(std::move(line));
+    ++tile.LogAdded;
     while (tile.Log.size() > kTileLogLines) {
-        tile.Log.pop_front();
+        tile.Log.erase(tile.Log.begin() + static_cast<std::ptrdiff_t>(kTileLogHeadLines));
+        ++tile.LogDropped;
+    }
+}
+
+// A new log for the tile: a new device, or a new turn of the same one.
+void StartLog(TileState& tile) {
+    tile.Log.clear();
+    tile.LogDropped = 0;
+    tile.LogAdded = 0;
+    ++tile.LogId;
+}
+
+// What identifying learnt, as the tile's log says it.
+void LogIdentity(TileState& tile, const DeviceIdentity& identity) {
+    AddLine(tile, OperatorText(TextId::SerialNumberLine, {identity.Serial}));
+    if (!identity.Firmware.empty()) {
+        AddLine(tile, OperatorText(TextId::DeviceVersionLine, {identity.Firmware}));
+    }
+    if (!identity.Loader.empty()) {
+        AddLine(tile, OperatorText(TextId::LoaderVersionLine, {identity.Loader}));
+    }
+    if (!identity.SectorMap.empty()) {
+        AddLine(tile, ExplainSectorMap(identity.LoaderVersion).Text);
+    }
+    if (identity.Problem.has_value()) {
+        AddLine(tile, Render(*identity.Problem));
     }
 }
 
@@ -37,6 +67,7 @@ TileState ForNewDevice(TileState tile, const std::string& serial) {
     fresh.Label = std::move(tile.Label);
     fresh.ImageLabel = std::move(tile.ImageLabel);
     fresh.Previous = std::move(tile.Previous);
+    fresh.LogId = tile.LogId + 1;
     if (!tile.Serial.empty()) {
         fresh.Previous = EndOf(tile);
     }
@@ -56,6 +87,7 @@ TileState OnTurnStarted(TileState tile, const AttachedDevice& device) {
     if (tile.Serial != device.Serial) {
         tile = ForNewDevice(std::move(tile), device.Serial);
     }
+    StartLog(tile);
     tile.Phase = TilePhase::Identifying;
     tile.Percent = 0;
     tile.Reason.clear();
@@ -69,6 +101,7 @@ TileState OnIdentified(TileState tile, const DeviceIdentity& identity) {
     tile.Firmware = identity.Firmware;
     tile.Loader = identity.Loader;
     tile.SectorMap = identity.SectorMap;
+    LogIdentity(tile, identity);
     if (identity.LoaderStarted) {
         tile.Phase = TilePhase::Reconnect;
     } else if (identity.Problem.has_value()) {
@@ -124,6 +157,7 @@ TileState OnDetached(TileState tile) {
     empty.Label = std::move(tile.Label);
     empty.ImageLabel = std::move(tile.ImageLabel);
     empty.Previous = EndOf(tile);
+    empty.LogId = tile.LogId + 1;
     return empty;
 }
 
@@ -152,6 +186,7 @@ TileState Apply(TileState tile, const StationEvent& event, StationTime now) {
                 } else if constexpr (std::is_same_v<T, Refusal>) {
                     tile.Phase = TilePhase::Refused;
                     tile.Reason = value.Message;
+                    AddLine(tile, value.Message);
                 } else if constexpr (std::is_same_v<T, JobStartValue>) {
                     tile.Phase = TilePhase::Writing;
                     tile.Percent = 0;
@@ -174,6 +209,25 @@ TileState Apply(TileState tile, const StationEvent& event, StationTime now) {
             }
         },
         event);
+}
+
+std::vector<std::string> TileLogLines(const TileState& tile) {
+    std::vector<std::string> lines(tile.Log.begin(), tile.Log.end());
+    if (tile.LogDropped != 0) {
+        const size_t at = std::min(kTileLogHeadLines, lines.size());
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                     OperatorText(TextId::JobLinesDropped, {std::to_string(tile.LogDropped)}));
+    }
+    return lines;
+}
+
+std::string TileLogFileText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
 }
 
 double ElapsedSeconds(const TileState& tile, StationTime now) {

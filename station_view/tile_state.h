@@ -36,8 +36,12 @@ struct PreviousDevice {
 
 using StationTime = std::chrono::milliseconds;
 
-// Lines of one tile's log kept; older ones are dropped first.
-inline constexpr size_t kTileLogLines = 400;
+// A tile keeps its turn's whole log: the identification and every line of the job. A job writes
+// a line per 512-byte block and a few per sector, about 1200 for a whole 512 KB flash, so the
+// bound holds a full job with its rewrites; past it the oldest lines after the first
+// kTileLogHeadLines (the identification and the job's start) are dropped, and counted.
+inline constexpr size_t kTileLogLines = 5000;
+inline constexpr size_t kTileLogHeadLines = 50;
 
 struct TileState {
     std::string Slot;   // the port path the engine names
@@ -54,7 +58,11 @@ struct TileState {
     std::string Reason;  // why it failed or was refused
     std::vector<uint16_t> ProtectedSectors;
     std::optional<PreviousDevice> Previous;
+    // The log of the device's current turn; a new turn or a new device starts a new one.
     std::deque<std::string> Log;
+    size_t LogDropped = 0;  // lines dropped after the head, when the bound was reached
+    size_t LogAdded = 0;    // lines ever added to this log, the dropped ones included
+    uint64_t LogId = 0;     // changes whenever a new log starts (a view then shows it anew)
 };
 
 // The tile after one event of its slot at time now. Events about a device other than the tile's
@@ -63,6 +71,13 @@ TileState Apply(TileState tile, const StationEvent& event, StationTime now);
 
 // Seconds since the job started: up to now while it runs, up to its end after.
 double ElapsedSeconds(const TileState& tile, StationTime now);
+
+// The tile's log as the operator reads and saves it: the lines kept, with a line saying how many
+// were dropped where they were.
+std::vector<std::string> TileLogLines(const TileState& tile);
+
+// The saved log: each line followed by CR LF, as the one-device window saves its log.
+std::string TileLogFileText(const std::vector<std::string>& lines);
 
 // True while the device's turn runs (identifying or writing).
 bool IsBusy(TilePhase phase);

@@ -600,6 +600,20 @@ constexpr std::array kEntries = {
     Entry{TextId::LineListening,
           QT_TRANSLATE_NOOP("CoreText", "korvalin-line: страницы на http://%1/")},
     Entry{TextId::LineWebMissing, QT_TRANSLATE_NOOP("CoreText", "нет файлов страниц в %1")},
+    Entry{TextId::StationLogSave, QT_TRANSLATE_NOOP("CoreText", "Сохранить в файл")},
+    Entry{TextId::StationLogFileFilter, QT_TRANSLATE_NOOP("CoreText", "Текстовые файлы (*.txt)")},
+    Entry{TextId::StationLogSaveFailed, QT_TRANSLATE_NOOP("CoreText", "Журнал не сохранён: %1")},
+    Entry{TextId::StationCentralNotConfigured,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база: не настроена")},
+    Entry{TextId::StationCentralChecking,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база: проверяется")},
+    Entry{TextId::StationCentralReachable,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база: доступна")},
+    Entry{TextId::StationCentralSending,
+          QT_TRANSLATE_NOOP("CoreText", "Центральная база: доступна, записей к отправке: %1")},
+    Entry{
+        TextId::StationCentralUnreachable,
+        QT_TRANSLATE_NOOP("CoreText", "Центральная база недоступна: записей ждут на станции: %1")},
 };
 
 constexpr bool InIdOrder() {

@@ -349,6 +349,14 @@ enum class TextId {
     LineCannotListen,
     LineListening,
     LineWebMissing,
+    StationLogSave,
+    StationLogFileFilter,
+    StationLogSaveFailed,
+    StationCentralNotConfigured,
+    StationCentralChecking,
+    StationCentralReachable,
+    StationCentralSending,
+    StationCentralUnreachable,
     Count  // not a text: the number of texts
 };
 

@@ -1267,6 +1267,38 @@
         <source>нет файлов страниц в %1</source>
         <translation>no page files in %1</translation>
     </message>
+    <message>
+        <source>Сохранить в файл</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Журнал не сохранён: %1</source>
+        <translation>The log was not saved: %1</translation>
+    </message>
+    <message>
+        <source>Центральная база: не настроена</source>
+        <translation>Central database: not configured</translation>
+    </message>
+    <message>
+        <source>Центральная база: проверяется</source>
+        <translation>Central database: being checked</translation>
+    </message>
+    <message>
+        <source>Центральная база: доступна</source>
+        <translation>Central database: reachable</translation>
+    </message>
+    <message>
+        <source>Центральная база: доступна, записей к отправке: %1</source>
+        <translation>Central database: reachable, rows to send: %1</translation>
+    </message>
+    <message>
+        <source>Центральная база недоступна: записей ждут на станции: %1</source>
+        <translation>Central database unreachable: rows waiting on the station: %1</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

@@ -430,9 +430,19 @@ TEST(CentralUpload, ServerStoppedMidUploadAndStartedAgain) {
     EXPECT_EQ(lines.All().size(), 1u);
     EXPECT_NE(lines.All()[0].find("Центральная база недоступна"), std::string::npos)
         << lines.All()[0];
+    // The station's screen asks: the server is away, and the rows that wait are counted.
+    ASSERT_TRUE(Eventually([&] {
+        const CentralStatus away = uploader.Status();
+        return away.Reach == CentralReach::Unreachable &&
+               away.RowsWaiting == 1050 - ReportedCount(history);
+    })) << uploader.Status().RowsWaiting;
 
     ASSERT_TRUE(Server().Start()) << Server().Error();
     ASSERT_TRUE(Eventually([&] { return ReportedCount(history) == 1050; }));
+    ASSERT_TRUE(Eventually([&] {
+        const CentralStatus back = uploader.Status();
+        return back.Reach == CentralReach::Reachable && back.RowsWaiting == 0;
+    }));
     uploader.Stop();
     const auto told = lines.All();
     ASSERT_EQ(told.size(), 2u);
@@ -449,12 +459,17 @@ TEST(CentralUpload, UnreachableFromTheStartSaysSoOnceAndKeepsEveryRow) {
     CentralUploader uploader(
         {history, "host=" + dir.File("") + " port=1 dbname=none", lines.Sink(), QuickTiming()});
     FillHistory(history, "line-1", 2);
+    EXPECT_EQ(uploader.Status().Reach, CentralReach::Unknown);  // not tried yet
     uploader.Start();
     for (int round = 0; round < 5; ++round) {
         FillHistory(history, "line-1", 3);
         uploader.Wake();
         std::this_thread::sleep_for(milliseconds(25));
     }
+    ASSERT_TRUE(Eventually([&] {
+        const CentralStatus status = uploader.Status();
+        return status.Reach == CentralReach::Unreachable && status.RowsWaiting == 17;
+    })) << uploader.Status().RowsWaiting;
     uploader.Stop();
     ASSERT_EQ(lines.All().size(), 1u);
     EXPECT_NE(lines.All()[0].find("Центральная база недоступна, записи ждут на станции"),

@@ -8,8 +8,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +21,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -346,25 +350,182 @@ TEST_F(StationWindowTest, TheHeaderShowsTheArmedStateAndEveryCommandItsKey) {
     EXPECT_TRUE(tile->findChild<QLabel*>("state")->isVisibleTo(tile));
 }
 
-// A refused image is said in red beside the image line, which still names the image written.
+// A tile's log opened before its job follows it: the identification and every line of the job
+// appear while the box is open; saved, the file holds the same lines, each ended by CR LF.
+TEST_F(StationWindowTest, AnOpenTileLogFollowsItsJobAndIsSaved) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open(BenchText({kFourDevices.front()}), /*withImage=*/false);
+    ASSERT_TRUE(WaitFor([&] { return window_->Tiles().size() == 1; }));
+    TileWidget* tile = window_->Tiles().front();
+    QTest::keyClick(tile, Qt::Key_Return);
+    QDialog* box = tile->LogBox();
+    ASSERT_NE(box, nullptr);
+    auto* text = box->findChild<QPlainTextEdit*>("logText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+
+    ASSERT_TRUE(window_->ChooseImage(imagePath_));
+    QTest::mouseClick(window_->WriteAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return window_->Board().Counters().Written == 1; })) << TilesText();
+    window_->Refresh();
+    const std::vector<std::string> lines = TileLogLines(*TileOf("1001"));
+    ASSERT_GT(lines.size(), 20U);  // a line per block and a few per sector
+    EXPECT_EQ(lines.front(), "Серийный номер 1001");
+    EXPECT_EQ(text->toPlainText().toStdString(), [&] {
+        std::string all;
+        for (const std::string& line : lines) {
+            all += (all.empty() ? "" : "\n") + line;
+        }
+        return all;
+    }());
+
+    const std::string saved = dir_.File("log.txt");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(saved));
+        static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+    });
+    QTest::mouseClick(box->findChild<QPushButton*>("saveLog"), Qt::LeftButton);
+    const std::vector<uint8_t> bytes = dir_.Read("log.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), TileLogFileText(lines));
+    EXPECT_FALSE(box->findChild<QLabel*>("logSaveError")->isVisible());
+}
+
+// A refused image is said in red beside the image line, which still names the image written: in
+// the operator's words, with the technical reason in the run's log.
 TEST_F(StationWindowTest, ARefusedImageIsRedBesideTheImageStillActive) {
     const ScopedOperatorLanguage russian(Language::Russian);
     Open("");
     ASSERT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos);
     EXPECT_TRUE(window_->ImageRefusalText().isEmpty());
+    const std::string missing = dir_.File("missing.eraw");
     const std::string broken = dir_.WriteText("broken.eraw", "not an image");
-
-    EXPECT_FALSE(window_->ChooseImage(broken));
-    EXPECT_TRUE(window_->ImageRefusalText().contains(QString::fromStdString(broken)))
-        << window_->ImageRefusalText().toStdString();
-    EXPECT_TRUE(window_->ImageRefusal()->isVisible());
-    EXPECT_TRUE(window_->ImageRefusal()->styleSheet().contains("#c0392b"));
-    EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos)
-        << window_->ImageText().toStdString();
+    const std::string large = dir_.Write(
+        "large.eraw",
+        BuildContainer("TAVI-2.19", "17.12.2026", std::vector<uint8_t>(600 * 1024, 1)).Bytes);
+    struct Case {
+        std::string Path;
+        std::string Refusal;    // in the header
+        std::string Technical;  // begins the run's last message
+    };
+    for (const Case& c : {
+             Case{missing, "Файл прошивки не найден: " + missing,
+                  "Не корректный файл прошивки: " + missing + ": "},
+             Case{broken,
+                  "Образ " + broken + " не принят: поле длины не совпадает с размером данных",
+                  "Не корректный файл прошивки: " + broken + ": "},
+             Case{large, "Образ " + large + " не принят: Прошивка больше памяти прибора",
+                  large + ": Прошивка больше памяти прибора"},
+         }) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_FALSE(window_->ChooseImage(c.Path));
+        EXPECT_EQ(window_->ImageRefusalText().toStdString(), c.Refusal);
+        EXPECT_TRUE(window_->ImageRefusal()->isVisible());
+        EXPECT_TRUE(window_->ImageRefusal()->styleSheet().contains("#c0392b"));
+        EXPECT_NE(window_->ImageText().toStdString().find("TAVI-2.19"), std::string::npos)
+            << window_->ImageText().toStdString();
+        EXPECT_EQ(window_->RunMessageText().toStdString().rfind(c.Technical, 0), 0U)
+            << window_->RunMessageText().toStdString();
+    }
 
     EXPECT_TRUE(window_->ChooseImage(imagePath_));
     EXPECT_TRUE(window_->ImageRefusalText().isEmpty());
     EXPECT_FALSE(window_->ImageRefusal()->isVisible());
+}
+
+// A record whose central database's state the test sets, as an uploader would report it.
+class CentralStateRecord final : public IJobRecord {
+  public:
+    std::optional<int64_t> StartJob(const JobFacts& /*facts*/) override { return std::nullopt; }
+    void FinishJob(std::optional<int64_t> /*row*/, const WriteOutcome& /*outcome*/,
+                   const JobCounters& /*counters*/) override {}
+    void InterruptJob(std::optional<int64_t> /*row*/, const std::string& /*message*/,
+                      const JobCounters& /*counters*/) override {}
+    void RecordRefusal(const JobFacts& /*facts*/, const std::string& /*message*/) override {}
+    CentralStatus Central() const override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return status_;
+    }
+    void Set(CentralStatus status) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        status_ = status;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    CentralStatus status_{CentralReach::Unknown, 0};
+};
+
+// The header says what the central database's uploader last saw, and follows it on its timer;
+// rows waiting for an unreachable server are marked for a person.
+TEST_F(StationWindowTest, TheHeaderShowsTheCentralDatabasesState) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    dir_.WriteText("bench.ini", "");
+    std::string error;
+    backend_ = SimulatedBackend::FromEnvironment(RealClock(), &error);
+    ASSERT_NE(backend_, nullptr) << error;
+    CentralStateRecord record;
+    StationWindowDeps deps;
+    deps.Backend = backend_.get();
+    deps.Record = &record;
+    window_ = std::make_unique<StationWindow>(std::move(deps));
+    window_->show();
+    QLabel* central = window_->CentralState();
+    EXPECT_EQ(central->text(), "Центральная база: проверяется");
+
+    record.Set({CentralReach::Unreachable, 4});
+    ASSERT_TRUE(WaitFor([&] {
+        return central->text() == "Центральная база недоступна: записей ждут на станции: 4";
+    })) << central->text().toStdString();
+    EXPECT_TRUE(central->styleSheet().contains("background"));
+    EXPECT_TRUE(central->isVisible());
+
+    record.Set({CentralReach::Reachable, 0});
+    ASSERT_TRUE(WaitFor([&] { return central->text() == "Центральная база: доступна"; }));
+    EXPECT_FALSE(central->styleSheet().contains("background"));
+    window_.reset();
+}
+
+// Without a central database the header says so.
+TEST_F(StationWindowTest, TheHeaderSaysWhenNoCentralDatabaseIsConfigured) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    Open("");
+    EXPECT_EQ(window_->CentralState()->text(), "Центральная база: не настроена");
+}
+
+// The tile the keyboard is on paints a frame of its own colour; the others do not.
+TEST_F(StationWindowTest, AFocusedTilePaintsAFrame) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    StationConfig config;
+    config.Slots = {{"1-1.1", "A1"}, {"1-1.2", "A2"}};
+    Open("", /*withImage=*/true, config);
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    const QColor frame(0x1e, 0x64, 0xc8);
+    const auto paintsFrame = [&](TileWidget* tile) {
+        const QImage picture = tile->grab().toImage();
+        // A pixel on each side of the border, halfway along it.
+        const int w = picture.width();
+        const int h = picture.height();
+        for (const QPoint& at :
+             {QPoint(1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, 1), QPoint(w / 2, h - 2)}) {
+            if (picture.pixelColor(at) != frame) {
+                return false;
+            }
+        }
+        return true;
+    };
+    TileWidget* first = window_->Tiles()[0];
+    TileWidget* second = window_->Tiles()[1];
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return first->hasFocus(); }));
+    EXPECT_TRUE(paintsFrame(first));
+    EXPECT_FALSE(paintsFrame(second));
+    second->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return second->hasFocus(); }));
+    EXPECT_FALSE(paintsFrame(first));
+    EXPECT_TRUE(paintsFrame(second));
 }
 
 // Sixteen slots fit 1280×800; forty scroll below the header and counters, which stay on the

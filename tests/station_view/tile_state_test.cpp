@@ -30,6 +30,8 @@ StationEvent Identify(const std::string& serial) {
     identity.Firmware = "2.4.1";
     identity.Loader = "1.7";
     identity.SectorMap = "LPC2368";
+    ParseVersion(identity.LoaderVersion, "TAVI-1.07");
+    identity.LoaderVersion.PartId = 0x26013F37;
     return identity;
 }
 StationEvent IdentifyLoaderStarted(const std::string& serial) {
@@ -190,18 +192,107 @@ TEST(TileState, KeepsWhatIdentifyingLearntAndTheJobsTimes) {
     EXPECT_EQ(tile.Percent, 100);
 }
 
-TEST(TileState, KeepsABoundedLogOfItsDevice) {
-    TileState tile;
-    tile = Apply(std::move(tile), Plug("A"), milliseconds(0));
-    for (size_t i = 0; i < kTileLogLines + 5; ++i) {
-        tile = Apply(std::move(tile), JobLogLine{"A", kSlot, "line " + std::to_string(i)},
-                     milliseconds(0));
+// The lines a job logs, numbered from first.
+std::vector<StationEvent> JobLines(const std::string& serial, size_t first, size_t count) {
+    std::vector<StationEvent> lines;
+    for (size_t i = first; i < first + count; ++i) {
+        lines.push_back(JobLogLine{serial, kSlot, "line " + std::to_string(i)});
     }
-    tile = Apply(std::move(tile), DeviceWarning{"A", kSlot, "warning"}, milliseconds(0));
-    tile = Apply(std::move(tile), JobLogLine{"B", kSlot, "other device"}, milliseconds(0));
-    ASSERT_EQ(tile.Log.size(), kTileLogLines);
-    EXPECT_EQ(tile.Log.front(), "line 6");
-    EXPECT_EQ(tile.Log.back(), "warning");
+    return lines;
+}
+
+std::vector<StationEvent> Concat(std::vector<std::vector<StationEvent>> parts) {
+    std::vector<StationEvent> all;
+    for (auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST(TileState, KeepsTheWholeLogOfTheTurnBounded) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    const std::vector<std::string> identification = {"Серийный номер A", "Версия прошивки 2.4.1",
+                                                     "Версия загрузчика 1.7"};
+    struct Case {
+        const char* Name;
+        std::vector<StationEvent> Events;
+        size_t Lines;                    // lines kept
+        std::vector<std::string> First;  // the first lines kept
+        std::string Last;                // the last line kept
+        size_t Dropped;
+    };
+    const std::vector<Case> cases = {
+        {"a whole job: the identification and every line",
+         Concat({{Plug("A"), Turn("A"), Identify("A"), Start("A")},
+                 JobLines("A", 0, 1500),
+                 {DeviceWarning{"A", kSlot, "warning"}, JobLogLine{"B", kSlot, "other device"}}}),
+         4 + 1500 + 1, identification, "warning", 0},
+        {"a refusal is in the log",
+         {Plug("A"), Turn("A"), Identify("A"), Refuse("A")},
+         5,
+         identification,
+         "Прибор не совместим",
+         0},
+        {"a new turn starts a new log",
+         Concat({{Plug("A"), Turn("A"), Identify("A"), Start("A")},
+                 JobLines("A", 0, 10),
+                 {End("A", DeviceResult::Failed, "x"), Turn("A"), Identify("A")}}),
+         4, identification, "Карта секторов SectorMap30: по коду процессора 0x26013F37", 0},
+        {"a new device starts a new log",
+         Concat({{Plug("A"), Turn("A"), Identify("A")}, JobLines("A", 0, 10), {Plug("B")}}),
+         0,
+         {},
+         "",
+         0},
+        {"past the bound the oldest lines after the head go, counted",
+         Concat({{Plug("A"), Turn("A"), Identify("A")}, JobLines("A", 0, kTileLogLines + 7)}),
+         kTileLogLines, identification, "line " + std::to_string(kTileLogLines + 6), 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TileState tile;
+        for (const StationEvent& event : c.Events) {
+            tile = Apply(std::move(tile), event, milliseconds(0));
+        }
+        ASSERT_EQ(tile.Log.size(), c.Lines);
+        EXPECT_EQ(tile.LogDropped, c.Dropped);
+        EXPECT_EQ(tile.LogAdded, c.Lines + c.Dropped);
+        for (size_t i = 0; i < c.First.size(); ++i) {
+            EXPECT_EQ(tile.Log[i], c.First[i]);
+        }
+        if (c.Lines != 0) {
+            EXPECT_EQ(tile.Log.back(), c.Last);
+        }
+    }
+}
+
+// The head stays, then a line says how many were dropped, then the newest lines.
+TEST(TileState, ItsLogAsReadAndSavedSaysWhereLinesWereDropped) {
+    const ScopedOperatorLanguage russian(Language::Russian);
+    TileState tile;
+    for (const StationEvent& event :
+         Concat({{Plug("A"), Turn("A")}, JobLines("A", 0, kTileLogLines + 2)})) {
+        tile = Apply(std::move(tile), event, milliseconds(0));
+    }
+    const std::vector<std::string> lines = TileLogLines(tile);
+    ASSERT_EQ(lines.size(), kTileLogLines + 1);
+    EXPECT_EQ(lines[kTileLogHeadLines - 1], "line " + std::to_string(kTileLogHeadLines - 1));
+    EXPECT_EQ(lines[kTileLogHeadLines], "строк журнала пропущено: 2");
+    EXPECT_EQ(lines[kTileLogHeadLines + 1], "line " + std::to_string(kTileLogHeadLines + 2));
+    EXPECT_EQ(TileLogFileText({"a", "б"}), "a\r\nб\r\n");
+}
+
+// A view that showed a log tells a new one by its id: a new turn, a new device, an empty slot.
+TEST(TileState, EachNewLogHasANewId) {
+    TileState tile;
+    std::vector<uint64_t> ids;
+    for (const StationEvent& event : {Plug("A"), Turn("A"), Turn("A"), Plug("B"), Unplug("B")}) {
+        tile = Apply(std::move(tile), event, milliseconds(0));
+        ids.push_back(tile.LogId);
+    }
+    for (size_t i = 1; i < ids.size(); ++i) {
+        EXPECT_GT(ids[i], ids[i - 1]) << i;
+    }
 }
 
 TEST(TileWords, EnglishWordsComeFromTheTranslations) {

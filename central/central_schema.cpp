@@ -135,8 +135,9 @@ constexpr std::array<std::string_view, 4> kMigrations = {
     $fill$;
     REVOKE EXECUTE ON FUNCTION korvalin_fill_yield_links() FROM PUBLIC;
     SELECT korvalin_fill_yield_links();
-    -- A new job's row and its neighbours' links, at each of the three levels. Jobs of one
-    -- serial are linked one at a time (a lock on the serial until the commit).
+    -- A new job's row and its neighbours' links, at each of the three levels. Uploads link
+    -- their jobs one transaction after another (a lock held until the commit), so that two
+    -- stations' jobs of one serial see each other, and no two uploads wait on each other.
     CREATE FUNCTION korvalin_link_job() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
         SET search_path FROM CURRENT AS $link$
     DECLARE
@@ -148,7 +149,7 @@ constexpr std::array<std::string_view, 4> kMigrations = {
         IF NEW.result IS NULL OR NEW.result NOT IN ('written', 'failed') THEN
             RETURN NULL;
         END IF;
-        PERFORM pg_advisory_xact_lock(738202217, hashtext(NEW.serial));
+        PERFORM pg_advisory_xact_lock(738202217);
         -- Level 1: the same slot of the same station; 2: the same station; 3: the line.
         FOR level IN 1..3 LOOP
             SELECT started_at, job_id INTO neighbour FROM korvalin_yield_links

@@ -31,7 +31,8 @@ std::string FixtureJobs(const std::string& which) {
            "'0.1.0', 'station', lpad((i % 53)::text, 5, '0'), 'fw', 'bl', 1, 'map', "
            "'IMG-' || (i / 200), 'd', 1, 1, 'sha', 'L-' || (i % 2), '1-1.' || (i / 3 % 3), "
            "CASE WHEN i % 11 = 0 THEN '' ELSE 'A' || (i / 3 % 3) END, "
-           "CASE WHEN i % 5 = 0 OR (i < 60 AND i % 3 = 0) THEN 'failed' WHEN i % 13 = 0 THEN 'interrupted' "
+           "CASE WHEN i % 5 = 0 OR (i < 60 AND i % 3 = 0) THEN 'failed' WHEN i % 13 = 0 THEN "
+           "'interrupted' "
            "ELSE 'written' END, 'E' || (i % 3) "
            "FROM generate_series(1, " +
            std::to_string(kJobs) + ") AS i WHERE " + which + " ORDER BY md5(i::text) " +

@@ -95,7 +95,7 @@ bool LoadYear(CentralConnection& central, long long total) {
         }
     }
     const auto linking = Clock::now();
-    if (!Sql(central, "SELECT korvalin_fill_yield_links()")) {
+    if (!Sql(central, "SELECT korvalin_link_jobs(NULL)")) {
         return false;
     }
     std::fprintf(stderr, "korvalin-line-bench: jobs linked (%.0f s)\n",

@@ -116,25 +116,35 @@ constexpr std::array<std::string_view, 4> kMigrations = {
     CREATE INDEX korvalin_yield_links_period ON korvalin_yield_links (started_at);
     CREATE INDEX korvalin_jobs_failed ON korvalin_jobs (started_at) WHERE result = 'failed';
     CREATE INDEX korvalin_jobs_stopped ON korvalin_jobs (started_at) WHERE result = 'interrupted';
-    -- Every row's links from the jobs held (init-central, or after a bulk load without the
-    -- trigger).
-    CREATE FUNCTION korvalin_fill_yield_links() RETURNS void LANGUAGE sql
-        SET search_path FROM CURRENT AS $fill$
-        TRUNCATE korvalin_yield_links;
-        INSERT INTO korvalin_yield_links
-        SELECT job_id, started_at, station, slot, serial, written,
-               lag(started_at) OVER in_slot, lead(started_at) OVER in_slot,
-               lag(started_at) OVER in_station, lead(started_at) OVER in_station,
-               lag(started_at) OVER in_line, lead(started_at) OVER in_line
-        FROM (SELECT job_id, started_at, station, coalesce(nullif(slot_name, ''), slot, '') AS slot,
-                     serial, result = 'written' AS written
-              FROM korvalin_jobs WHERE result IN ('written', 'failed')) j
-        WINDOW in_slot AS (PARTITION BY serial, station, slot ORDER BY started_at, job_id),
-               in_station AS (PARTITION BY serial, station ORDER BY started_at, job_id),
-               in_line AS (PARTITION BY serial ORDER BY started_at, job_id);
-    $fill$;
-    REVOKE EXECUTE ON FUNCTION korvalin_fill_yield_links() FROM PUBLIC;
-    SELECT korvalin_fill_yield_links();
+    -- The links of one serial's jobs, or of every job (NULL), made anew from the jobs held:
+    -- by init-central, after a bulk load made without the trigger, and after an administrator
+    -- changed or deleted jobs.
+    CREATE FUNCTION korvalin_link_jobs(only_serial text) RETURNS void LANGUAGE plpgsql
+        SET search_path FROM CURRENT AS $relink$
+    BEGIN
+        IF only_serial IS NULL THEN
+            TRUNCATE korvalin_yield_links;
+        ELSE
+            DELETE FROM korvalin_yield_links WHERE serial = only_serial;
+        END IF;
+        EXECUTE $made$INSERT INTO korvalin_yield_links
+            SELECT job_id, started_at, station, slot, serial, written,
+                   lag(started_at) OVER in_slot, lead(started_at) OVER in_slot,
+                   lag(started_at) OVER in_station, lead(started_at) OVER in_station,
+                   lag(started_at) OVER in_line, lead(started_at) OVER in_line
+            FROM (SELECT job_id, started_at, station,
+                         coalesce(nullif(slot_name, ''), slot, '') AS slot, serial,
+                         result = 'written' AS written
+                  FROM korvalin_jobs WHERE result IN ('written', 'failed')$made$ ||
+            CASE WHEN only_serial IS NULL THEN ''
+                 ELSE ' AND serial = ' || quote_literal(only_serial) END ||
+            $made$) j
+            WINDOW in_slot AS (PARTITION BY serial, station, slot ORDER BY started_at, job_id),
+                   in_station AS (PARTITION BY serial, station ORDER BY started_at, job_id),
+                   in_line AS (PARTITION BY serial ORDER BY started_at, job_id)$made$;
+    END $relink$;
+    REVOKE EXECUTE ON FUNCTION korvalin_link_jobs(text) FROM PUBLIC;
+    SELECT korvalin_link_jobs(NULL);
     -- A new job's row and its neighbours' links, at each of the three levels. Uploads link
     -- their jobs one transaction after another (a lock held until the commit), so that two
     -- stations' jobs of one serial see each other, and no two uploads wait on each other.
@@ -186,6 +196,34 @@ constexpr std::array<std::string_view, 4> kMigrations = {
     END $link$;
     CREATE TRIGGER korvalin_jobs_link AFTER INSERT ON korvalin_jobs
         FOR EACH ROW EXECUTE FUNCTION korvalin_link_job();
+    -- Jobs are not changed nor deleted but by an administrator: their serials are linked anew.
+    CREATE FUNCTION korvalin_relink_changed() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+        SET search_path FROM CURRENT AS $changed$
+    DECLARE
+        changed_serial text;
+    BEGIN
+        PERFORM pg_advisory_xact_lock(738202217);
+        IF TG_OP = 'TRUNCATE' THEN
+            TRUNCATE korvalin_yield_links;
+        ELSIF TG_OP = 'DELETE' THEN
+            FOR changed_serial IN SELECT DISTINCT serial FROM gone LOOP
+                PERFORM korvalin_link_jobs(changed_serial);
+            END LOOP;
+        ELSE
+            FOR changed_serial IN SELECT serial FROM gone UNION SELECT serial FROM made LOOP
+                PERFORM korvalin_link_jobs(changed_serial);
+            END LOOP;
+        END IF;
+        RETURN NULL;
+    END $changed$;
+    CREATE TRIGGER korvalin_jobs_relink_deleted AFTER DELETE ON korvalin_jobs
+        REFERENCING OLD TABLE AS gone
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_relink_changed();
+    CREATE TRIGGER korvalin_jobs_relink_updated AFTER UPDATE ON korvalin_jobs
+        REFERENCING OLD TABLE AS gone NEW TABLE AS made
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_relink_changed();
+    CREATE TRIGGER korvalin_jobs_unlink_all AFTER TRUNCATE ON korvalin_jobs
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_relink_changed();
     DO $grant$
     DECLARE
         reader record;

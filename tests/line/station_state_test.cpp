@@ -233,7 +233,7 @@ TEST(StationState, TheStationRoleWritesOnlyItsOwnRow) {
               "3 2 2");
     EXPECT_FALSE(p->Run("UPDATE korvalin_yield_links SET written = true", {}, &fault));
     EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_links", {}, &fault));
-    EXPECT_FALSE(p->Run("SELECT korvalin_fill_yield_links()", {}, &fault));
+    EXPECT_FALSE(p->Run("SELECT korvalin_link_jobs(NULL)", {}, &fault));
 }
 
 }  // namespace

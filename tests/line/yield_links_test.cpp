@@ -151,5 +151,29 @@ TEST(YieldLinks, InitCentralLinksTheJobsHeldAsTheTriggerDoes) {
     EXPECT_EQ(made, LinksText(linked));
 }
 
+// Jobs are only inserted by the stations; an administrator who changes, deletes or truncates them
+// leaves the links as linking every job anew makes them.
+TEST(YieldLinks, JobsAnAdministratorChangesAreLinkedAnew) {
+    const std::string database = NewCentralDatabase("changed");
+    SendFixture(database);
+    const char* changes[] = {
+        "UPDATE korvalin_jobs SET serial = '00001' WHERE serial = '00002'",
+        "UPDATE korvalin_jobs SET started_at = started_at - interval '20 hours' "
+        "WHERE local_id % 9 = 0",
+        "UPDATE korvalin_jobs SET result = 'written' WHERE local_id IN (5, 10, 15)",
+        "DELETE FROM korvalin_jobs WHERE local_id % 7 = 0",
+        "TRUNCATE korvalin_jobs",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(Server().Sql(database, change)) << Server().Error();
+        const std::string kept = LinksText(database);
+        ASSERT_TRUE(Server().Sql(database, "SELECT korvalin_link_jobs(NULL)")) << Server().Error();
+        EXPECT_EQ(kept, LinksText(database));
+    }
+    SendFixture(database);
+    EXPECT_EQ(LinksText(database).substr(0, 4), "377:");
+}
+
 }  // namespace
 }  // namespace korvalin::test

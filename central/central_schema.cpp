@@ -118,7 +118,8 @@ constexpr std::array<std::string_view, 4> kMigrations = {
     CREATE INDEX korvalin_jobs_stopped ON korvalin_jobs (started_at) WHERE result = 'interrupted';
     -- The links of one serial's jobs, or of every job (NULL), made anew from the jobs held:
     -- by init-central, after a bulk load made without the trigger, and after an administrator
-    -- changed or deleted jobs.
+    -- changed or deleted jobs. Rows go in by time, as the trigger adds them, so that a period's
+    -- rows lie together.
     CREATE FUNCTION korvalin_link_jobs(only_serial text) RETURNS void LANGUAGE plpgsql
         SET search_path FROM CURRENT AS $relink$
     BEGIN
@@ -141,7 +142,8 @@ constexpr std::array<std::string_view, 4> kMigrations = {
             $made$) j
             WINDOW in_slot AS (PARTITION BY serial, station, slot ORDER BY started_at, job_id),
                    in_station AS (PARTITION BY serial, station ORDER BY started_at, job_id),
-                   in_line AS (PARTITION BY serial ORDER BY started_at, job_id)$made$;
+                   in_line AS (PARTITION BY serial ORDER BY started_at, job_id)
+            ORDER BY started_at, job_id$made$;
     END $relink$;
     REVOKE EXECUTE ON FUNCTION korvalin_link_jobs(text) FROM PUBLIC;
     SELECT korvalin_link_jobs(NULL);

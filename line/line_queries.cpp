@@ -163,10 +163,17 @@ const std::string kYieldFromJobs =
              "FROM per_line WHERE last_ok GROUP BY 1) p") +
     kYieldTail;
 
+// Three counts summed over the pass's groups, as n, f and l.
+std::string Sums(const char* n, const char* f, const char* l) {
+    return std::string("sum(") + n + ")::bigint AS n, sum(" + f + ")::bigint AS f, sum(" + l +
+           ")::bigint AS l";
+}
+
 // The same yields from the jobs' links (korvalin_yield_links): a job is its serial's first in the
 // period (or chart step) when the job before it in the same slot, station or line started
 // earlier, its last when the one after it starts at the end or later (or, for a chart's step, in
-// another step). No grouping by serial: one pass over the period's rows. Covers every selection but
+// another step). No grouping by serial: one pass over the period's rows counts them by slot and
+// hour, and every table sums those few counts. Covers every selection but
 // a lot's or an image's, whose jobs link differently. With a station chosen, its jobs are the
 // line's.
 const std::string kYieldFromLinks =
@@ -192,8 +199,8 @@ const std::string kYieldFromLinks =
                coalesce(next_at >= $2::timestamptz
                         OR date_trunc($7, next_at AT TIME ZONE $8) <> b, true) AS step_last
         FROM links),
-    sets AS (
-        SELECT GROUPING(station, slot, b, h) AS g, station, slot, b, h,
+    steps AS (
+        SELECT station, slot, b, h,
                count(*) FILTER (WHERE slot_first) AS cn,
                count(*) FILTER (WHERE slot_first AND written) AS cf,
                count(*) FILTER (WHERE slot_last AND written) AS cl,
@@ -206,13 +213,24 @@ const std::string kYieldFromLinks =
                count(*) FILTER (WHERE step_first) AS bn,
                count(*) FILTER (WHERE step_first AND written) AS bf,
                count(*) FILTER (WHERE step_last AND written) AS bl
-        FROM flagged GROUP BY GROUPING SETS ((station, slot), (station), (), (b), (h)))
+        FROM flagged GROUP BY station, slot, b, h)
     SELECT json_build_object('grid', )" +
-    JsonList("station, slot, cn, cf, cl", "station, slot", "(SELECT * FROM sets WHERE g = 3) s") +
-    ", 'stations', " + JsonList("station, sn, sf, sl", "station", "sets WHERE g = 7") +
-    ", 'line', (SELECT json_build_array(ln, lf, ll) FROM sets WHERE g = 15), 'over_time', " +
-    JsonList(Stamp("b") + ", bn, bf, bl", "b", "sets WHERE g = 13") + ", 'per_hour', " +
-    JsonList(Stamp("h") + ", ll", "h", "sets WHERE g = 14 AND ll > 0") + kYieldTail;
+    JsonList("station, slot, n, f, l", "station, slot",
+             std::string("(SELECT station, slot, ") + Sums("cn", "cf", "cl") +
+                 " FROM steps GROUP BY station, slot) s") +
+    ", 'stations', " +
+    JsonList("station, n, f, l", "station",
+             std::string("(SELECT station, ") + Sums("sn", "sf", "sl") +
+                 " FROM steps GROUP BY station) s") +
+    ", 'line', (SELECT json_build_array(coalesce(n, 0), coalesce(f, 0), coalesce(l, 0)) "
+    "FROM (SELECT " +
+    Sums("ln", "lf", "ll") + " FROM steps) s), 'over_time', " +
+    JsonList(Stamp("b") + ", n, f, l", "b",
+             std::string("(SELECT b, ") + Sums("bn", "bf", "bl") + " FROM steps GROUP BY b) s") +
+    ", 'per_hour', " +
+    JsonList(Stamp("h") + ", n", "h",
+             "(SELECT h, sum(ll)::bigint AS n FROM steps GROUP BY h HAVING sum(ll) > 0) s") +
+    kYieldTail;
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).

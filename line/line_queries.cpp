@@ -165,55 +165,63 @@ const std::string kYieldFromJobs =
 
 // Three counts summed over the pass's groups, as n, f and l.
 std::string Sums(const char* n, const char* f, const char* l) {
-    return std::string("sum(") + n + ")::bigint AS n, sum(" + f + ")::bigint AS f, sum(" + l +
-           ")::bigint AS l";
+    return std::string("coalesce(sum(") + n + "), 0)::bigint AS n, coalesce(sum(" + f +
+           "), 0)::bigint AS f, coalesce(sum(" + l + "), 0)::bigint AS l";
 }
 
 // The same yields from the jobs' links (korvalin_yield_links): a job is its serial's first in the
 // period (or chart step) when the job before it in the same slot, station or line started
 // earlier, its last when the one after it starts at the end or later (or, for a chart's step, in
-// another step). No grouping by serial: one pass over the period's rows counts them by slot and
-// hour, and every table sums those few counts. Covers every selection but
-// a lot's or an image's, whose jobs link differently. With a station chosen, its jobs are the
-// line's.
+// another step). No grouping by serial: one pass over the period's rows counts them by slot, hour
+// and kind, and every table sums those few counts. A chart's day is a day of local hours. Covers
+// every selection but a lot's or an image's, whose jobs link differently. With a station chosen,
+// its jobs are the line's.
 const std::string kYieldFromLinks =
     R"(WITH links AS (
-        SELECT station, slot, written,
-               date_trunc($7, started_at AT TIME ZONE $8) AS b,
-               date_trunc('hour', started_at AT TIME ZONE $8) AS h,
-               coalesce(slot_prev < $1::timestamptz, true) AS slot_first,
-               coalesce(slot_next >= $2::timestamptz, true) AS slot_last,
-               coalesce(station_prev < $1::timestamptz, true) AS station_first,
-               coalesce(station_next >= $2::timestamptz, true) AS station_last,
+        SELECT station, slot, written, started_at,
+               date_trunc('hour', started_at AT TIME ZONE $8) AS h, slot_prev, slot_next,
+               station_prev, station_next,
                CASE WHEN $5 = '' THEN line_prev ELSE station_prev END AS prev_at,
                CASE WHEN $5 = '' THEN line_next ELSE station_next END AS next_at
         FROM korvalin_yield_links
         WHERE started_at >= $1::timestamptz AND started_at < $2::timestamptz
               AND ($5 = '' OR station = $5)
               AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))),
-    flagged AS (
-        SELECT *, coalesce(prev_at < $1::timestamptz, true) AS line_first,
-               coalesce(next_at >= $2::timestamptz, true) AS line_last,
-               coalesce(prev_at < $1::timestamptz
-                        OR date_trunc($7, prev_at AT TIME ZONE $8) <> b, true) AS step_first,
-               coalesce(next_at >= $2::timestamptz
-                        OR date_trunc($7, next_at AT TIME ZONE $8) <> b, true) AS step_last
+    -- What each job is, as bits: its serial's first (1) and last (2) in the slot, in the station
+    -- (4, 8), in the line (16, 32) and in its chart step (64, 128); written (256).
+    kinds AS (
+        SELECT station, slot, h,
+               CASE WHEN coalesce(slot_prev < $1::timestamptz, true) THEN 1 ELSE 0 END
+               | CASE WHEN coalesce(slot_next >= $2::timestamptz, true) THEN 2 ELSE 0 END
+               | CASE WHEN coalesce(station_prev < $1::timestamptz, true) THEN 4 ELSE 0 END
+               | CASE WHEN coalesce(station_next >= $2::timestamptz, true) THEN 8 ELSE 0 END
+               | CASE WHEN coalesce(prev_at < $1::timestamptz, true) THEN 16 ELSE 0 END
+               | CASE WHEN coalesce(next_at >= $2::timestamptz, true) THEN 32 ELSE 0 END
+               | CASE WHEN prev_at IS NULL OR prev_at < $1::timestamptz
+                           OR date_trunc($7, prev_at AT TIME ZONE $8) <> date_trunc($7, h)
+                      THEN 64 ELSE 0 END
+               | CASE WHEN next_at IS NULL OR next_at >= $2::timestamptz
+                           OR date_trunc($7, next_at AT TIME ZONE $8) <> date_trunc($7, h)
+                      THEN 128 ELSE 0 END
+               | CASE WHEN written THEN 256 ELSE 0 END AS kind
         FROM links),
+    counted_kinds AS (
+        SELECT station, slot, h, kind, count(*) AS n FROM kinds GROUP BY station, slot, h, kind),
     steps AS (
-        SELECT station, slot, b, h,
-               count(*) FILTER (WHERE slot_first) AS cn,
-               count(*) FILTER (WHERE slot_first AND written) AS cf,
-               count(*) FILTER (WHERE slot_last AND written) AS cl,
-               count(*) FILTER (WHERE station_first) AS sn,
-               count(*) FILTER (WHERE station_first AND written) AS sf,
-               count(*) FILTER (WHERE station_last AND written) AS sl,
-               count(*) FILTER (WHERE line_first) AS ln,
-               count(*) FILTER (WHERE line_first AND written) AS lf,
-               count(*) FILTER (WHERE line_last AND written) AS ll,
-               count(*) FILTER (WHERE step_first) AS bn,
-               count(*) FILTER (WHERE step_first AND written) AS bf,
-               count(*) FILTER (WHERE step_last AND written) AS bl
-        FROM flagged GROUP BY station, slot, b, h)
+        SELECT station, slot, h, date_trunc($7, h) AS b,
+               sum(n) FILTER (WHERE kind & 1 <> 0) AS cn,
+               sum(n) FILTER (WHERE kind & 257 = 257) AS cf,
+               sum(n) FILTER (WHERE kind & 258 = 258) AS cl,
+               sum(n) FILTER (WHERE kind & 4 <> 0) AS sn,
+               sum(n) FILTER (WHERE kind & 260 = 260) AS sf,
+               sum(n) FILTER (WHERE kind & 264 = 264) AS sl,
+               sum(n) FILTER (WHERE kind & 16 <> 0) AS ln,
+               sum(n) FILTER (WHERE kind & 272 = 272) AS lf,
+               sum(n) FILTER (WHERE kind & 288 = 288) AS ll,
+               sum(n) FILTER (WHERE kind & 64 <> 0) AS bn,
+               sum(n) FILTER (WHERE kind & 320 = 320) AS bf,
+               sum(n) FILTER (WHERE kind & 384 = 384) AS bl
+        FROM counted_kinds GROUP BY station, slot, h)
     SELECT json_build_object('grid', )" +
     JsonList("station, slot, n, f, l", "station, slot",
              std::string("(SELECT station, slot, ") + Sums("cn", "cf", "cl") +

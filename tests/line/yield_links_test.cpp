@@ -128,7 +128,8 @@ TEST(YieldLinks, YieldsFromTheLinksEqualThoseFromTheJobs) {
 }
 
 // A database that held jobs before the links existed: init-central makes every job's links from
-// the rows, the same as the trigger makes them one job at a time.
+// the rows, the same as the trigger makes them one job at a time, and lets the jobs' readers read
+// them.
 TEST(YieldLinks, InitCentralLinksTheJobsHeldAsTheTriggerDoes) {
     const std::string older = Server().NewDatabase("unlinked");
     std::string upToStations =
@@ -137,12 +138,19 @@ TEST(YieldLinks, InitCentralLinksTheJobsHeldAsTheTriggerDoes) {
     for (size_t step = 0; step < 3; ++step) {
         upToStations += ";\n" + std::string(CentralMigrations()[step]);
     }
-    ASSERT_TRUE(Server().Sql(older, upToStations)) << Server().Error();
+    ASSERT_TRUE(Server().Sql(older, upToStations + "; CREATE ROLE jobs_reader; "
+                                                   "GRANT SELECT ON korvalin_jobs TO jobs_reader"))
+        << Server().Error();
     SendFixture(older);
     CentralFault fault;
     const auto central = CentralConnection::Connect(Server().AdminConnection(older), &fault);
     ASSERT_NE(central, nullptr) << fault.Detail;
     ASSERT_EQ(InitCentral(*central, &fault), CentralSchemaVersion()) << fault.Detail;
+    // A role that could read the jobs may read their links.
+    const PgResult reads = central->Run(
+        "SELECT has_table_privilege('jobs_reader', 'korvalin_yield_links', 'SELECT')", {}, &fault);
+    ASSERT_TRUE(reads) << fault.Detail;
+    EXPECT_EQ(CentralConnection::Rows(reads)[0][0], "t");
 
     const std::string linked = NewCentralDatabase("linked");
     SendFixture(linked);

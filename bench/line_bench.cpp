@@ -66,8 +66,11 @@ std::string LoadChunk(long long first, long long last, long long total) {
 }
 
 bool LoadYear(CentralConnection& central, long long total) {
-    // The bulk goes in without the bell (nobody listens yet), then the table is analysed.
-    if (!Sql(central, "ALTER TABLE korvalin_jobs DISABLE TRIGGER korvalin_jobs_ring")) {
+    // The bulk goes in without the bell (nobody listens yet) and without linking each job on
+    // its own; the links are then made at once, and the tables analysed.
+    if (!Sql(central,
+             "ALTER TABLE korvalin_jobs DISABLE TRIGGER korvalin_jobs_ring, "
+             "DISABLE TRIGGER korvalin_jobs_link")) {
         return false;
     }
     const auto start = Clock::now();
@@ -91,8 +94,16 @@ bool LoadYear(CentralConnection& central, long long total) {
             return false;
         }
     }
-    return Sql(central, "ALTER TABLE korvalin_jobs ENABLE TRIGGER korvalin_jobs_ring") &&
-           Sql(central, "VACUUM ANALYZE korvalin_jobs");
+    const auto linking = Clock::now();
+    if (!Sql(central, "SELECT korvalin_link_jobs(NULL)")) {
+        return false;
+    }
+    std::fprintf(stderr, "korvalin-line-bench: jobs linked (%.0f s)\n",
+                 Ms(Clock::now() - linking) / 1000);
+    return Sql(central,
+               "ALTER TABLE korvalin_jobs ENABLE TRIGGER korvalin_jobs_ring, "
+               "ENABLE TRIGGER korvalin_jobs_link") &&
+           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_links");
 }
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
@@ -121,6 +132,8 @@ bool MeasurePages(httplib::Client& client) {
         {"yield_7_days", "/api/yield?from=" + week + "&to=" + end + "&step=day"},
         {"yield_7_days_station_lot",
          "/api/yield?from=" + week + "&to=" + end + "&step=day&station=line-3&lot=L-199"},
+        {"yield_7_days_image",
+         "/api/yield?from=" + week + "&to=" + end + "&step=day&image=TAVI-2.23"},
         {"device", "/api/device?serial=123456"},
     };
     for (const auto& [name, path] : pages) {
@@ -202,7 +215,7 @@ int Run(long long total) {
         !server.Sql(database,
                     "DROP ROLE IF EXISTS bench_viewer; CREATE ROLE bench_viewer LOGIN "
                     "PASSWORD 'View-b'; GRANT SELECT ON korvalin_jobs, "
-                    "korvalin_stations, korvalin_schema TO bench_viewer")) {
+                    "korvalin_stations, korvalin_schema, korvalin_yield_links TO bench_viewer")) {
         return 1;
     }
     const std::string viewer = server.TcpConnection(

@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 3> kMigrations = {
+constexpr std::array<std::string_view, 4> kMigrations = {
     // 0 -> 1: one row per job of every station, named by its job id. Times are UTC instants;
     // slot is filled by stations that know their devices' slots.
     R"(CREATE TABLE korvalin_jobs (
@@ -90,6 +90,154 @@ constexpr std::array<std::string_view, 3> kMigrations = {
     CREATE INDEX korvalin_jobs_period ON korvalin_jobs (started_at) INCLUDE (station, slot_name,
         slot, serial, result, lot, image_label, job_id);
     CREATE INDEX korvalin_jobs_serial_digits ON korvalin_jobs (ltrim(serial, '0')))",
+    // 3 -> 4: what the yields need without grouping a period's jobs by serial. Each written or
+    // failed job has a row naming the start of the same serial's job before and after it in the
+    // same slot, station and line (by start, then job id): a job is its serial's first in a
+    // period when the one before started before the period, its last when the one after starts
+    // after it. Kept by the database on each inserted job (a job uploaded twice is inserted
+    // once), under the table owner's rights, so that a station's role needs none on it; the
+    // roles that may read the jobs may read it. Partial indexes find a period's failures and
+    // stopped jobs without the other rows.
+    R"(CREATE TABLE korvalin_yield_links (
+        job_id       uuid PRIMARY KEY,
+        started_at   timestamptz NOT NULL,
+        station      text NOT NULL,
+        slot         text NOT NULL,
+        serial       text NOT NULL,
+        written      boolean NOT NULL,
+        slot_prev    timestamptz,
+        slot_next    timestamptz,
+        station_prev timestamptz,
+        station_next timestamptz,
+        line_prev    timestamptz,
+        line_next    timestamptz
+    );
+    CREATE INDEX korvalin_yield_links_serial ON korvalin_yield_links (serial, started_at, job_id);
+    CREATE INDEX korvalin_yield_links_period ON korvalin_yield_links (started_at);
+    CREATE INDEX korvalin_jobs_failed ON korvalin_jobs (started_at) WHERE result = 'failed';
+    CREATE INDEX korvalin_jobs_stopped ON korvalin_jobs (started_at) WHERE result = 'interrupted';
+    -- The links of one serial's jobs, or of every job (NULL), made anew from the jobs held:
+    -- by init-central, after a bulk load made without the trigger, and after an administrator
+    -- changed or deleted jobs. Rows go in by time, as the trigger adds them, so that a period's
+    -- rows lie together.
+    CREATE FUNCTION korvalin_link_jobs(only_serial text) RETURNS void LANGUAGE plpgsql
+        SET search_path FROM CURRENT AS $relink$
+    BEGIN
+        IF only_serial IS NULL THEN
+            TRUNCATE korvalin_yield_links;
+        ELSE
+            DELETE FROM korvalin_yield_links WHERE serial = only_serial;
+        END IF;
+        EXECUTE $made$INSERT INTO korvalin_yield_links
+            SELECT job_id, started_at, station, slot, serial, written,
+                   lag(started_at) OVER in_slot, lead(started_at) OVER in_slot,
+                   lag(started_at) OVER in_station, lead(started_at) OVER in_station,
+                   lag(started_at) OVER in_line, lead(started_at) OVER in_line
+            FROM (SELECT job_id, started_at, station,
+                         coalesce(nullif(slot_name, ''), slot, '') AS slot, serial,
+                         result = 'written' AS written
+                  FROM korvalin_jobs WHERE result IN ('written', 'failed')$made$ ||
+            CASE WHEN only_serial IS NULL THEN ''
+                 ELSE ' AND serial = ' || quote_literal(only_serial) END ||
+            $made$) j
+            WINDOW in_slot AS (PARTITION BY serial, station, slot ORDER BY started_at, job_id),
+                   in_station AS (PARTITION BY serial, station ORDER BY started_at, job_id),
+                   in_line AS (PARTITION BY serial ORDER BY started_at, job_id)
+            ORDER BY started_at, job_id$made$;
+    END $relink$;
+    REVOKE EXECUTE ON FUNCTION korvalin_link_jobs(text) FROM PUBLIC;
+    SELECT korvalin_link_jobs(NULL);
+    -- A new job's row and its neighbours' links, at each of the three levels. Uploads link
+    -- their jobs one transaction after another (a lock held until the commit), so that two
+    -- stations' jobs of one serial see each other, and no two uploads wait on each other.
+    CREATE FUNCTION korvalin_link_job() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+        SET search_path FROM CURRENT AS $link$
+    DECLARE
+        job_slot text := coalesce(nullif(NEW.slot_name, ''), NEW.slot, '');
+        prev_at timestamptz[] := ARRAY[NULL, NULL, NULL];
+        next_at timestamptz[] := ARRAY[NULL, NULL, NULL];
+        neighbour record;
+    BEGIN
+        IF NEW.result IS NULL OR NEW.result NOT IN ('written', 'failed') THEN
+            RETURN NULL;
+        END IF;
+        PERFORM pg_advisory_xact_lock(738202217);
+        -- Level 1: the same slot of the same station; 2: the same station; 3: the line.
+        FOR level IN 1..3 LOOP
+            SELECT started_at, job_id INTO neighbour FROM korvalin_yield_links
+            WHERE serial = NEW.serial AND (level = 3 OR station = NEW.station)
+                  AND (level > 1 OR slot = job_slot)
+                  AND (started_at, job_id) < (NEW.started_at, NEW.job_id)
+            ORDER BY started_at DESC, job_id DESC LIMIT 1;
+            IF FOUND THEN
+                prev_at[level] := neighbour.started_at;
+                UPDATE korvalin_yield_links SET
+                    slot_next = CASE WHEN level = 1 THEN NEW.started_at ELSE slot_next END,
+                    station_next = CASE WHEN level = 2 THEN NEW.started_at ELSE station_next END,
+                    line_next = CASE WHEN level = 3 THEN NEW.started_at ELSE line_next END
+                WHERE job_id = neighbour.job_id;
+            END IF;
+            SELECT started_at, job_id INTO neighbour FROM korvalin_yield_links
+            WHERE serial = NEW.serial AND (level = 3 OR station = NEW.station)
+                  AND (level > 1 OR slot = job_slot)
+                  AND (started_at, job_id) > (NEW.started_at, NEW.job_id)
+            ORDER BY started_at, job_id LIMIT 1;
+            IF FOUND THEN
+                next_at[level] := neighbour.started_at;
+                UPDATE korvalin_yield_links SET
+                    slot_prev = CASE WHEN level = 1 THEN NEW.started_at ELSE slot_prev END,
+                    station_prev = CASE WHEN level = 2 THEN NEW.started_at ELSE station_prev END,
+                    line_prev = CASE WHEN level = 3 THEN NEW.started_at ELSE line_prev END
+                WHERE job_id = neighbour.job_id;
+            END IF;
+        END LOOP;
+        INSERT INTO korvalin_yield_links VALUES (NEW.job_id, NEW.started_at, NEW.station,
+            job_slot, NEW.serial, NEW.result = 'written', prev_at[1], next_at[1], prev_at[2],
+            next_at[2], prev_at[3], next_at[3]);
+        RETURN NULL;
+    END $link$;
+    CREATE TRIGGER korvalin_jobs_link AFTER INSERT ON korvalin_jobs
+        FOR EACH ROW EXECUTE FUNCTION korvalin_link_job();
+    -- Jobs are not changed nor deleted but by an administrator: their serials are linked anew.
+    CREATE FUNCTION korvalin_relink_changed() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+        SET search_path FROM CURRENT AS $changed$
+    DECLARE
+        changed_serial text;
+    BEGIN
+        PERFORM pg_advisory_xact_lock(738202217);
+        IF TG_OP = 'TRUNCATE' THEN
+            TRUNCATE korvalin_yield_links;
+        ELSIF TG_OP = 'DELETE' THEN
+            FOR changed_serial IN SELECT DISTINCT serial FROM gone LOOP
+                PERFORM korvalin_link_jobs(changed_serial);
+            END LOOP;
+        ELSE
+            FOR changed_serial IN SELECT serial FROM gone UNION SELECT serial FROM made LOOP
+                PERFORM korvalin_link_jobs(changed_serial);
+            END LOOP;
+        END IF;
+        RETURN NULL;
+    END $changed$;
+    CREATE TRIGGER korvalin_jobs_relink_deleted AFTER DELETE ON korvalin_jobs
+        REFERENCING OLD TABLE AS gone
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_relink_changed();
+    CREATE TRIGGER korvalin_jobs_relink_updated AFTER UPDATE ON korvalin_jobs
+        REFERENCING OLD TABLE AS gone NEW TABLE AS made
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_relink_changed();
+    CREATE TRIGGER korvalin_jobs_unlink_all AFTER TRUNCATE ON korvalin_jobs
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_relink_changed();
+    DO $grant$
+    DECLARE
+        reader record;
+    BEGIN
+        FOR reader IN SELECT DISTINCT a.grantee FROM pg_class c, aclexplode(c.relacl) a
+                      WHERE c.oid = 'korvalin_jobs'::regclass AND a.privilege_type = 'SELECT'
+                            AND a.grantee <> c.relowner LOOP
+            EXECUTE 'GRANT SELECT ON korvalin_yield_links TO ' ||
+                CASE WHEN reader.grantee = 0 THEN 'PUBLIC'
+                     ELSE quote_ident(pg_get_userbyid(reader.grantee)) END;
+        END LOOP;
+    END $grant$)",
 };
 
 // Any number held by every station's program: the lock that makes migrations run one at a time.

@@ -9,9 +9,12 @@ constexpr size_t kKeptConnections = 8;
 
 }  // namespace
 
+// Read-only sessions in UTC; a week's counts are grouped in memory rather than sorted on disk
+// (a few pages at a time, each with at most this much per step of a statement).
 bool MakeReadOnly(CentralConnection& connection, CentralFault* fault) {
-    return connection.RunScript("SET default_transaction_read_only = on; SET TimeZone = 'UTC'",
-                                fault);
+    return connection.RunScript(
+        "SET default_transaction_read_only = on; SET TimeZone = 'UTC'; SET work_mem = '64MB'",
+        fault);
 }
 
 ConnectionPool::Lease::~Lease() {

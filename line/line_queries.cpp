@@ -34,13 +34,14 @@ const std::string kPeriodJobs = std::string(R"(
 // A serial's first and last counted job within a group: first-pass yield counts serials whose
 // first job wrote them, final yield those whose last job did. Plain minima and maxima: the
 // server groups them by hashing, without sorting each serial's jobs.
-std::string PerSerial(const std::string& name, const std::string& groups) {
+std::string PerSerial(const std::string& name, const std::string& groups,
+                      const std::string& from = "counted") {
     return name + " AS (SELECT " + groups +
            " serial, min(started_at) AS first_at, max(started_at) AS last_at, "
            "min(started_at) FILTER (WHERE result = 'written') = min(started_at) AS first_ok, "
            "max(started_at) FILTER (WHERE result = 'written') = max(started_at) AS last_ok "
-           "FROM counted GROUP BY " +
-           groups + " serial)";
+           "FROM " +
+           from + " GROUP BY " + groups + " serial)";
 }
 
 constexpr const char* kFigures =
@@ -118,9 +119,32 @@ const std::string kLineNow =
                  "AS h FROM per_station GROUP BY station) s") +
     ")";
 
-const std::string kYield =
-    "WITH " + kPeriodJobs + ", " + PerSerial("cells", "station, slot,") + ", " +
-    PerSerial("per_station", "station,") + ", " + PerSerial("per_line", "") +
+std::string Stamp(const std::string& column) {
+    return "to_char(" + column + ", 'YYYY-MM-DD HH24:MI')";
+}
+
+// What both ways of computing the yields add: failures by reason, and how many jobs were left
+// out as stopped or as a reference unit's. Partial indexes hold a period's failures and stops.
+const std::string kYieldTail =
+    ", 'reasons', " +
+    JsonList("m, n", "n DESC, m",
+             std::string("(SELECT coalesce(message, '') AS m, count(*) AS n FROM korvalin_jobs "
+                         "WHERE result = 'failed' AND ") +
+                 kPeriodSelection + " GROUP BY 1) r") +
+    ", 'stopped', (SELECT count(*) FROM korvalin_jobs WHERE result = 'interrupted' AND " +
+    kPeriodSelection +
+    "), 'reference', (SELECT count(*) FROM (SELECT DISTINCT jsonb_array_elements_text($6::jsonb) "
+    "AS serial) r JOIN korvalin_jobs j ON j.serial = r.serial "
+    "WHERE j.started_at >= $1::timestamptz AND j.started_at < $2::timestamptz))";
+
+// The yields from the period's jobs, each serial's first and last found by grouping: any
+// selection. The chart's steps are periods of their own: a serial counts in each hour or day it
+// has a job in, by its first and last job there.
+const std::string kYieldFromJobs =
+    "WITH " + kPeriodJobs +
+    ", bucketed AS (SELECT *, date_trunc($7, started_at AT TIME ZONE $8) AS b FROM counted), " +
+    PerSerial("cells", "station, slot,") + ", " + PerSerial("per_station", "station,") + ", " +
+    PerSerial("per_line", "") + ", " + PerSerial("per_bucket", "b,", "bucketed") +
     " SELECT json_build_object('grid', " +
     JsonList("station, slot, n, f, l", "station, slot",
              std::string("(SELECT station, slot, ") + kFigures +
@@ -131,24 +155,90 @@ const std::string kYield =
         std::string("(SELECT station, ") + kFigures + " FROM per_station GROUP BY station) s") +
     ", 'line', (SELECT json_build_array(n, f, l) FROM (SELECT " + kFigures +
     " FROM per_line) t), 'over_time', " +
-    JsonList("b, n, f, l", "b",
-             std::string("(SELECT to_char(date_trunc($7, first_at AT TIME ZONE $8), "
-                         "'YYYY-MM-DD HH24:MI') AS b, ") +
-                 kFigures + " FROM per_line GROUP BY 1) t") +
-    ", 'reasons', " +
-    JsonList("m, n", "n DESC, m",
-             std::string("(SELECT coalesce(message, '') AS m, count(*) AS n FROM korvalin_jobs "
-                         "WHERE result = 'failed' AND ") +
-                 kPeriodSelection + " GROUP BY 1) r") +
+    JsonList(Stamp("b") + ", n, f, l", "b",
+             std::string("(SELECT b, ") + kFigures + " FROM per_bucket GROUP BY b) t") +
     ", 'per_hour', " +
-    JsonList("b, n", "b",
-             "(SELECT to_char(date_trunc('hour', last_at AT TIME ZONE $8), "
-             "'YYYY-MM-DD HH24:MI') AS b, count(*) AS n FROM per_line WHERE last_ok "
-             "GROUP BY 1) h") +
-    ", 'stopped', (SELECT count(*) FROM jobs WHERE result = 'interrupted'), "
-    "'reference', (SELECT count(*) FROM korvalin_jobs WHERE started_at >= $1::timestamptz "
-    "AND started_at < $2::timestamptz AND serial IN "
-    "(SELECT jsonb_array_elements_text($6::jsonb))))";
+    JsonList(Stamp("h") + ", n", "h",
+             "(SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, count(*) AS n "
+             "FROM per_line WHERE last_ok GROUP BY 1) p") +
+    kYieldTail;
+
+// Three counts summed over the pass's groups, as n, f and l.
+std::string Sums(const char* n, const char* f, const char* l) {
+    return std::string("coalesce(sum(") + n + "), 0)::bigint AS n, coalesce(sum(" + f +
+           "), 0)::bigint AS f, coalesce(sum(" + l + "), 0)::bigint AS l";
+}
+
+// The same yields from the jobs' links (korvalin_yield_links): a job is its serial's first in the
+// period (or chart step) when the job before it in the same slot, station or line started
+// earlier, its last when the one after it starts at the end or later (or, for a chart's step, in
+// another step). No grouping by serial: one pass over the period's rows counts them by slot, hour
+// and kind, and every table sums those few counts. A chart's day is a day of local hours. Covers
+// every selection but a lot's or an image's, whose jobs link differently. With a station chosen,
+// its jobs are the line's.
+const std::string kYieldFromLinks =
+    R"(WITH links AS (
+        SELECT station, slot, written, started_at,
+               date_trunc('hour', started_at AT TIME ZONE $8) AS h, slot_prev, slot_next,
+               station_prev, station_next,
+               CASE WHEN $5 = '' THEN line_prev ELSE station_prev END AS prev_at,
+               CASE WHEN $5 = '' THEN line_next ELSE station_next END AS next_at
+        FROM korvalin_yield_links
+        WHERE started_at >= $1::timestamptz AND started_at < $2::timestamptz
+              AND ($5 = '' OR station = $5)
+              AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))),
+    -- What each job is, as bits: its serial's first (1) and last (2) in the slot, in the station
+    -- (4, 8), in the line (16, 32) and in its chart step (64, 128); written (256).
+    kinds AS (
+        SELECT station, slot, h,
+               CASE WHEN coalesce(slot_prev < $1::timestamptz, true) THEN 1 ELSE 0 END
+               | CASE WHEN coalesce(slot_next >= $2::timestamptz, true) THEN 2 ELSE 0 END
+               | CASE WHEN coalesce(station_prev < $1::timestamptz, true) THEN 4 ELSE 0 END
+               | CASE WHEN coalesce(station_next >= $2::timestamptz, true) THEN 8 ELSE 0 END
+               | CASE WHEN coalesce(prev_at < $1::timestamptz, true) THEN 16 ELSE 0 END
+               | CASE WHEN coalesce(next_at >= $2::timestamptz, true) THEN 32 ELSE 0 END
+               | CASE WHEN prev_at IS NULL OR prev_at < $1::timestamptz
+                           OR date_trunc($7, prev_at AT TIME ZONE $8) <> date_trunc($7, h)
+                      THEN 64 ELSE 0 END
+               | CASE WHEN next_at IS NULL OR next_at >= $2::timestamptz
+                           OR date_trunc($7, next_at AT TIME ZONE $8) <> date_trunc($7, h)
+                      THEN 128 ELSE 0 END
+               | CASE WHEN written THEN 256 ELSE 0 END AS kind
+        FROM links),
+    counted_kinds AS (
+        SELECT station, slot, h, kind, count(*) AS n FROM kinds GROUP BY station, slot, h, kind),
+    steps AS (
+        SELECT station, slot, h, date_trunc($7, h) AS b,
+               sum(n) FILTER (WHERE kind & 1 <> 0) AS cn,
+               sum(n) FILTER (WHERE kind & 257 = 257) AS cf,
+               sum(n) FILTER (WHERE kind & 258 = 258) AS cl,
+               sum(n) FILTER (WHERE kind & 4 <> 0) AS sn,
+               sum(n) FILTER (WHERE kind & 260 = 260) AS sf,
+               sum(n) FILTER (WHERE kind & 264 = 264) AS sl,
+               sum(n) FILTER (WHERE kind & 16 <> 0) AS ln,
+               sum(n) FILTER (WHERE kind & 272 = 272) AS lf,
+               sum(n) FILTER (WHERE kind & 288 = 288) AS ll,
+               sum(n) FILTER (WHERE kind & 64 <> 0) AS bn,
+               sum(n) FILTER (WHERE kind & 320 = 320) AS bf,
+               sum(n) FILTER (WHERE kind & 384 = 384) AS bl
+        FROM counted_kinds GROUP BY station, slot, h)
+    SELECT json_build_object('grid', )" +
+    JsonList("station, slot, n, f, l", "station, slot",
+             std::string("(SELECT station, slot, ") + Sums("cn", "cf", "cl") +
+                 " FROM steps GROUP BY station, slot) s") +
+    ", 'stations', " +
+    JsonList("station, n, f, l", "station",
+             std::string("(SELECT station, ") + Sums("sn", "sf", "sl") +
+                 " FROM steps GROUP BY station) s") +
+    ", 'line', (SELECT json_build_array(coalesce(n, 0), coalesce(f, 0), coalesce(l, 0)) "
+    "FROM (SELECT " +
+    Sums("ln", "lf", "ll") + " FROM steps) s), 'over_time', " +
+    JsonList(Stamp("b") + ", n, f, l", "b",
+             std::string("(SELECT b, ") + Sums("bn", "bf", "bl") + " FROM steps GROUP BY b) s") +
+    ", 'per_hour', " +
+    JsonList(Stamp("h") + ", n", "h",
+             "(SELECT h, sum(ll)::bigint AS n FROM steps GROUP BY h HAVING sum(ll) > 0) s") +
+    kYieldTail;
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).
@@ -277,11 +367,14 @@ std::optional<json> ReadLineNow(CentralConnection& central, const LineSettings& 
     return json{{"now", now->value("now", "")}, {"stations", Cards(*now, settings)}};
 }
 
-std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
-                              const YieldFilter& filter, CentralFault* fault) {
+namespace {
+
+std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
+                             const LineSettings& settings, const YieldFilter& filter,
+                             CentralFault* fault) {
     const std::string bucket = filter.ByDay ? "day" : "hour";
     const std::optional<json> read =
-        RunJson(central, kYield,
+        RunJson(central, sql,
                 {filter.From, filter.To, filter.Lot, filter.Image, filter.Station,
                  JsonText(settings.ReferenceSerials), bucket, filter.TimeZone},
                 fault);
@@ -318,6 +411,19 @@ std::optional<json> ReadYield(CentralConnection& central, const LineSettings& se
         {"per_hour", Table({"hour", "devices"}, read->value("per_hour", json::array()))},
         {"stopped", read->value("stopped", 0)},
         {"reference", read->value("reference", 0)}};
+}
+
+}  // namespace
+
+std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
+                              const YieldFilter& filter, CentralFault* fault) {
+    const bool linked = filter.Lot.empty() && filter.Image.empty();
+    return RunYield(central, linked ? kYieldFromLinks : kYieldFromJobs, settings, filter, fault);
+}
+
+std::optional<json> ReadYieldFromJobs(CentralConnection& central, const LineSettings& settings,
+                                      const YieldFilter& filter, CentralFault* fault) {
+    return RunYield(central, kYieldFromJobs, settings, filter, fault);
 }
 
 std::optional<json> ReadDevice(CentralConnection& central, const std::string& serial,

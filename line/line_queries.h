@@ -43,10 +43,17 @@ struct YieldFilter {
 std::optional<nlohmann::json> ReadLineNow(CentralConnection& central, const LineSettings& settings,
                                           const std::string& todayStart, CentralFault* fault);
 
-// The Yield page: the station x slot grid, the yield over time, the failures by reason and the
-// devices per hour, each a table {"columns": [...], "rows": [[...], ...]}.
+// The Yield page: the station x slot grid, the yield over time (each hour or day as a period of
+// its own), the failures by reason and the devices per hour, each a table
+// {"columns": [...], "rows": [[...], ...]}. From the jobs' links kept by the database, or, for a
+// lot or an image, from the period's jobs.
 std::optional<nlohmann::json> ReadYield(CentralConnection& central, const LineSettings& settings,
                                         const YieldFilter& filter, CentralFault* fault);
+
+// The same answer always from the period's jobs, grouped by serial: slower over long periods.
+std::optional<nlohmann::json> ReadYieldFromJobs(CentralConnection& central,
+                                                const LineSettings& settings,
+                                                const YieldFilter& filter, CentralFault* fault);
 
 // One device's jobs on every station, newest first, and what it now holds.
 std::optional<nlohmann::json> ReadDevice(CentralConnection& central, const std::string& serial,

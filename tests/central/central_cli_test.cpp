@@ -720,7 +720,8 @@ TEST(CentralStations, TablesNotOursOrNewerAreRefusedByEveryCommand) {
         {"newer", kNewerVersion.c_str(), "обновите Korvalin на этой станции"},
         {"no tables",
          "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs; DROP TABLE korvalin_stations; "
-         "DROP FUNCTION korvalin_ring",
+         "DROP TABLE korvalin_yield_links; DROP FUNCTION korvalin_ring, korvalin_link_job, "
+         "korvalin_relink_changed, korvalin_link_jobs",
          "выполните korvalin-cli history init-central"},
     };
     constexpr const char* kWait = "записи ждут на станции";

@@ -110,7 +110,7 @@ class Line {
                          " TO line_viewer; "
                          "GRANT USAGE ON SCHEMA public TO line_viewer; "
                          "GRANT SELECT ON korvalin_jobs, korvalin_stations, "
-                         "korvalin_schema TO line_viewer;");
+                         "korvalin_schema, korvalin_yield_links TO line_viewer;");
         viewer_ = Server().TcpConnection(
             database_, "line_viewer",
             Server().WriteFile("viewer.pgpass", "127.0.0.1:*:*:line_viewer:View-1\n", 0600));

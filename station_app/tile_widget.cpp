@@ -199,7 +199,7 @@ void TileWidget::OpenLog() {
     logSaveError_->setObjectName("logSaveError");
     logSaveError_->setStyleSheet("color:#c0392b;");
     logSaveError_->hide();
-    auto* save = new QPushButton(ToQt(OperatorText(TextId::StationLogSave)), box);
+    auto* save = new QPushButton(ToQt(OperatorText(TextId::SaveLogToFile)), box);
     save->setObjectName("saveLog");
     connect(save, &QPushButton::clicked, this, [this] { SaveLog(); });
     auto* buttons = new QHBoxLayout();
@@ -224,7 +224,7 @@ void TileWidget::SaveLog() {
     dialog.setObjectName("SaveDialog");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(ToQt(OperatorText(TextId::StationLogFileFilter)));
+    dialog.setNameFilter(ToQt(OperatorText(TextId::TextFilesFilter)));
     dialog.setDefaultSuffix("txt");  // added to a name typed without one
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     if (CloseOnSignal::Received() || dialog.exec() != QDialog::Accepted ||

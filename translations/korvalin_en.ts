@@ -1268,14 +1268,6 @@
         <translation>no page files in %1</translation>
     </message>
     <message>
-        <source>Сохранить в файл</source>
-        <translation>Save to file</translation>
-    </message>
-    <message>
-        <source>Текстовые файлы (*.txt)</source>
-        <translation>Text files (*.txt)</translation>
-    </message>
-    <message>
         <source>Журнал не сохранён: %1</source>
         <translation>The log was not saved: %1</translation>
     </message>

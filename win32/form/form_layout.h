@@ -96,7 +96,7 @@ inline constexpr std::array kFormControls = {
                 kButton,
                 {142, 437, 117, 20},
                 FormFont::Window,
-                TextId::FormSaveLog,
+                TextId::SaveLogToFile,
                 true},
     // The drop-down list's height is part of the combo box's; the box shows 21 pixels.
     FormControl{kIdImagePath,

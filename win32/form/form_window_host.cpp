@@ -57,7 +57,7 @@ std::optional<std::string> FormWindow::RunFileDialog(FileDialogKind kind) {
                        OFN_NOCHANGEDIR;
         chosen = ::GetOpenFileNameW(&dialog);
     } else {
-        const std::wstring filters = Filters({{TextId::FormTextFilter, L"*.txt"}});
+        const std::wstring filters = Filters({{TextId::TextFilesFilter, L"*.txt"}});
         dialog.lpstrFilter = filters.c_str();
         dialog.lpstrDefExt = L"txt";  // added to a name typed without one
         dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |

@@ -208,10 +208,6 @@ void TileWidget::OpenLog() {
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(logText_);
     layout->addLayout(buttons);
-    connect(box, &QObject::destroyed, this, [this] {
-        logText_ = nullptr;
-        logSaveError_ = nullptr;
-    });
     logBox_ = box;
     box->resize(640, 400);
     box->show();

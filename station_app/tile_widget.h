@@ -52,8 +52,9 @@ class TileWidget final : public QFrame {
     size_t logAdded_ = 0;
     size_t logDropped_ = 0;
     QPointer<QDialog> logBox_;
-    QPlainTextEdit* logText_ = nullptr;
-    QLabel* logSaveError_ = nullptr;
+    // Null once the box is closed; guarded, since the box also goes while this tile is destroyed.
+    QPointer<QPlainTextEdit> logText_;
+    QPointer<QLabel> logSaveError_;
     QLabel* name_;
     QLabel* state_;
     QLabel* detail_;

@@ -15,7 +15,7 @@ struct Entry {
     const char* Source;
 };
 
-constexpr std::array kEntries = {
+constexpr std::array<Entry, kTextCount> kEntries = {
     Entry{TextId::WriteSucceeded, QT_TRANSLATE_NOOP("CoreText", "Прошивка завершена успешно")},
     Entry{TextId::DeviceLocked, QT_TRANSLATE_NOOP("CoreText", "Прибор заблокирован")},
     Entry{TextId::WriteFailed, QT_TRANSLATE_NOOP("CoreText", "Ошибка при прошивке")},

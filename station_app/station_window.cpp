@@ -15,9 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <optional>
 
 #include "history/history_row.h"
 #include "qt_common/text_codec.h"
@@ -25,6 +23,7 @@
 #include "station_app/tone_queue.h"
 #include "station_view/central_words.h"
 #include "station_view/published_state.h"
+#include "station_view/station_lines.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
 
@@ -36,20 +35,6 @@ constexpr uint32_t kWrittenToneHz = 1000;
 constexpr uint32_t kWrittenToneMs = 150;
 constexpr uint32_t kFailedToneHz = 400;
 constexpr uint32_t kFailedToneMs = 600;
-
-// "—" where there is nothing to count yet.
-std::string OneDecimalOrDash(std::optional<double> value) {
-    if (!value.has_value()) {
-        return "—";
-    }
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", *value);
-    return text.data();
-}
-
-std::string PercentOrDash(std::optional<double> value) {
-    return value.has_value() ? OneDecimalOrDash(value) + " %" : OneDecimalOrDash(value);
-}
 
 bool IsImageFile(const QString& path) {
     return path.endsWith(".eraw", Qt::CaseInsensitive);
@@ -334,13 +319,7 @@ void StationWindow::ShowBoard() {
     for (size_t i = 0; i < tileWidgets_.size(); ++i) {
         tileWidgets_[i]->Show(board_.Tiles()[i], now);
     }
-    const StationCounters& counters = board_.Counters();
-    const CounterFigures figures = Figures(counters, now);
-    counters_->setText(ToQt(
-        OperatorText(TextId::StationCounters,
-                     {std::to_string(counters.Written), std::to_string(counters.Failed),
-                      std::to_string(Jobs(counters)), PercentOrDash(figures.FirstPassYield),
-                      PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)})));
+    counters_->setText(ToQt(CountersLine(board_.Counters(), now)));
     const QString armCaption =
         Caption(armed_ ? TextId::StationDisarm : TextId::StationArm, kArmKey);
     if (arm_->text() != armCaption) {

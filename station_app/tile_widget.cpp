@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <array>
-#include <cstdio>
 
 #include "files/atomic_file.h"
 #include "qt_common/signal_close.h"
 #include "qt_common/text_codec.h"
+#include "station_view/station_lines.h"
 #include "station_view/tile_words.h"
 #include "text/render.h"
 
@@ -48,16 +48,6 @@ const QKeySequence kStopKey(Qt::Key_Delete);
 // A slot with no job to show: only its name and state.
 bool IsIdle(TilePhase phase) {
     return phase == TilePhase::Empty || phase == TilePhase::Attached;
-}
-
-std::string OrDash(const std::string& text) {
-    return text.empty() ? "—" : text;
-}
-
-std::string Seconds(double seconds) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%.1f", seconds);
-    return text.data();
 }
 
 }  // namespace
@@ -115,13 +105,8 @@ void TileWidget::Show(const TileState& tile, StationTime now) {
     state_->setStyleSheet(kColourLooks.at(static_cast<size_t>(words.Colour)).Style);
     detail_->setText(ToQt(words.Detail));
     previous_->setText(ToQt(words.Previous));
-    info_->setText(tile.Serial.empty()
-                       ? QString()
-                       : ToQt(OperatorText(TextId::StationTileInfo,
-                                           {tile.Serial, OrDash(tile.Firmware), OrDash(tile.Loader),
-                                            OrDash(tile.SectorMap)})));
-    time_->setText(ToQt(OperatorText(
-        TextId::StationTileTime, {OrDash(tile.ImageLabel), Seconds(ElapsedSeconds(tile, now))})));
+    info_->setText(ToQt(TileInfoLine(tile)));
+    time_->setText(ToQt(TileTimeLine(tile, now)));
     bar_->setValue(tile.Percent);
     stop_->setEnabled(IsBusy(tile.Phase));
     const bool idle = IsIdle(tile.Phase);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/win32/ui_check_support.h"
 #include "text/render.h"
 #include "win32/dpi_scale.h"
 #include "win32/form/form_layout.h"
@@ -22,52 +23,9 @@ namespace {
 
 using namespace korvalin;
 using namespace korvalin::win32;
+using namespace korvalin::test;
 
-// Wine starts slowly and the simulated device writes in real time: generous, and only an upper
-// bound (every wait ends as soon as its condition holds).
-constexpr auto kPatience = std::chrono::seconds(120);
-constexpr auto kPoll = std::chrono::milliseconds(100);
-constexpr UINT kReplyMs = 2000;     // a window that does not answer a message in this time is hung
 constexpr int kPlaceTolerance = 2;  // pixels
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(kPoll);
-    }
-    return condition();
-}
-
-// WM_GETTEXT crosses processes (GetWindowText does not ask another process's control).
-std::string TextOf(HWND control) {
-    DWORD_PTR length = 0;
-    if (control == nullptr || !::SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0,
-                                                     SMTO_ABORTIFHUNG, kReplyMs, &length)) {
-        return {};
-    }
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR got = 0;
-    ::SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                          SMTO_ABORTIFHUNG, kReplyMs, &got);
-    text.resize(got);
-    return Utf8(text);
-}
-
-class Check {
-  public:
-    void That(bool holds, const std::string& what) {
-        std::fprintf(holds ? stdout : stderr, "%s: %s\n", holds ? "seen" : "NOT SEEN",
-                     what.c_str());
-        failed_ = failed_ || !holds;
-    }
-    bool Failed() const { return failed_; }
-
-  private:
-    bool failed_ = false;
-};
 
 // Each shown control's left and top in the client area, at the window's dpi, against the design
 // (the log and its buttons are hidden in the compact window).

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "station_view/tile_words.h"
+#include "tests/win32/ui_check_support.h"
 #include "text/render.h"
 #include "win32/station/station_ids.h"
 #include "win32/wide_text.h"
@@ -26,42 +27,7 @@ namespace {
 
 using namespace korvalin;
 using namespace korvalin::win32;
-
-// Wine starts slowly and the simulated devices write in real time: generous, and only an upper
-// bound (every wait ends as soon as its condition holds).
-constexpr auto kPatience = std::chrono::seconds(120);
-constexpr auto kPoll = std::chrono::milliseconds(100);
-constexpr UINT kReplyMs = 2000;  // a window that does not answer a message in this time is hung
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(kPoll);
-    }
-    return condition();
-}
-
-// WM_GETTEXT crosses processes (GetWindowText does not ask another process's control).
-std::string TextOf(HWND control) {
-    DWORD_PTR length = 0;
-    if (control == nullptr || !::SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0,
-                                                     SMTO_ABORTIFHUNG, kReplyMs, &length)) {
-        return {};
-    }
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR got = 0;
-    ::SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
-                          SMTO_ABORTIFHUNG, kReplyMs, &got);
-    text.resize(got);
-    return Utf8(text);
-}
-
-std::string TextOf(HWND parent, int id) {
-    return TextOf(::GetDlgItem(parent, id));
-}
+using namespace korvalin::test;
 
 int BarPosition(HWND tile) {
     DWORD_PTR position = 0;
@@ -88,19 +54,6 @@ std::string CountersAfter(int devices, int rounds) {
                         {std::to_string(devices), "0", std::to_string(devices * rounds), "100.0 %",
                          "100.0 %", "—"});
 }
-
-class Check {
-  public:
-    void That(bool holds, const std::string& what) {
-        std::fprintf(holds ? stdout : stderr, "%s: %s\n", holds ? "seen" : "NOT SEEN",
-                     what.c_str());
-        failed_ = failed_ || !holds;
-    }
-    bool Failed() const { return failed_; }
-
-  private:
-    bool failed_ = false;
-};
 
 bool AllWritten(HWND station, int devices, int rounds) {
     return TextOf(station, kIdCounters) == CountersAfter(devices, rounds);

@@ -15,6 +15,7 @@
 #include "win32/controls.h"
 #include "win32/dpi_scale.h"
 #include "win32/wide_text.h"
+#include "win32/window_route.h"
 
 namespace korvalin::win32 {
 namespace {
@@ -362,16 +363,7 @@ LRESULT FormWindow::PaintStatic(HDC dc, HWND control) {
 }
 
 LRESULT CALLBACK FormWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* form = reinterpret_cast<FormWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (form == nullptr || form->window_ == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    return form->Handle(message, wParam, lParam);
+    return RouteMessage(window, message, wParam, lParam, &FormWindow::Handle);
 }
 
 LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

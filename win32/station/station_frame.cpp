@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "history/history_row.h"
+#include "station_view/station_lines.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
 #include "win32/controls.h"
 #include "win32/station/station_ids.h"
-#include "win32/station/station_lines.h"
 #include "win32/wide_text.h"
+#include "win32/window_route.h"
 
 namespace korvalin::win32 {
 namespace {
@@ -407,16 +408,7 @@ void StationFrame::Close() {
 }
 
 LRESULT CALLBACK StationFrame::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* frame = reinterpret_cast<StationFrame*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (frame == nullptr || frame->window_ == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    return frame->Handle(message, wParam, lParam);
+    return RouteMessage(window, message, wParam, lParam, &StationFrame::Handle);
 }
 
 LRESULT StationFrame::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

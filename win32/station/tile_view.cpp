@@ -6,12 +6,13 @@
 #include <array>
 #include <utility>
 
+#include "station_view/station_lines.h"
 #include "station_view/tile_words.h"
 #include "text/render.h"
 #include "win32/controls.h"
 #include "win32/station/station_ids.h"
-#include "win32/station/station_lines.h"
 #include "win32/wide_text.h"
+#include "win32/window_route.h"
 
 namespace korvalin::win32 {
 namespace {
@@ -154,16 +155,7 @@ LRESULT TileView::PaintStatic(HDC dc, HWND control) {
 }
 
 LRESULT CALLBACK TileView::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* tile = reinterpret_cast<TileView*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (tile == nullptr || tile->window_ == nullptr) {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-    return tile->Handle(message, wParam, lParam);
+    return RouteMessage(window, message, wParam, lParam, &TileView::Handle);
 }
 
 LRESULT TileView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

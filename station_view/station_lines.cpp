@@ -1,5 +1,5 @@
 // The composed lines of the station window.
-#include "win32/station/station_lines.h"
+#include "station_view/station_lines.h"
 
 #include <array>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "text/render.h"
 
-namespace korvalin::win32 {
+namespace korvalin {
 namespace {
 
 constexpr const char* kNothing = "—";  // where there is nothing to show or count yet
@@ -53,4 +53,4 @@ std::string CountersLine(const StationCounters& counters, StationTime now) {
                          PercentOrDash(figures.Yield), OneDecimalOrDash(figures.DevicesPerHour)});
 }
 
-}  // namespace korvalin::win32
+}  // namespace korvalin

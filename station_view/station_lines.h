@@ -1,6 +1,5 @@
-// The station window's composed lines: a tile's device line and time line, and the header's
-// counters, from the catalogue's texts. The Qt window composes the same lines in its widgets;
-// these belong with the tile words in station_view/ once the view code there takes them.
+// The station window's composed lines, the same in every view: a tile's device line and time line,
+// and the header's counters, from the catalogue's texts ("—" where nothing is known or counted).
 #pragma once
 
 #include <string>
@@ -8,7 +7,7 @@
 #include "station_view/station_counters.h"
 #include "station_view/tile_state.h"
 
-namespace korvalin::win32 {
+namespace korvalin {
 
 // Serial, firmware, boot loader and sector map; empty when the slot has no device.
 std::string TileInfoLine(const TileState& tile);
@@ -16,4 +15,4 @@ std::string TileInfoLine(const TileState& tile);
 std::string TileTimeLine(const TileState& tile, StationTime now);
 std::string CountersLine(const StationCounters& counters, StationTime now);
 
-}  // namespace korvalin::win32
+}  // namespace korvalin

@@ -2,10 +2,10 @@
 // slot without a device has no device line.
 #include <gtest/gtest.h>
 
+#include "station_view/station_lines.h"
 #include "text/render.h"
-#include "win32/station/station_lines.h"
 
-namespace korvalin::win32 {
+namespace korvalin::test {
 namespace {
 
 TEST(StationLines, NothingCountedYetShowsDashes) {
@@ -25,4 +25,4 @@ TEST(StationLines, DeviceLineOnlyWithADeviceAndDashesForWhatIsNotKnown) {
 }
 
 }  // namespace
-}  // namespace korvalin::win32
+}  // namespace korvalin::test

@@ -96,7 +96,14 @@ int Run(int devices) {
     }
     const std::string history =
         OperatorText(TextId::HistoryOff, {OperatorText(TextId::HistoryNotBuilt)});
-    check.That(TextOf(station, kIdRunMessage) == history, "the history note: " + history);
+    // Read once the window answers: a window busy starting (a fresh Wine session under load) does
+    // not answer within the reply time at first.
+    std::string runLine;
+    WaitFor([&] {
+        runLine = TextOf(station, kIdRunMessage);
+        return runLine == history;
+    });
+    check.That(runLine == history, "the history note: " + history + " (the line: " + runLine + ")");
     WaitFor([&] { return AllWritten(station, devices, 1); });
     check.That(AllWritten(station, devices, 1), "counters: " + TextOf(station, kIdCounters));
     CheckTiles(check, station, devices);

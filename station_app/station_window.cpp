@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -92,7 +93,9 @@ StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* tiles = new QWidget(scroll_);
     grid_ = new QGridLayout(tiles);
+    grid_->setContentsMargins(0, 0, 0, 0);  // the window's margins are around the tile area
     scroll_->setWidget(tiles);
+    scroll_->installEventFilter(this);
     layout->addWidget(scroll_, 1);
     repaint_ = new QTimer(this);
     repaint_->setInterval(kRepaintPeriod);
@@ -296,21 +299,51 @@ void StationWindow::PlayOutcomeTones(const StationCounters& before) {
     }
 }
 
+TileSpace StationWindow::AreaForTiles() const {
+    // The viewport without scroll bars; the margins around the grid are not the tiles'.
+    const QSize visible = scroll_->maximumViewportSize();
+    const QMargins margins = grid_->contentsMargins();
+    return TileSpace{visible.width() - margins.left() - margins.right(),
+                     visible.height() - margins.top() - margins.bottom(),
+                     std::max(grid_->horizontalSpacing(), grid_->verticalSpacing())};
+}
+
 void StationWindow::LayOutTiles() {
     while (tileWidgets_.size() < board_.Tiles().size()) {
         tileWidgets_.push_back(new TileWidget(
             [this](const std::string& serial) { runner_.Stop(serial); }, grid_->parentWidget()));
     }
-    const TileGrid layout = LayTiles(static_cast<int>(tileWidgets_.size()));
+    const int count = static_cast<int>(tileWidgets_.size());
+    TileSpace area = AreaForTiles();
+    TilePlan plan = PlanTiles(count, area);
+    if (plan.Scrolls) {
+        // The rows scroll: the scroll bar takes its width from the columns.
+        area.Width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+        plan = PlanTiles(count, area);
+        plan.Scrolls = true;
+    }
+    if (plan == tilePlan_ && tilesPlaced_ == tileWidgets_.size()) {
+        return;
+    }
     for (size_t i = 0; i < tileWidgets_.size(); ++i) {
-        const int row = static_cast<int>(i) / layout.Columns;
-        const int column = static_cast<int>(i) % layout.Columns;
+        tileWidgets_[i]->SetSize(plan.Size);
+        const int row = static_cast<int>(i) / plan.Grid.Columns;
+        const int column = static_cast<int>(i) % plan.Grid.Columns;
         const QLayoutItem* item = grid_->itemAtPosition(row, column);
         if (item == nullptr || item->widget() != tileWidgets_[i]) {
             grid_->removeWidget(tileWidgets_[i]);
             grid_->addWidget(tileWidgets_[i], row, column);
         }
     }
+    tilePlan_ = plan;
+    tilesPlaced_ = tileWidgets_.size();
+}
+
+bool StationWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_ && event->type() == QEvent::Resize) {
+        LayOutTiles();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void StationWindow::ShowBoard() {

@@ -14,6 +14,7 @@
 #include "station_view/station_image.h"
 #include "station_view/station_inbox.h"
 #include "station_view/station_runner.h"
+#include "station_view/tile_layout.h"
 
 class QGridLayout;
 class QLabel;
@@ -73,6 +74,8 @@ class StationWindow final : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The tile area's size changed: the tiles are laid out for it again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildHeader();
@@ -85,6 +88,8 @@ class StationWindow final : public QWidget {
     void ShowCentral();
     void PlayOutcomeTones(const StationCounters& before);
     void LayOutTiles();
+    // The tiles' share of the window, as the tile plan measures it.
+    TileSpace AreaForTiles() const;
     StationTime Now() const;
 
     StationWindowDeps deps_;
@@ -109,6 +114,8 @@ class StationWindow final : public QWidget {
     QScrollArea* scroll_ = nullptr;
     QTimer* repaint_ = nullptr;
     std::vector<TileWidget*> tileWidgets_;
+    TilePlan tilePlan_;
+    size_t tilesPlaced_ = 0;
 };
 
 }  // namespace korvalin

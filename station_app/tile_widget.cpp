@@ -45,6 +45,20 @@ constexpr const char* kFocusFrame =
 // Stops the job of the tile the keyboard is on, as its Stop button does.
 const QKeySequence kStopKey(Qt::Key_Delete);
 
+// How a tile of each size sets its text: the slot's name and state always clearly the largest.
+struct TileLook {
+    double LargeFont;  // the name and state, times the window's font
+    double LineFont;   // every other line
+    int Margin;
+    int Spacing;
+};
+constexpr TileLook kNormalLook{2.0, 1.0, 6, 2};
+constexpr TileLook kSmallLook{1.3, 0.9, 3, 0};
+
+const TileLook& LookOf(TileSize size) {
+    return size == TileSize::Small ? kSmallLook : kNormalLook;
+}
+
 // A slot with no job to show: only its name and state.
 bool IsIdle(TilePhase phase) {
     return phase == TilePhase::Empty || phase == TilePhase::Attached;
@@ -55,6 +69,7 @@ bool IsIdle(TilePhase phase) {
 TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* parent)
     : QFrame(parent),
       onStop_(std::move(onStop)),
+      baseFont_(font()),
       name_(new QLabel(this)),
       state_(new QLabel(this)),
       detail_(new QLabel(this)),
@@ -62,23 +77,27 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
       time_(new QLabel(this)),
       previous_(new QLabel(this)),
       bar_(new QProgressBar(this)),
-      stop_(new QPushButton(ToQt(OperatorText(TextId::StationStop)), this)) {
+      stop_(new QPushButton(ToQt(OperatorText(TextId::StationStop)), this)),
+      lines_(new QVBoxLayout(this)) {
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
     // A frame that shows which tile the keyboard is on.
     setObjectName("tile");
     setStyleSheet(kFocusFrame);
-    QFont large = state_->font();
-    large.setPointSize(large.pointSize() * 2);
-    large.setBold(true);
-    state_->setFont(large);
-    name_->setFont(large);  // the slot's name is read from as far as its state
     state_->setAlignment(Qt::AlignCenter);
     state_->setObjectName("state");
+    state_->setWordWrap(true);  // a long state takes two lines rather than a wider tile
     detail_->setObjectName("detail");
     detail_->setWordWrap(true);
     previous_->setObjectName("previous");
     name_->setObjectName("name");
+    info_->setObjectName("info");
+    time_->setObjectName("time");
+    // The tile's size is the window's choice: a line longer than the tile is cut at its edge.
+    for (QLabel* line : {name_, state_, detail_, info_, time_, previous_}) {
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    bar_->setObjectName("bar");
     bar_->setRange(0, 100);
     stop_->setObjectName("stop");
     stop_->setText(ToQt(OperatorText(TextId::StationStop)) + " (" + kStopKey.toString() + ")");
@@ -87,15 +106,40 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
             onStop_(shownSerial_);
         }
     });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(2);
-    for (QWidget* part : {static_cast<QWidget*>(name_), static_cast<QWidget*>(state_),
-                          static_cast<QWidget*>(detail_), static_cast<QWidget*>(info_),
-                          static_cast<QWidget*>(time_), static_cast<QWidget*>(bar_),
-                          static_cast<QWidget*>(previous_), static_cast<QWidget*>(stop_)}) {
-        layout->addWidget(part);
+    auto* job = new QHBoxLayout();
+    job->addWidget(bar_, 1);
+    job->addWidget(stop_);
+    // Room to spare goes to the state: a larger coloured block.
+    lines_->addWidget(name_);
+    lines_->addWidget(state_, 1);
+    for (QWidget* part : {static_cast<QWidget*>(detail_), static_cast<QWidget*>(info_),
+                          static_cast<QWidget*>(time_)}) {
+        lines_->addWidget(part);
     }
+    lines_->addLayout(job);
+    lines_->addWidget(previous_);
+    SetSize(TileSize::Normal);
+}
+
+void TileWidget::SetSize(TileSize size) {
+    const TileLook& look = LookOf(size);
+    QFont large = baseFont_;
+    large.setPointSizeF(baseFont_.pointSizeF() * look.LargeFont);
+    large.setBold(true);
+    QFont lines = baseFont_;
+    lines.setPointSizeF(baseFont_.pointSizeF() * look.LineFont);
+    state_->setFont(large);
+    name_->setFont(large);  // the slot's name is read from as far as its state
+    for (QWidget* part : {static_cast<QWidget*>(detail_), static_cast<QWidget*>(info_),
+                          static_cast<QWidget*>(time_), static_cast<QWidget*>(previous_),
+                          static_cast<QWidget*>(bar_), static_cast<QWidget*>(stop_)}) {
+        part->setFont(lines);
+    }
+    lines_->setContentsMargins(look.Margin, look.Margin, look.Margin, look.Margin);
+    lines_->setSpacing(look.Spacing);
+    const TileDimensions dimensions = DimensionsOf(size);
+    setMinimumSize(dimensions.Width, dimensions.Height);
+    size_ = size;
 }
 
 void TileWidget::Show(const TileState& tile, StationTime now) {

@@ -3,14 +3,17 @@
 // job while it is open and can be saved to a file.
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QPointer>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "station_view/tile_layout.h"
 #include "station_view/tile_state.h"
 
+class QBoxLayout;
 class QDialog;
 class QLabel;
 class QPlainTextEdit;
@@ -24,6 +27,10 @@ class TileWidget final : public QFrame {
     // onStop gets the serial of the tile's device.
     TileWidget(std::function<void(const std::string&)> onStop, QWidget* parent = nullptr);
 
+    // The tile's smallest size, and fonts and margins that fit it; its lines never widen it.
+    void SetSize(TileSize size);
+    TileSize Size() const { return size_; }
+
     // Shows the tile as it is at now (the elapsed time runs while the job does).
     void Show(const TileState& tile, StationTime now);
     // The tile's log in a box of its own; the box stays open and follows the log.
@@ -33,6 +40,9 @@ class TileWidget final : public QFrame {
 
     QString StateText() const;
     QString DetailText() const;
+
+    // The window gives the tile its size: lines that wrap do not make it taller.
+    bool hasHeightForWidth() const override { return false; }
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -44,6 +54,8 @@ class TileWidget final : public QFrame {
     void SaveLog();
 
     std::function<void(const std::string&)> onStop_;
+    QFont baseFont_;
+    TileSize size_ = TileSize::Normal;
     std::string shownSerial_;
     std::string shownLabel_;
     // The log as the box shows it, and which log and how far it was taken.
@@ -63,6 +75,7 @@ class TileWidget final : public QFrame {
     QLabel* previous_;
     QProgressBar* bar_;
     QPushButton* stop_;
+    QBoxLayout* lines_;
 };
 
 }  // namespace korvalin

@@ -1,4 +1,4 @@
-// The tile grid's choice.
+// The tile grid's choice, and the tile size that shows every tile.
 #include "station_view/tile_layout.h"
 
 #include <algorithm>
@@ -8,6 +8,13 @@ namespace korvalin {
 namespace {
 
 constexpr double kTieTolerance = 1e-9;
+
+// The area and tile size as cells: every tile owns one gap beside it and one below, and the
+// area one more of each, so that n tiles with their n - 1 gaps fit when n cells do.
+GridArea CellsOf(const TileSpace& area, TileDimensions tile) {
+    return GridArea{area.Width + area.Gap, area.Height + area.Gap, tile.Width + area.Gap,
+                    tile.Height + area.Gap};
+}
 
 }  // namespace
 
@@ -43,6 +50,27 @@ TileGrid LayTiles(int count, const GridArea& area) {
         best = TileGrid{(count + columns - 1) / columns, columns};
     }
     return best;
+}
+
+TileDimensions DimensionsOf(TileSize size) {
+    return size == TileSize::Small ? kSmallTile : kNormalTile;
+}
+
+TilePlan PlanTiles(int count, const TileSpace& area) {
+    if (count <= 0) {
+        return {};
+    }
+    for (const TileSize size : {TileSize::Normal, TileSize::Small}) {
+        const GridArea cells = CellsOf(area, DimensionsOf(size));
+        const TileGrid grid = LayTiles(count, cells);
+        if (Fits(grid, cells)) {
+            return TilePlan{size, grid, false};
+        }
+    }
+    // LayTiles keeps as many small columns as the width holds; what is left below scrolls.
+    const GridArea cells = CellsOf(area, kSmallTile);
+    const TileGrid grid = LayTiles(count, cells);
+    return TilePlan{TileSize::Small, grid, grid.Rows * cells.MinTileHeight > cells.Height};
 }
 
 }  // namespace korvalin

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -528,39 +529,73 @@ TEST_F(StationWindowTest, AFocusedTilePaintsAFrame) {
     EXPECT_TRUE(paintsFrame(second));
 }
 
-// Sixteen slots fit 1280×800; forty scroll below the header and counters, which stay on the
-// screen.
-TEST_F(StationWindowTest, ManySlotsScrollBelowAHeaderThatStaysOnTheScreen) {
+// Sixteen slots fit 1280×800 at the normal tile size, every device attached; more shrink to
+// small tiles, all seen without scrolling up to forty; beyond, the rows scroll below the header
+// and counters, which stay on the screen. A window made smaller shrinks its tiles too.
+TEST_F(StationWindowTest, ManySlotsShrinkThenScrollBelowAHeaderThatStaysOnTheScreen) {
     const ScopedOperatorLanguage russian(Language::Russian);
     struct Case {
         int Slots;
+        QSize Window;
+        TileSize Size;
         bool Scrolls;
     };
-    for (const Case& c : {Case{16, false}, Case{40, true}}) {
-        SCOPED_TRACE(c.Slots);
+    const QSize screen(1280, 800);
+    for (const Case& c :
+         {Case{16, screen, TileSize::Normal, false}, Case{24, screen, TileSize::Small, false},
+          Case{40, screen, TileSize::Small, false}, Case{60, screen, TileSize::Small, true},
+          Case{16, QSize(1000, 640), TileSize::Small, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.Slots << " slots");
         StationConfig config;
+        std::string bench;
         for (int i = 0; i < c.Slots; ++i) {
-            config.Slots.push_back({"1-1." + std::to_string(i + 1), "S" + std::to_string(i + 1)});
+            const std::string port = "1-1." + std::to_string(i + 1);
+            config.Slots.push_back({port, "S" + std::to_string(i + 1)});
+            // Every slot holds a device: its line is the longest of an idle tile.
+            bench += "[dev-" + std::to_string(i + 1) + "]\nserial = " + std::to_string(7000 + i) +
+                     "\nport = " + port + "\nlatency = none\n\n";
         }
         window_.reset();
-        Open("", /*withImage=*/true, config);
+        Open(bench, /*withImage=*/false, config);
+        window_->resize(c.Window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(WaitFor([&] {
+            const auto& tiles = window_->Board().Tiles();
+            return std::all_of(tiles.begin(), tiles.end(), [](const TileState& tile) {
+                return tile.Phase == TilePhase::Attached;
+            });
+        })) << TilesText();
         QApplication::processEvents();
 
         ASSERT_EQ(window_->Tiles().size(), static_cast<size_t>(c.Slots));
-        EXPECT_LE(window_->width(), 1280);
-        EXPECT_LE(window_->height(), 800);
-        const QRect screen = window_->rect();
+        EXPECT_EQ(window_->size(), c.Window);
+        const QRect shown = window_->rect();
         for (QWidget* part :
              std::initializer_list<QWidget*>{window_->ArmedState(), window_->ArmButton(),
                                              window_->findChild<QLabel*>("counters")}) {
             SCOPED_TRACE(part->objectName().toStdString());
             EXPECT_TRUE(part->isVisible());
-            EXPECT_TRUE(screen.contains(QRect(part->mapTo(window_.get(), QPoint()), part->size())));
+            EXPECT_TRUE(shown.contains(QRect(part->mapTo(window_.get(), QPoint()), part->size())));
         }
         const QScrollArea* area = window_->TileArea();
         EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.Scrolls);
         EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        const QRect viewport = area->viewport()->rect();
+        int seen = 0;
+        for (TileWidget* tile : window_->Tiles()) {
+            EXPECT_EQ(tile->Size(), c.Size);
+            const TileDimensions least = DimensionsOf(c.Size);
+            EXPECT_GE(tile->width(), least.Width);
+            EXPECT_GE(tile->height(), least.Height);
+            seen += viewport.contains(QRect(tile->mapTo(area->viewport(), QPoint()), tile->size()))
+                        ? 1
+                        : 0;
+        }
+        if (c.Scrolls) {
+            EXPECT_LT(seen, c.Slots);
+        } else {
+            EXPECT_EQ(seen, c.Slots);
+        }
     }
 }
 

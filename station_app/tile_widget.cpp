@@ -59,11 +59,6 @@ const TileLook& LookOf(TileSize size) {
     return size == TileSize::Small ? kSmallLook : kNormalLook;
 }
 
-// A slot with no job to show: only its name and state.
-bool IsIdle(TilePhase phase) {
-    return phase == TilePhase::Empty || phase == TilePhase::Attached;
-}
-
 }  // namespace
 
 TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* parent)
@@ -152,12 +147,10 @@ void TileWidget::Show(const TileState& tile, StationTime now) {
     info_->setText(ToQt(TileInfoLine(tile)));
     time_->setText(ToQt(TileTimeLine(tile, now)));
     bar_->setValue(tile.Percent);
-    stop_->setEnabled(IsBusy(tile.Phase));
-    const bool idle = IsIdle(tile.Phase);
-    for (QWidget* jobPart : {static_cast<QWidget*>(time_), static_cast<QWidget*>(bar_),
-                             static_cast<QWidget*>(stop_)}) {
-        jobPart->setVisible(!idle);
-    }
+    time_->setVisible(words.ShowsJob);
+    bar_->setVisible(words.ShowsJob);
+    stop_->setVisible(words.ShowsStop);
+    stop_->setEnabled(words.ShowsStop);  // its key does nothing either while no turn runs
     for (QLabel* line : {detail_, info_, previous_}) {
         line->setVisible(!line->text().isEmpty());
     }

@@ -87,6 +87,8 @@ TileWords Describe(const TileState& tile) {
     words.State = PhaseWord(tile.Phase, tile.Percent);
     words.Colour = PhaseColour(tile.Phase);
     words.Detail = DetailOf(tile);
+    words.ShowsJob = tile.JobStartedAt.has_value();
+    words.ShowsStop = IsBusy(tile.Phase);
     if (tile.Previous.has_value() && !tile.Previous->Serial.empty()) {
         std::string ending = PhaseWord(tile.Previous->Phase, 0);
         const TilePhase phase = tile.Previous->Phase;

@@ -261,6 +261,14 @@ TEST_F(StationWindowTest, ADeviceInItsApplicationIsReconnectedThenWritten) {
         return tile != nullptr && tile->Phase == TilePhase::Reconnect;
     }));
     EXPECT_EQ(window_->Tiles().front()->StateText(), "Переподключите прибор");
+    // No job ran: its tile shows no bar, no time and no Stop.
+    TileWidget* tile = window_->Tiles().front();
+    const auto shown = [tile](const char* part) {
+        return tile->findChild<QWidget*>(part)->isVisibleTo(tile);
+    };
+    EXPECT_FALSE(shown("bar"));
+    EXPECT_FALSE(shown("time"));
+    EXPECT_FALSE(shown("stop"));
 
     dir_.WriteText("bench.ini", BenchText(one, "no"));
     ASSERT_TRUE(
@@ -270,6 +278,10 @@ TEST_F(StationWindowTest, ADeviceInItsApplicationIsReconnectedThenWritten) {
         << window_->Tiles().front()->StateText().toStdString();
     EXPECT_TRUE(FlashHoldsImage(one.front()));
     EXPECT_EQ(window_->Board().Counters().Failed, 0U);
+    // Written: its job's bar and time stay as its result; no Stop, the turn is over.
+    EXPECT_TRUE(shown("bar"));
+    EXPECT_TRUE(shown("time"));
+    EXPECT_FALSE(shown("stop"));
 }
 
 TEST_F(StationWindowTest, AttachedDevicesHaveTilesBeforeAnyImageAndArmingIsRefused) {

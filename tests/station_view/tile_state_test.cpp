@@ -43,6 +43,13 @@ StationEvent IdentifyLoaderStarted(const std::string& serial) {
     identity.Problem = OperatorMessage{TextId::Reconnect, {}};
     return identity;
 }
+StationEvent IdentifyFailed(const std::string& serial) {
+    DeviceIdentity identity;
+    identity.Serial = serial;
+    identity.Slot = kSlot;
+    identity.Problem = OperatorMessage{TextId::NoFirmwareVersion, {}};
+    return identity;
+}
 StationEvent Start(const std::string& serial) {
     return JobStartValue{serial, kSlot, "job-1"};
 }
@@ -74,6 +81,8 @@ struct Expected {
     const char* Detail;
     const char* Previous;
     TileColour Colour;
+    bool Job;   // the job's bar and time shown
+    bool Stop;  // the Stop command shown
 };
 
 TEST(TileState, FollowsTheEventsOfItsSlot) {
@@ -83,78 +92,89 @@ TEST(TileState, FollowsTheEventsOfItsSlot) {
         Expected Want;
     };
     const std::vector<Case> cases = {
-        {"nothing yet", {}, {TilePhase::Empty, "", "Нет прибора", "", "", TileColour::Neutral}},
+        {"nothing yet",
+         {},
+         {TilePhase::Empty, "", "Нет прибора", "", "", TileColour::Neutral, false, false}},
         {"plugged, station not armed",
          {Plug("A")},
-         {TilePhase::Attached, "A", "Подключён", "", "", TileColour::Neutral}},
+         {TilePhase::Attached, "A", "Подключён", "", "", TileColour::Neutral, false, false}},
         {"identifying",
          {Plug("A"), Turn("A")},
-         {TilePhase::Identifying, "A", "Опознание", "", "", TileColour::Busy}},
+         {TilePhase::Identifying, "A", "Опознание", "", "", TileColour::Busy, false, true}},
         {"identified and writable",
          {Plug("A"), Turn("A"), Identify("A")},
-         {TilePhase::Ready, "A", "Готов к прошивке", "", "", TileColour::Neutral}},
+         {TilePhase::Ready, "A", "Готов к прошивке", "", "", TileColour::Neutral, false, false}},
         {"writing",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), Bar("A", 42)},
-         {TilePhase::Writing, "A", "Прошивка 42 %", "", "", TileColour::Busy}},
+         {TilePhase::Writing, "A", "Прошивка 42 %", "", "", TileColour::Busy, true, true}},
         {"written",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), Bar("A", 99),
           End("A", DeviceResult::Written, "Прошивка завершена успешно")},
-         {TilePhase::Written, "A", "Прошит", "", "", TileColour::Green}},
+         {TilePhase::Written, "A", "Прошит", "", "", TileColour::Green, true, false}},
         {"failed with its reason",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"),
           End("A", DeviceResult::Failed, "Ошибка 7 при прошивке")},
-         {TilePhase::Failed, "A", "Ошибка", "Ошибка 7 при прошивке", "", TileColour::Red}},
+         {TilePhase::Failed, "A", "Ошибка", "Ошибка 7 при прошивке", "", TileColour::Red, true,
+          false}},
+        {"failed before any job: no bar, no time, no Stop",
+         {Plug("A"), Turn("A"), IdentifyFailed("A"), End("A", DeviceResult::Failed, "", {}, false)},
+         {TilePhase::Failed, "A", "Ошибка", "прибор не сообщил версию прошивки", "",
+          TileColour::Red, false, false}},
         {"protected sectors are never a success",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"),
           End("A", DeviceResult::Written, "", {0, 3})},
          {TilePhase::Protected, "A", "Защищённые сектора не записаны",
-          "Не записаны защищённые сектора 0, 3", "", TileColour::Red}},
+          "Не записаны защищённые сектора 0, 3", "", TileColour::Red, true, false}},
         {"refused by a rule",
          {Plug("A"), Turn("A"), Identify("A"), Refuse("A"),
           End("A", DeviceResult::Refused, "Прибор не совместим", {}, false)},
-         {TilePhase::Refused, "A", "Отказ", "Прибор не совместим", "", TileColour::Amber}},
+         {TilePhase::Refused, "A", "Отказ", "Прибор не совместим", "", TileColour::Amber, false,
+          false}},
         {"boot loader started: reconnect, its failed outcome does not hide it",
          {Plug("A"), Turn("A"), IdentifyLoaderStarted("A"),
           End("A", DeviceResult::Failed, "Переподключите прибор", {}, false)},
          {TilePhase::Reconnect, "A", "Переподключите прибор",
-          "Загрузчик запущен: отключите и снова подключите прибор", "", TileColour::Amber}},
+          "Загрузчик запущен: отключите и снова подключите прибор", "", TileColour::Amber, false,
+          false}},
         {"stopped by the operator",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"),
           End("A", DeviceResult::Stopped, "Остановлено оператором")},
          {TilePhase::Stopped, "A", "Остановлено", "Прибор прошит не полностью — прошейте его снова",
-          "", TileColour::Amber}},
+          "", TileColour::Amber, true, false}},
         {"unplugged mid-job: failed as gone, then empty with the outcome readable",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), Bar("A", 30),
           End("A", DeviceResult::Failed, "Устройство отключено"), Unplug("A")},
          {TilePhase::Empty, "", "Нет прибора", "", "Предыдущий A: Ошибка — Устройство отключено",
-          TileColour::Neutral}},
+          TileColour::Neutral, false, false}},
         {"unplugged mid-job with no outcome: counted lost",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), Unplug("A")},
          {TilePhase::Empty, "", "Нет прибора", "", "Предыдущий A: Ошибка — Устройство отключено",
-          TileColour::Neutral}},
+          TileColour::Neutral, false, false}},
         {"written then unplugged",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), End("A", DeviceResult::Written, "ok"),
           Unplug("A")},
-         {TilePhase::Empty, "", "Нет прибора", "", "Предыдущий A: Прошит", TileColour::Neutral}},
+         {TilePhase::Empty, "", "Нет прибора", "", "Предыдущий A: Прошит", TileColour::Neutral,
+          false, false}},
         {"a second device in the same slot replaces the first",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), End("A", DeviceResult::Written, "ok"),
           Plug("B"), Turn("B")},
-         {TilePhase::Identifying, "B", "Опознание", "", "Предыдущий A: Прошит", TileColour::Busy}},
+         {TilePhase::Identifying, "B", "Опознание", "", "Предыдущий A: Прошит", TileColour::Busy,
+          false, true}},
         {"late events of the replaced device change nothing",
          {Plug("A"), Turn("A"), Plug("B"), Bar("A", 80), End("A", DeviceResult::Failed, "Ошибка"),
           Unplug("A")},
          {TilePhase::Attached, "B", "Подключён", "", "Предыдущий A: Ошибка — Устройство отключено",
-          TileColour::Neutral}},
+          TileColour::Neutral, false, false}},
         {"replugged after the boot loader started: written",
          {Plug("A"), Turn("A"), IdentifyLoaderStarted("A"),
           End("A", DeviceResult::Failed, "Переподключите прибор", {}, false), Unplug("A"),
           Plug("A"), Turn("A"), Identify("A"), Start("A"), End("A", DeviceResult::Written, "ok")},
          {TilePhase::Written, "A", "Прошит", "", "Предыдущий A: Переподключите прибор",
-          TileColour::Green}},
+          TileColour::Green, true, false}},
         {"a failed device written again",
          {Plug("A"), Turn("A"), Identify("A"), Start("A"), End("A", DeviceResult::Failed, "x"),
           Turn("A"), Identify("A"), Start("A"), Bar("A", 10)},
-         {TilePhase::Writing, "A", "Прошивка 10 %", "", "", TileColour::Busy}},
+         {TilePhase::Writing, "A", "Прошивка 10 %", "", "", TileColour::Busy, true, true}},
     };
     const ScopedOperatorLanguage russian(Language::Russian);
     for (const Case& c : cases) {
@@ -172,6 +192,8 @@ TEST(TileState, FollowsTheEventsOfItsSlot) {
         EXPECT_EQ(words.Detail, c.Want.Detail);
         EXPECT_EQ(words.Previous, c.Want.Previous);
         EXPECT_EQ(words.Colour, c.Want.Colour);
+        EXPECT_EQ(words.ShowsJob, c.Want.Job);
+        EXPECT_EQ(words.ShowsStop, c.Want.Stop);
         EXPECT_EQ(tile.Label, "A1");
         EXPECT_EQ(tile.Slot, kSlot);
     }

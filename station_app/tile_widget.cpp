@@ -51,9 +51,10 @@ struct TileLook {
     double LineFont;   // every other line
     int Margin;
     int Spacing;
+    bool WrapDetail;
 };
-constexpr TileLook kNormalLook{2.0, 1.0, 6, 2};
-constexpr TileLook kSmallLook{1.3, 0.9, 3, 0};
+constexpr TileLook kNormalLook{2.0, 1.0, 6, 2, true};
+constexpr TileLook kSmallLook{1.3, 0.9, 3, 0, false};
 
 const TileLook& LookOf(TileSize size) {
     return size == TileSize::Small ? kSmallLook : kNormalLook;
@@ -83,7 +84,6 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
     state_->setObjectName("state");
     state_->setWordWrap(true);  // a long state takes two lines rather than a wider tile
     detail_->setObjectName("detail");
-    detail_->setWordWrap(true);
     previous_->setObjectName("previous");
     name_->setObjectName("name");
     info_->setObjectName("info");
@@ -130,6 +130,8 @@ void TileWidget::SetSize(TileSize size) {
                           static_cast<QWidget*>(bar_), static_cast<QWidget*>(stop_)}) {
         part->setFont(lines);
     }
+    // A small tile keeps the reason to one line, cut at its edge: the log box has it whole.
+    detail_->setWordWrap(look.WrapDetail);
     lines_->setContentsMargins(look.Margin, look.Margin, look.Margin, look.Margin);
     lines_->setSpacing(look.Spacing);
     const TileDimensions dimensions = DimensionsOf(size);

@@ -44,6 +44,8 @@ constexpr const char* kFocusFrame =
 
 // Stops the job of the tile the keyboard is on, as its Stop button does.
 const QKeySequence kStopKey(Qt::Key_Delete);
+// Saves the open log box's lines, as its button does.
+const QKeySequence kSaveLogKey(Qt::CTRL | Qt::Key_S);
 
 // How a tile of each size sets its text: the slot's name and state always clearly the largest.
 struct TileLook {
@@ -223,8 +225,11 @@ void TileWidget::OpenLog() {
     logSaveError_->setObjectName("logSaveError");
     logSaveError_->setStyleSheet("color:#c0392b;");
     logSaveError_->hide();
-    auto* save = new QPushButton(ToQt(OperatorText(TextId::SaveLogToFile)), box);
+    auto* save = new QPushButton(ToQt(OperatorText(TextId::SaveLogToFile)) + " (" +
+                                     kSaveLogKey.toString(QKeySequence::NativeText) + ")",
+                                 box);
     save->setObjectName("saveLog");
+    save->setShortcut(kSaveLogKey);
     connect(save, &QPushButton::clicked, this, [this] { SaveLog(); });
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(logSaveError_, 1);

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -364,7 +365,7 @@ TEST_F(StationWindowTest, TheHeaderShowsTheArmedStateAndEveryCommandItsKey) {
 }
 
 // A tile's log opened before its job follows it: the identification and every line of the job
-// appear while the box is open; saved, the file holds the same lines, each ended by CR LF.
+// appear while the box is open; saved (Ctrl+S), the file holds the same lines, each ended by CR LF.
 TEST_F(StationWindowTest, AnOpenTileLogFollowsItsJobAndIsSaved) {
     const ScopedOperatorLanguage russian(Language::Russian);
     Open(BenchText({kFourDevices.front()}), /*withImage=*/false);
@@ -392,14 +393,24 @@ TEST_F(StationWindowTest, AnOpenTileLogFollowsItsJobAndIsSaved) {
         return all;
     }());
 
+    // Saved by the key its button shows; the save dialog is answered once it is up.
+    auto* save = box->findChild<QPushButton*>("saveLog");
+    EXPECT_EQ(save->text(), "Сохранить в файл (Ctrl+S)");
+    QApplication::setActiveWindow(box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
     const std::string saved = dir_.File("log.txt");
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(saved));
-        static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            dialog->selectFile(QString::fromStdString(saved));
+            static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+        }
     });
-    QTest::mouseClick(box->findChild<QPushButton*>("saveLog"), Qt::LeftButton);
+    answer.start();
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(saved); }));
     const std::vector<uint8_t> bytes = dir_.Read("log.txt");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), TileLogFileText(lines));
     EXPECT_FALSE(box->findChild<QLabel*>("logSaveError")->isVisible());

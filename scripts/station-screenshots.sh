@@ -71,7 +71,7 @@ KORVALIN_SIM="$work/bench.ini" shot station-idle.png 3 ":" 0
 # B1 writes slowly (realistic latency) so that it is mid-job when the operator stops it; B2 runs
 # its application firmware.
 bench "" "faults = write#2:status=133" "" "mode = application" >"$work/bench.ini"
-# Four tiles lie in two rows of two at 1280×800: B1's Stop button is at the bottom of the left
-# tile of the second row.
-stop_b1='xdotool mousemove 328 759 click 1'
+# Four tiles lie in two rows of two at 1280×800: B1's Stop button is at the right end of the bar,
+# at the bottom of the left tile of the second row.
+stop_b1='xdotool mousemove 588 768 click 1'
 KORVALIN_SIM="$work/bench.ini" shot station-window.png 3 "$stop_b1" 1.5 --arm "$image"

@@ -53,6 +53,7 @@ std::vector<std::pair<std::string, Json>> Fields(const HistoryRow& row) {
         {"operator", start.Operator},
         {"lot", start.Lot},
         {"slot", start.Slot},
+        {"slot_name", start.SlotName},
     };
 }
 
@@ -79,6 +80,15 @@ size_t ScreenWidth(const std::string& text) {
     }));
 }
 
+// The slot as the table shows it: the station file's name for it first, as the operator knows
+// it, with the port path beside it.
+std::string SlotCell(const JobStartRow& start) {
+    if (start.SlotName.empty() || start.SlotName == start.Slot) {
+        return start.Slot;
+    }
+    return start.Slot.empty() ? start.SlotName : start.SlotName + " (" + start.Slot + ")";
+}
+
 // The table's columns: the ones a person looks for first; the message last, as long as it is.
 // Their headings follow the operator's language; CSV and JSON keep the column names.
 struct TableColumn {
@@ -91,7 +101,7 @@ const TableColumn kTableColumns[] = {
     {TextId::ColumnStation, [](const HistoryRow& r) { return r.Start.Station; }},
     {TextId::ColumnSource, [](const HistoryRow& r) { return r.Start.Source; }},
     {TextId::ColumnSerial, [](const HistoryRow& r) { return r.Start.Serial; }},
-    {TextId::ColumnSlot, [](const HistoryRow& r) { return r.Start.Slot; }},
+    {TextId::ColumnSlot, [](const HistoryRow& r) { return SlotCell(r.Start); }},
     {TextId::ColumnImage, [](const HistoryRow& r) { return r.Start.ImageLabel; }},
     {TextId::ColumnResult,
      [](const HistoryRow& r) { return r.End ? r.End->Result : std::string("unfinished"); }},

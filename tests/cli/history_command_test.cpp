@@ -28,17 +28,20 @@ struct KnownRow {
     const char* Serial;
     std::optional<std::string> Result;  // nothing: unfinished
     std::string Message;
-    std::string Slot;  // empty: unknown
+    std::string Slot;      // empty: unknown
+    std::string SlotName;  // the station file's name for the slot; empty: none
 };
 
 // In the order they are recorded: ids 1 to 5.
 const std::vector<KnownRow>& KnownRows() {
     static const std::vector<KnownRow> rows = {
-        {"2026-11-30T23:59:59.999Z", "00123", "written", "Прошивка завершена успешно", "A1"},
-        {"2026-12-01T00:00:00.000Z", "00123", "failed", kAwkwardMessage, "0x2141"},
-        {"2026-12-15T10:00:00.000Z", "00456", "refused", "Прошивка больше памяти прибора", "1-1.4"},
-        {"2026-12-16T06:42:32.123Z", "00123", std::nullopt, "", "A1"},
-        {"2026-12-16T08:00:00.000Z", "X123", "interrupted", "окно программы закрыто", ""},
+        {"2026-11-30T23:59:59.999Z", "00123", "written", "Прошивка завершена успешно", "1-1.1",
+         "A1"},
+        {"2026-12-01T00:00:00.000Z", "00123", "failed", kAwkwardMessage, "0x2141", ""},
+        {"2026-12-15T10:00:00.000Z", "00456", "refused", "Прошивка больше памяти прибора", "1-1.4",
+         ""},
+        {"2026-12-16T06:42:32.123Z", "00123", std::nullopt, "", "1-1.1", "A1"},
+        {"2026-12-16T08:00:00.000Z", "X123", "interrupted", "окно программы закрыто", "", ""},
     };
     return rows;
 }
@@ -60,6 +63,7 @@ JobStartRow StartOf(const KnownRow& known) {
     start.ImageChecksum = 54243;
     start.PayloadSha256 = std::string(64, 'a');
     start.Slot = known.Slot;
+    start.SlotName = known.SlotName;
     return start;
 }
 
@@ -148,7 +152,7 @@ TEST(HistoryCommand, CsvIsReadBackByPythonsCsvModule) {
         ADD_FAILURE() << "no column " << name;
         return size_t{0};
     };
-    EXPECT_EQ(header.size(), 26U);
+    EXPECT_EQ(header.size(), 27U);
     // Newest first: ids 5 down to 1.
     for (size_t r = 1; r < records.size(); ++r) {
         const json& record = records[r];
@@ -169,6 +173,7 @@ TEST(HistoryCommand, CsvIsReadBackByPythonsCsvModule) {
         EXPECT_EQ(record[column("seconds")], known.Result ? "1.250" : "");
         EXPECT_EQ(record[column("retries")], known.Result ? "3" : "");
         EXPECT_EQ(record[column("slot")], known.Slot);
+        EXPECT_EQ(record[column("slot_name")], known.SlotName);
     }
 }
 
@@ -192,6 +197,7 @@ TEST(HistoryCommand, JsonLinesParseOneByOne) {
         EXPECT_EQ(line["part_id"], 637615927);
         EXPECT_EQ(line["image_checksum"], 54243);
         EXPECT_EQ(line["slot"], known.Slot);
+        EXPECT_EQ(line["slot_name"], known.SlotName);
         if (known.Result) {
             EXPECT_EQ(line["result"], *known.Result);
             EXPECT_EQ(line["message"], known.Message);
@@ -220,6 +226,8 @@ TEST(HistoryCommand, TheTableShowsEachJobNewestFirst) {
               "12      1.250    Прошивка больше памяти прибора\n");
     const ToolRun all = History(dir, history, {});
     EXPECT_NE(all.Out.find("unfinished"), std::string::npos) << all.Out;
+    // A named slot shows the operator's name with its port path.
+    EXPECT_NE(all.Out.find("  A1 (1-1.1)  "), std::string::npos) << all.Out;
 }
 
 TEST(HistoryCommand, FiltersChooseTheRowsNewestFirst) {
@@ -243,6 +251,10 @@ TEST(HistoryCommand, FiltersChooseTheRowsNewestFirst) {
         {{"--since", "2026-12-16T06:42:32.123Z"}, {5, 4}},
         {{"--since", "2026-12-01", "--until", "2026-12-15"}, {3, 2}},
         {{"--since", "2026-12-01", "--limit", "1", "--serial", "00123"}, {4}},
+        {{"--slot", "A1"}, {4, 1}},     // the tile's name
+        {{"--slot", "1-1.1"}, {4, 1}},  // or the port path
+        {{"--slot", "0x2141"}, {2}},
+        {{"--slot", "B1"}, {}},
     };
     ScratchDir dir;
     const std::string history = WriteKnownHistory(dir);
@@ -332,10 +344,13 @@ TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
     const std::string path = dir.File("h.sqlite");
     HistoryOpen opened = HistoryDb::Open(path, "t");
     ASSERT_NE(opened.Db, nullptr) << opened.Error;
-    KnownRow known{"2026-12-16T08:00:00.000Z", "=HYPERLINK(\"x\")", "failed",
+    KnownRow known{"2026-12-16T08:00:00.000Z",
+                   "=HYPERLINK(\"x\")",
+                   "failed",
                    "\x1b]0;title\x07\x1b[2J\xc2\x9b"
                    "31m\tend",
-                   "+A1\x1b[1m"};  // a bench port is any text
+                   "+A1\x1b[1m",  // a bench port is any text
+                   "=B2"};        // so is a station file's name
     JobStartRow start = StartOf(known);
     start.ImageLabel = "-2+3";
     start.Station = "@bench";
@@ -368,6 +383,7 @@ TEST(HistoryCommand, DeviceTextsArePrintedSafely) {
     EXPECT_EQ(field("image_label"), "'-2+3");
     EXPECT_EQ(field("station"), "'@bench");
     EXPECT_EQ(field("slot"), "'+A1\\x1b[1m");
+    EXPECT_EQ(field("slot_name"), "'=B2");
     EXPECT_EQ(field("message"), "\\x1b]0;title\\x07\\x1b[2J\\u009b31m\\x09end");
     EXPECT_EQ(field("part_id"), "637615927");  // numbers as they are
 

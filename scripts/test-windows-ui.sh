@@ -51,8 +51,23 @@ READ_ONLY=$ROOT/$WIN_BUILD/e2e-read-only
 trap 'stop_wine; writable_folder "$READ_ONLY"' EXIT
 # Wine's desktop belongs to the first program of a Wine session: a session started earlier without
 # a display (the prefix's boot, the core tests) would leave every window of ours without one.
-stop_wine
-WINEPREFIX=$KORVALIN_WINEPREFIX wineserver -w 2>/dev/null || true
+new_wine_session() {
+    stop_wine
+    WINEPREFIX=$KORVALIN_WINEPREFIX wineserver -w 2>/dev/null || true
+}
+# use_dpi N: the screen's dpi for the windows of the next session, as the display settings set it.
+use_dpi() {
+    wine_run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+        fail "cannot set the screen to $1 dpi in the Wine prefix"
+    new_wine_session
+}
+[ -d "$KORVALIN_WINEPREFIX/drive_c/windows/Fonts" ] || wine_run wineboot -i >/dev/null 2>&1
+# Wine's own Tahoma (the package fonts-wine), where Wine looks for the system's fonts: without it
+# the windows are drawn in a wider font and their captions are cut.
+TAHOMA=/usr/share/wine/fonts
+[ -f "$TAHOMA/tahoma.ttf" ] || fail "no Tahoma in $TAHOMA: install fonts-wine (scripts/install-deps.sh)"
+cp "$TAHOMA/tahoma.ttf" "$TAHOMA/tahomabd.ttf" "$KORVALIN_WINEPREFIX/drive_c/windows/Fonts/"
+use_dpi 96
 
 DEMO=$ROOT/$LINUX_BUILD/demo/demo.eraw
 [ -f "$DEMO" ] || fail "no demo image at $DEMO: build the Linux tree first"
@@ -167,3 +182,23 @@ for serial in $SERIALS; do
     flash_holds_image "$WORK/flash-$serial.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "$serial: see above"
 done
 echo "=== Windows: the station read its file from %APPDATA%\\Korvalin and wrote the failed device again"
+
+echo "=== Windows: korvalin.exe simulate autowrite nomessages at 120 dpi"
+use_dpi 120
+WORK=$ROOT/$WIN_BUILD/e2e-form-120
+rm -rf "$WORK" && mkdir -p "$WORK"
+cp "$ROOT/$WIN_BUILD/win32/korvalin.exe" "$ROOT/$WIN_BUILD/tests/win32/form_ui_check.exe" "$WORK/"
+cp "$DEMO" "$WORK/demo.eraw"
+printf '[one]\nserial  = 00123\nlatency = none\nflash   = flash-00123.bin\n' >"$WORK/bench.ini"
+(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
+    ./korvalin.exe simulate autowrite nomessages "$WORK/demo.eraw" >form.out 2>form.err) &
+form=$!
+status=0
+(cd "$WORK" && wine_run ./form_ui_check.exe --dpi 120 123 TAVI-2.18 TAVI-1.7) || status=$?
+form_status=0
+wait "$form" || form_status=$?
+use_dpi 96
+[ "$status" -eq 0 ] || fail "form_ui_check.exe --dpi 120 exited with $status"
+[ "$form_status" -eq 0 ] || { cat "$WORK/form.err" >&2; fail "korvalin.exe exited with $form_status"; }
+flash_holds_image "$WORK/flash-00123.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "00123 at 120 dpi: see above"
+echo "=== Windows: at 120 dpi every control at its designed place times 1.25"

@@ -1,7 +1,6 @@
-// The settings file location rule and its probe of the file system.
+// The settings file location rules and their probe of the file system (the system's own part is in
+// settings_location_posix.cpp and settings_location_windows.cpp).
 #include "files/settings_location.h"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,12 +49,21 @@ std::string ChooseSettingsPath(const SettingsPlace& place) {
     return place.AppDirectory + kSettingsFileName;
 }
 
-SettingsPlace ProbeSettingsPlace(const std::string& appDirectory) {
+std::string ChooseWindowsFilePath(const SettingsPlace& place, const std::string& roamingAppData,
+                                  const std::string& fileName) {
+    if (IsPortablePlace(place) || roamingAppData.empty()) {
+        return place.AppDirectory + fileName;
+    }
+    const bool separated = roamingAppData.back() == '\\' || roamingAppData.back() == '/';
+    return roamingAppData + (separated ? "" : "\\") + kRoamingFolderName + "\\" + fileName;
+}
+
+SettingsPlace ProbeSettingsPlace(const std::string& appDirectory, const std::string& fileName) {
     SettingsPlace place;
     place.AppDirectory = appDirectory;
     std::error_code error;
-    place.AppDirectoryHoldsFile = std::filesystem::exists(appDirectory + kSettingsFileName, error);
-    place.AppDirectoryWritable = !appDirectory.empty() && ::access(appDirectory.c_str(), W_OK) == 0;
+    place.AppDirectoryHoldsFile = std::filesystem::exists(appDirectory + fileName, error);
+    place.AppDirectoryWritable = !appDirectory.empty() && FolderTakesNewFiles(appDirectory);
     place.XdgConfigHome = EnvironmentValue("XDG_CONFIG_HOME");
     place.Home = EnvironmentValue("HOME");
     place.XdgDataHome = EnvironmentValue("XDG_DATA_HOME");

@@ -1,6 +1,7 @@
 // Where the settings file lives: beside the executable like a portable copy, else in the user's
-// configuration folder (an installed program cannot write beside itself). The job history follows
-// the same portable-copy rule (history/history_location.h).
+// configuration folder (an installed program cannot write beside itself): on Windows
+// %APPDATA%\Korvalin\. The job history follows the same portable-copy rule
+// (history/history_location.h), and on Windows the station file too.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 namespace korvalin {
 
 inline constexpr const char* kSettingsFileName = "Korvalin.ini";
+// The folder in the user's roaming application data (%APPDATA%) that holds the program's files on
+// Windows when they cannot be kept beside it.
+inline constexpr const char* kRoamingFolderName = "Korvalin";
 // Largest settings file read; anything bigger is not a settings file of ours.
 inline constexpr size_t kMaxSettingsFileBytes = 16U * 1024U * 1024U;
 
@@ -34,7 +38,26 @@ std::string XdgFolder(const std::string& base, const std::string& home,
 // executable's folder again when neither variable helps.
 std::string ChooseSettingsPath(const SettingsPlace& place);
 
-// Fills a SettingsPlace from the file system and the environment.
-SettingsPlace ProbeSettingsPlace(const std::string& appDirectory);
+// On Windows: the executable's folder when it holds the file or is writable; otherwise
+// %APPDATA%\Korvalin\ (roamingAppData is %APPDATA%); the executable's folder again when the
+// system names no such folder.
+std::string ChooseWindowsFilePath(const SettingsPlace& place, const std::string& roamingAppData,
+                                  const std::string& fileName);
+
+// Fills a SettingsPlace for the file (the settings file unless named) from the file system and
+// the environment.
+SettingsPlace ProbeSettingsPlace(const std::string& appDirectory,
+                                 const std::string& fileName = kSettingsFileName);
+
+// The settings file of the program in appDirectory by this system's rule: ChooseSettingsPath's,
+// on Windows ChooseWindowsFilePath's.
+std::string SettingsFilePath(const std::string& appDirectory);
+
+// Whether a new file can be made in the folder.
+bool FolderTakesNewFiles(const std::string& folder);
+
+// The user's roaming application data folder (%APPDATA%) on Windows, in the program's 8-bit
+// encoding as every path; empty elsewhere, and when the system names none.
+std::string RoamingAppDataFolder();
 
 }  // namespace korvalin

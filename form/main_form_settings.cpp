@@ -14,7 +14,7 @@ namespace korvalin {
 
 void MainFormModel::LoadSettings() {
     // The place is chosen once per run, so that the end writes where the start read.
-    settingsPath_ = ChooseSettingsPath(ProbeSettingsPlace(AppDirectory));
+    settingsPath_ = SettingsFilePath(AppDirectory);
     RemoveLeftoverSettingsTemporaries(settingsPath_, std::filesystem::file_time_type::clock::now());
     const ProfileFile file(settingsPath_);
     const SettingsOnStart settings = ReadSettings(file);

@@ -1,4 +1,5 @@
 # Checks shared by the Windows phase's scripts (sourced, not run).
+# shellcheck shell=bash
 
 # flash_holds_image FLASH IMAGE LINUX_BUILD: a simulated device's 512 KB flash file holds the
 # image's payload where the default part (LPC1768, SectorMap30) is written, from sector 10 at
@@ -18,4 +19,22 @@ flash_holds_image() {
         { echo "$flash does not hold the image" >&2; ok=1; }
     rm -rf "$scratch"
     return $ok
+}
+
+# read_only_folder DIR: makes DIR refuse new files, as a program folder under Program Files does for
+# a user: without write permission, and for root, whom permissions do not stop, immutable as well.
+# Fails when the folder still takes a new file.
+read_only_folder() {
+    chmod 555 "$1"
+    if [ "$(id -u)" -eq 0 ]; then
+        chattr +i "$1" 2>/dev/null || true
+    fi
+    ! touch "$1/.write-test" 2>/dev/null
+}
+
+# writable_folder DIR: undoes read_only_folder, so that the folder can be removed.
+writable_folder() {
+    [ -d "$1" ] || return 0
+    chattr -i "$1" 2>/dev/null || true
+    chmod 755 "$1"
 }

@@ -15,16 +15,12 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cstdio>
+#include <functional>
+#include <utility>
 
-#include "history/history_row.h"
 #include "qt_common/text_codec.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
-#include "station_view/central_words.h"
-#include "station_view/published_state.h"
-#include "station_view/station_lines.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
 
@@ -75,13 +71,32 @@ constexpr const char* kCentralTroubleLook = "background:#e6a118; color:black; pa
 
 }  // namespace
 
+namespace {
+
+// The model's part of the window's dependencies; the end of a run comes back on the window's
+// thread.
+StationWindowModelDeps ModelDeps(StationWindowDeps deps, QObject* window,
+                                 std::function<void()> runEnded) {
+    StationWindowModelDeps model;
+    model.Backend = deps.Backend;
+    model.Record = deps.Record;
+    model.Config = std::move(deps.Config);
+    model.Arm = deps.Arm;
+    model.CheckVersion = deps.CheckVersion;
+    model.ImagePath = std::move(deps.ImagePath);
+    model.RunEnded = [window, runEnded = std::move(runEnded)] {
+        QMetaObject::invokeMethod(window, runEnded, Qt::QueuedConnection);
+    };
+    return model;
+}
+
+}  // namespace
+
 StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
     : QWidget(parent),
-      deps_(std::move(deps)),
-      openedAt_(std::chrono::steady_clock::now()),
-      board_(deps_.Config.Slots),
-      armed_(deps_.Arm) {
-    setWindowTitle(ToQt(OperatorText(TextId::StationWindowTitle, {deps_.Config.Name})));
+      tones_(deps.Tones),
+      model_(ModelDeps(std::move(deps), this, [this] { RunEnded(); })) {
+    setWindowTitle(ToQt(model_.Title()));
     setAcceptDrops(true);
     resize(1280, 800);
     auto* layout = new QVBoxLayout(this);
@@ -101,27 +116,16 @@ StationWindow::StationWindow(StationWindowDeps deps, QWidget* parent)
     repaint_->setInterval(kRepaintPeriod);
     connect(repaint_, &QTimer::timeout, this, &StationWindow::Refresh);
     repaint_->start();
-    if (!deps_.ImagePath.empty()) {
-        ChooseImage(deps_.ImagePath);
-    }
-    if (image_.Image == nullptr) {
-        // The attached devices are listed and shown; none is written until an image is chosen.
-        if (armed_) {
-            RefuseArming();
-        }
-        StartRun(false);
-    }
+    model_.Start();
     ShowBoard();
 }
 
-StationWindow::~StationWindow() {
-    runner_.Join();
-}
+StationWindow::~StationWindow() = default;
 
 void StationWindow::BuildHeader() {
     auto* header = new QVBoxLayout();
     auto* imageRow = new QHBoxLayout();
-    imageLine_ = new QLabel(ToQt(ImageHeaderLine(image_)), this);
+    imageLine_ = new QLabel(ToQt(model_.Header().ImageLine), this);
     imageLine_->setObjectName("image");
     imageLine_->setWordWrap(true);
     // Until an image is chosen the header says so in large words: nothing can be written.
@@ -138,7 +142,7 @@ void StationWindow::BuildHeader() {
         const QString path = QFileDialog::getOpenFileName(
             this, ToQt(OperatorText(TextId::StationChooseImage)), {}, "*.eraw");
         // The dialog's loop ran on: a window closing meanwhile starts no run.
-        if (!path.isEmpty() && !closing_ && isVisible()) {
+        if (!path.isEmpty() && !model_.Closing() && isVisible()) {
             ChooseImage(FromQtPath(path));
         }
     });
@@ -154,17 +158,14 @@ void StationWindow::BuildHeader() {
     writeAll_ = CommandButton(TextId::StationWriteAll, kWriteAllKey, this);
     writeAll_->setObjectName("writeAll");
     connect(writeAll_, &QPushButton::clicked, this, [this] {
-        if (image_.Image != nullptr) {  // without one the run only lists the devices
-            runner_.WriteAttached();
-        }
+        model_.WriteAll();
+        ShowBoard();
     });
     writeAgain_ = CommandButton(TextId::StationWriteAgain, kWriteAgainKey, this);
     writeAgain_->setObjectName("writeAgain");
     connect(writeAgain_, &QPushButton::clicked, this, [this] {
-        const std::vector<std::string> again = board_.ToWriteAgain();
-        if (!again.empty() && image_.Image != nullptr) {
-            runner_.WriteAttached(again);
-        }
+        model_.WriteAgain();
+        ShowBoard();
     });
     counters_ = new QLabel(this);
     counters_->setObjectName("counters");
@@ -191,111 +192,43 @@ void StationWindow::BuildHeader() {
     static_cast<QVBoxLayout*>(layout())->addLayout(header);
 }
 
-StationTime StationWindow::Now() const {
-    return std::chrono::duration_cast<StationTime>(std::chrono::steady_clock::now() - openedAt_);
-}
-
 bool StationWindow::ChooseImage(const std::string& path) {
-    // While a tile shows a job the operator is told to wait for it. The board may be a moment
-    // old: a job that started since keeps its own image, and the station takes the new one for
-    // its next turns.
-    const auto writing = [](const TileState& tile) { return tile.Phase == TilePhase::Writing; };
-    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), writing)) {
-        runMessage_->setText(ToQt(OperatorText(TextId::StationImageBusy)));
-        return false;
-    }
-    StationImage loaded = LoadStationImage(path);
-    if (loaded.Image == nullptr) {
-        // The image line keeps naming the image that is still written; the header says why in
-        // the operator's words, the run's log and stderr the technical reason.
-        imageRefusal_->setText(ToQt(loaded.Error));
-        imageRefusal_->show();
-        board_.Apply(RunMessage{false, loaded.Detail, std::nullopt}, Now());
-        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Detail.c_str());
-        ShowBoard();
-        return false;
-    }
-    image_ = std::move(loaded);
-    imageRefusal_->clear();
-    imageRefusal_->hide();
-    imageLine_->setText(ToQt(ImageHeaderLine(image_)));
-    imageLine_->setFont(font());
-    Enlarge(imageLine_, 1.5);
-    runMessage_->clear();  // a refusal for want of an image no longer holds
-    board_.SetImageLabel(image_.Label);
-    if (runner_.Running()) {
-        // Taken by the station between its turns: this thread never waits for it.
-        runner_.ChangeImage(image_.Image);
-    } else {
-        StartRun(armed_);
+    const bool taken = model_.ChooseImage(path);
+    if (taken) {
+        // Named, the image line need not shout any more.
+        imageLine_->setFont(font());
+        Enlarge(imageLine_, 1.5);
     }
     ShowBoard();
-    return true;
-}
-
-void StationWindow::StartRun(bool armed) {
-    StationRunSetup setup;
-    setup.Backend = deps_.Backend;
-    setup.Events = [this](StationEvent event) { inbox_.Put(std::move(event)); };
-    // Without an image the run only lists the devices: it has nothing to write.
-    const bool canWrite = image_.Image != nullptr;
-    setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;
-    setup.Options.All = true;
-    setup.Options.Wait = true;
-    setup.Options.Armed = armed && canWrite;
-    setup.Options.CheckVersion = deps_.CheckVersion;
-    setup.Options.Source = kSourceStation;
-    setup.Image = image_.Image;
-    setup.Record = deps_.Record;
-    runner_.Start(std::move(setup), [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { RunEnded(); }, Qt::QueuedConnection);
-    });
+    return taken;
 }
 
 void StationWindow::RunEnded() {
     Refresh();
-    if (closing_) {
+    if (model_.Closing()) {
         close();
     }
 }
 
-void StationWindow::RefuseArming() {
-    armed_ = false;
-    runMessage_->setText(ToQt(OperatorText(TextId::StationArmNeedsImage)));
-}
-
 void StationWindow::ToggleArm() {
-    if (!armed_ && image_.Image == nullptr) {
-        RefuseArming();
-        ShowBoard();
-        return;
-    }
-    armed_ = !armed_;
-    runner_.Arm(armed_);
+    model_.ToggleArm();
     ShowBoard();
 }
 
 void StationWindow::Refresh() {
-    const std::vector<StationEvent> events = inbox_.Take();
-    const StationCounters before = board_.Counters();
-    const StationTime now = Now();
-    for (const StationEvent& event : events) {
-        board_.Apply(event, now);
-    }
-    PlayOutcomeTones(before);
+    PlayOutcomeTones(model_.Refresh());
     ShowBoard();
 }
 
-void StationWindow::PlayOutcomeTones(const StationCounters& before) {
-    if (deps_.Tones == nullptr) {
+void StationWindow::PlayOutcomeTones(const NewOutcomes& outcomes) {
+    if (tones_ == nullptr) {
         return;
     }
-    if (board_.Counters().WrittenTurns > before.WrittenTurns) {
-        deps_.Tones->Play(kWrittenToneHz, kWrittenToneMs);
+    if (outcomes.Written) {
+        tones_->Play(kWrittenToneHz, kWrittenToneMs);
     }
-    if (board_.Counters().FailedTurns > before.FailedTurns) {
-        deps_.Tones->Play(kFailedToneHz, kFailedToneMs);
+    if (outcomes.Failed) {
+        tones_->Play(kFailedToneHz, kFailedToneMs);
     }
 }
 
@@ -309,9 +242,9 @@ TileSpace StationWindow::AreaForTiles() const {
 }
 
 void StationWindow::LayOutTiles() {
-    while (tileWidgets_.size() < board_.Tiles().size()) {
+    while (tileWidgets_.size() < Board().Tiles().size()) {
         tileWidgets_.push_back(new TileWidget(
-            [this](const std::string& serial) { runner_.Stop(serial); }, grid_->parentWidget()));
+            [this](const std::string& serial) { model_.Stop(serial); }, grid_->parentWidget()));
     }
     const int count = static_cast<int>(tileWidgets_.size());
     TileSpace area = AreaForTiles();
@@ -348,44 +281,32 @@ bool StationWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void StationWindow::ShowBoard() {
     LayOutTiles();
-    const StationTime now = Now();
+    const StationTime now = model_.Now();
     for (size_t i = 0; i < tileWidgets_.size(); ++i) {
-        tileWidgets_[i]->Show(board_.Tiles()[i], now);
+        tileWidgets_[i]->Show(Board().Tiles()[i], now);
     }
-    counters_->setText(ToQt(CountersLine(board_.Counters(), now)));
-    const QString armCaption =
-        Caption(armed_ ? TextId::StationDisarm : TextId::StationArm, kArmKey);
+    const StationWindowHeader header = model_.Header();
+    imageLine_->setText(ToQt(header.ImageLine));
+    imageRefusal_->setText(ToQt(header.ImageRefusal));
+    imageRefusal_->setVisible(!header.ImageRefusal.empty());
+    counters_->setText(ToQt(header.Counters));
+    const QString armCaption = Caption(header.ArmWords, kArmKey);
     if (arm_->text() != armCaption) {
         arm_->setText(armCaption);
         arm_->setShortcut(kArmKey);  // a button's new text replaces its key with its mnemonic
     }
-    armedState_->setText(
-        ToQt(OperatorText(armed_ ? TextId::StationArmedState : TextId::StationNotArmedState)));
-    armedState_->setStyleSheet(armed_ ? kArmedLook : kNotArmedLook);
-    if (deps_.Record != nullptr) {
-        // The line's dashboard shows the same tiles; the record sends only what changed.
-        const bool hasImage = image_.Image != nullptr;
-        deps_.Record->PublishState(StateOfBoard(
-            board_,
-            {hasImage ? image_.Label : std::string(), hasImage ? image_.Digest : std::string(),
-             armed_, deps_.Config.Operator, deps_.Config.Lot}));
-    }
-    const bool running = runner_.Running();
-    const bool canWrite = running && image_.Image != nullptr;
-    arm_->setEnabled(running);
-    writeAll_->setEnabled(canWrite);
-    writeAgain_->setEnabled(canWrite && !board_.ToWriteAgain().empty());
-    if (!board_.RunMessages().empty()) {
-        runMessage_->setText(ToQt(board_.RunMessages().back()));
-    }
+    armedState_->setText(ToQt(header.ArmedState));
+    armedState_->setStyleSheet(header.Armed ? kArmedLook : kNotArmedLook);
+    model_.Publish();
+    arm_->setEnabled(header.CanArm);
+    writeAll_->setEnabled(header.CanWriteAll);
+    writeAgain_->setEnabled(header.CanWriteAgain);
+    runMessage_->setText(ToQt(header.RunLine));
     ShowCentral();
 }
 
-// Asked of the record on every repaint: the uploader keeps its state under a lock of its own and
-// never waits for the server to answer this.
 void StationWindow::ShowCentral() {
-    const CentralWords words =
-        DescribeCentral(deps_.Record != nullptr ? deps_.Record->Central() : CentralStatus{});
+    const CentralWords words = model_.Central();
     const QString text = ToQt(words.Text);
     if (central_->text() != text) {
         central_->setText(text);
@@ -410,14 +331,12 @@ QString StationWindow::RunMessageText() const {
 }
 
 void StationWindow::closeEvent(QCloseEvent* event) {
-    if (runner_.Running()) {
-        // The running jobs end first; the window closes when the run has ended.
-        closing_ = true;
-        runner_.Interrupt();
+    // The running jobs end first; the window closes when the run has ended.
+    if (model_.AskToClose()) {
+        event->accept();
+    } else {
         event->ignore();
-        return;
     }
-    event->accept();
 }
 
 void StationWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,6 +1,7 @@
 // korvalin-station's window: the image and the run's buttons in the header, the counters, and a
 // grid of tiles, one per slot. The station runs on its own thread; its events reach the tiles on
-// a timer, never waiting for a job.
+// a timer, never waiting for a job. The window paints its model (StationWindowModel) and forwards
+// the operator's commands to it.
 #pragma once
 
 #include <QWidget>
@@ -9,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "station_view/station_board.h"
 #include "station_view/station_file.h"
-#include "station_view/station_image.h"
-#include "station_view/station_inbox.h"
-#include "station_view/station_runner.h"
+#include "station_view/station_window_model.h"
 #include "station_view/tile_layout.h"
 
 class QGridLayout;
@@ -51,7 +49,7 @@ class StationWindow final : public QWidget {
     bool ChooseImage(const std::string& path);
 
     // For the tests and the benchmark: the board as the window shows it, the tiles, the buttons.
-    const StationBoard& Board() const { return board_; }
+    const StationBoard& Board() const { return model_.Board(); }
     std::vector<TileWidget*> Tiles() const { return tileWidgets_; }
     QString ImageText() const;
     // The last image refused, shown beside the image line; empty when the last choice was taken.
@@ -79,27 +77,17 @@ class StationWindow final : public QWidget {
 
   private:
     void BuildHeader();
-    void StartRun(bool armed);
     void RunEnded();
     void ToggleArm();
-    // Arming without an image: refused, with the reason in the header.
-    void RefuseArming();
     void ShowBoard();
     void ShowCentral();
-    void PlayOutcomeTones(const StationCounters& before);
+    void PlayOutcomeTones(const NewOutcomes& outcomes);
     void LayOutTiles();
     // The tiles' share of the window, as the tile plan measures it.
     TileSpace AreaForTiles() const;
-    StationTime Now() const;
 
-    StationWindowDeps deps_;
-    std::chrono::steady_clock::time_point openedAt_;
-    StationImage image_;
-    StationBoard board_;
-    StationInbox inbox_;
-    StationRunner runner_;
-    bool armed_ = false;
-    bool closing_ = false;
+    ToneQueue* tones_ = nullptr;
+    StationWindowModel model_;
     QLabel* imageLine_ = nullptr;
     QLabel* imageRefusal_ = nullptr;
     QLabel* armedState_ = nullptr;

@@ -3,6 +3,10 @@
 // reads each tile (state, device line, bar, Stop), presses "write all present" and waits for the
 // second round, then closes the window as its close button does.
 //   station_ui_check.exe DEVICES
+// With --rewrite one of the devices fails its first job: the check sees the window's title name
+// the station, the failed tile and the counters say so, presses "write again" (by its caption
+// from the catalogue) and sees the device written and the counters count it.
+//   station_ui_check.exe --rewrite DEVICES STATION_NAME
 // Exit code 0 when everything was seen; otherwise 1, with what was seen on stderr.
 #include <windows.h>
 
@@ -47,16 +51,26 @@ std::vector<HWND> TilesOf(HWND station) {
     }
 }
 
-// The counters after rounds of every device written at its first job, within the first minutes
-// (no hourly rate yet).
+// The counters within the first minutes (no hourly rate yet).
+std::string Counters(int written, int failed, int jobs, const char* firstPass, const char* yield) {
+    return OperatorText(TextId::StationCounters, {std::to_string(written), std::to_string(failed),
+                                                  std::to_string(jobs), firstPass, yield, "—"});
+}
+
+// After rounds of every device written at its first job.
 std::string CountersAfter(int devices, int rounds) {
-    return OperatorText(TextId::StationCounters,
-                        {std::to_string(devices), "0", std::to_string(devices * rounds), "100.0 %",
-                         "100.0 %", "—"});
+    return Counters(devices, 0, devices * rounds, "100.0 %", "100.0 %");
 }
 
 bool AllWritten(HWND station, int devices, int rounds) {
     return TextOf(station, kIdCounters) == CountersAfter(devices, rounds);
+}
+
+// A percent as the counters show it: one decimal.
+std::string Percent(int part, int whole) {
+    char text[16] = {};
+    std::snprintf(text, sizeof(text), "%.1f %%", 100.0 * part / whole);
+    return text;
 }
 
 void CheckTiles(Check& check, HWND station, int devices) {
@@ -83,8 +97,7 @@ void CheckTiles(Check& check, HWND station, int devices) {
     }
 }
 
-int Run(int devices) {
-    Check check;
+HWND FindStation() {
     HWND station = nullptr;
     WaitFor([&] {
         station = ::FindWindowW(kStationClass, nullptr);
@@ -92,6 +105,67 @@ int Run(int devices) {
     });
     if (station == nullptr) {
         std::fprintf(stderr, "NOT SEEN: the station window\n");
+    }
+    return station;
+}
+
+// The tiles whose state reads the words.
+std::vector<HWND> TilesSaying(HWND station, const std::string& words) {
+    std::vector<HWND> saying;
+    for (HWND tile : TilesOf(station)) {
+        if (TextOf(tile, kIdTileState) == words) {
+            saying.push_back(tile);
+        }
+    }
+    return saying;
+}
+
+// One device failed its first job; "write again" writes it, and only it.
+int RunRewrite(int devices, const std::string& stationName) {
+    Check check;
+    const HWND station = FindStation();
+    if (station == nullptr) {
+        return 1;
+    }
+    const std::string title = OperatorText(TextId::StationWindowTitle, {stationName});
+    check.That(TextOf(station) == title, "the title: " + TextOf(station));
+    const std::string firstPass = Percent(devices - 1, devices);
+    const std::string failedOnce =
+        Counters(devices - 1, 1, devices, firstPass.c_str(), firstPass.c_str());
+    WaitFor([&] { return TextOf(station, kIdCounters) == failedOnce; });
+    check.That(TextOf(station, kIdCounters) == failedOnce,
+               "counters with one failed: " + TextOf(station, kIdCounters));
+    const std::vector<HWND> failed = TilesSaying(station, PhaseWord(TilePhase::Failed, 0));
+    check.That(failed.size() == 1, std::to_string(failed.size()) + " tile failed");
+    const std::string written = PhaseWord(TilePhase::Written, 100);
+    check.That(static_cast<int>(TilesSaying(station, written).size()) == devices - 1,
+               "the others written");
+
+    const HWND again = ::GetDlgItem(station, kIdWriteAgain);
+    const std::string caption = OperatorText(TextId::StationWriteAgain) + " (F6)";
+    check.That(TextOf(again) == caption, "the button: " + TextOf(again));
+    WaitFor([&] { return ::IsWindowEnabled(again) != FALSE; });
+    check.That(::IsWindowEnabled(again) != FALSE, "\"" + caption + "\" enabled");
+    ::PostMessageW(again, BM_CLICK, 0, 0);
+    const std::string rewritten = Counters(devices, 0, devices + 1, firstPass.c_str(), "100.0 %");
+    WaitFor([&] { return TextOf(station, kIdCounters) == rewritten; });
+    check.That(TextOf(station, kIdCounters) == rewritten,
+               "after writing it again: " + TextOf(station, kIdCounters));
+    if (failed.size() == 1) {
+        check.That(TextOf(failed.front(), kIdTileState) == written,
+                   TextOf(failed.front(), kIdTileName) + " says \"" +
+                       TextOf(failed.front(), kIdTileState) + "\"");
+    }
+    CheckTiles(check, station, devices);
+    check.That(::IsWindowEnabled(again) == FALSE, "\"" + caption + "\" disabled: none left");
+    ::PostMessageW(station, WM_CLOSE, 0, 0);
+    return check.Failed() ? 1 : 0;
+}
+
+int Run(int devices) {
+    Check check;
+    const HWND station = FindStation();
+    if (station == nullptr) {
         return 1;
     }
     const std::string history =
@@ -123,10 +197,13 @@ int Run(int devices) {
 
 int main(int argc, char** argv) {
     SetOperatorLanguage(ChooseLanguage(LanguageSettingsFromEnvironment()).Chosen);
-    const int devices = argc == 2 ? std::atoi(argv[1]) : 0;
-    if (devices <= 0) {
-        std::fprintf(stderr, "usage: station_ui_check.exe DEVICES\n");
+    const bool rewrite = argc == 4 && std::string(argv[1]) == "--rewrite";
+    const int devices = argc == 2 ? std::atoi(argv[1]) : rewrite ? std::atoi(argv[2]) : 0;
+    if (devices <= 0 || (rewrite && devices < 2)) {
+        std::fprintf(stderr,
+                     "usage: station_ui_check.exe DEVICES\n"
+                     "       station_ui_check.exe --rewrite DEVICES STATION_NAME\n");
         return 2;
     }
-    return Run(devices);
+    return rewrite ? RunRewrite(devices, argv[3]) : Run(devices);
 }

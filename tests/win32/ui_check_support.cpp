@@ -2,6 +2,8 @@
 #include "tests/win32/ui_check_support.h"
 
 #include <cstdio>
+#include <cwchar>
+#include <string_view>
 #include <thread>
 
 #include "win32/wide_text.h"
@@ -35,6 +37,75 @@ std::string TextOf(HWND control) {
 
 std::string TextOf(HWND parent, int id) {
     return TextOf(::GetDlgItem(parent, id));
+}
+
+namespace {
+
+bool IsDialog(HWND window) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    return std::wstring_view(name) == L"#32770";
+}
+
+struct OwnedSearch {
+    HWND Owner;
+    HWND Found;
+};
+
+BOOL CALLBACK FindOwned(HWND window, LPARAM searchParam) {
+    auto* search = reinterpret_cast<OwnedSearch*>(searchParam);
+    if (IsDialog(window) && ::GetWindow(window, GW_OWNER) == search->Owner) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct ProgramSearch {
+    DWORD Process;
+    HWND Found;
+};
+
+BOOL CALLBACK FindOfProgram(HWND window, LPARAM searchParam) {
+    auto* search = reinterpret_cast<ProgramSearch*>(searchParam);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (IsDialog(window) && process == search->Process) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK AppendStaticText(HWND control, LPARAM textParam) {
+    auto* text = reinterpret_cast<std::string*>(textParam);
+    wchar_t name[16] = {};
+    ::GetClassNameW(control, name, 16);
+    const std::string said = TextOf(control);
+    if (_wcsicmp(name, L"Static") == 0 && !said.empty()) {
+        *text += (text->empty() ? "" : "\n") + said;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND OwnedDialog(HWND owner) {
+    OwnedSearch search{owner, nullptr};
+    ::EnumWindows(&FindOwned, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+HWND ProgramDialog(DWORD process) {
+    ProgramSearch search{process, nullptr};
+    ::EnumWindows(&FindOfProgram, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+std::string DialogText(HWND box) {
+    std::string text;
+    ::EnumChildWindows(box, &AppendStaticText, reinterpret_cast<LPARAM>(&text));
+    return text;
 }
 
 void Check::That(bool holds, const std::string& what) {

@@ -24,6 +24,13 @@ std::string TextOf(HWND control);
 // The text of the child control with this id.
 std::string TextOf(HWND parent, int id);
 
+// The dialog box (class #32770) the window owns, such as its message box; null when there is none.
+HWND OwnedDialog(HWND owner);
+// A dialog box of the program with this process id, whoever owns it; null when there is none.
+HWND ProgramDialog(DWORD process);
+// What a message box says: the text of its static controls (the icon's is empty), joined.
+std::string DialogText(HWND box);
+
 // Says each check on stdout when seen, on stderr when not, and remembers a failure.
 class Check {
   public:

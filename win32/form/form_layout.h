@@ -9,6 +9,7 @@
 
 #include "text/text_id.h"
 #include "win32/dpi_scale.h"
+#include "win32/ui_font.h"
 
 namespace korvalin::win32 {
 
@@ -38,6 +39,23 @@ enum FormControlId : int {
 // path box, the log and the small labels; 12 points (16 pixels) for the captions; 10 points bold
 // (13 pixels) for the values; 12 points bold for the message line.
 enum class FormFont { Window, Caption, Value, Message };
+
+constexpr int PointsOf(FormFont font) {
+    switch (font) {
+        case FormFont::Caption:
+        case FormFont::Message:
+            return 12;
+        case FormFont::Value:
+            return 10;
+        case FormFont::Window:
+            break;
+    }
+    return kNormalPoints;
+}
+
+constexpr bool IsBold(FormFont font) {
+    return font == FormFont::Value || font == FormFont::Message;
+}
 
 struct FormControl {
     FormControlId Id;

@@ -25,19 +25,6 @@ constexpr wchar_t kFormClass[] = L"TMainForm";
 constexpr DWORD kFormStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME;
 
-int PointsOf(FormFont font) {
-    switch (font) {
-        case FormFont::Caption:
-        case FormFont::Message:
-            return 12;
-        case FormFont::Value:
-            return 10;
-        case FormFont::Window:
-            break;
-    }
-    return kNormalPoints;
-}
-
 // A path as the system's 8-bit bytes, shown in UTF-16, and back.
 std::wstring PathText(const std::string& path) {
     try {
@@ -143,8 +130,7 @@ void FormWindow::UseDpi(UINT dpi) {
     fonts_.clear();
     for (const FormFont font :
          {FormFont::Caption, FormFont::Value, FormFont::Window, FormFont::Message}) {
-        const bool bold = font == FormFont::Value || font == FormFont::Message;
-        fonts_[font] = MakeTahoma(PointsOf(font), bold, dpi);
+        fonts_[font] = MakeTahoma(PointsOf(font), IsBold(font), dpi);
     }
     for (const FormControl& control : kFormControls) {
         UseFont(Control(control.Id), fonts_.at(control.Font).get());

@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <utility>
 
-#include "history/history_row.h"
-#include "station_view/station_lines.h"
 #include "station_view/tile_layout.h"
 #include "text/render.h"
 #include "win32/controls.h"
@@ -72,16 +69,24 @@ std::string HistoryNote() {
     return OperatorText(TextId::HistoryOff, {OperatorText(TextId::HistoryNotBuilt)});
 }
 
+// The model's part of the window's dependencies; the end of a run is posted to the window, whose
+// handle is known once it is open.
+StationWindowModelDeps ModelDeps(StationFrameDeps deps, const HWND& window) {
+    StationWindowModelDeps model;
+    model.Backend = deps.Backend;
+    model.Config = std::move(deps.Config);
+    model.Arm = deps.Arm;
+    model.CheckVersion = deps.CheckVersion;
+    model.ImagePath = std::move(deps.ImagePath);
+    model.RunEnded = [&window] { ::PostMessageW(window, kRunEndedMessage, 0, 0); };
+    return model;
+}
+
 }  // namespace
 
-StationFrame::StationFrame(StationFrameDeps deps)
-    : deps_(std::move(deps)),
-      openedAt_(std::chrono::steady_clock::now()),
-      board_(deps_.Config.Slots),
-      armed_(deps_.Arm) {}
+StationFrame::StationFrame(StationFrameDeps deps) : model_(ModelDeps(std::move(deps), window_)) {}
 
 StationFrame::~StationFrame() {
-    runner_.Join();
     if (keys_ != nullptr) {
         ::DestroyAcceleratorTable(keys_);
     }
@@ -101,7 +106,7 @@ void StationFrame::Register(HINSTANCE instance) {
 }
 
 bool StationFrame::Open(HINSTANCE instance, int show) {
-    const std::wstring title = Wide(OperatorText(TextId::StationWindowTitle, {deps_.Config.Name}));
+    const std::wstring title = Wide(model_.Title());
     window_ = ::CreateWindowExW(0, kStationClass, title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                 instance, this);
@@ -120,23 +125,15 @@ bool StationFrame::Open(HINSTANCE instance, int show) {
     const SIZE frame = scale.FrameFor(kDesignWidth, kDesignHeight, WS_OVERLAPPEDWINDOW);
     ::SetWindowPos(window_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER);
     ::SetTimer(window_, kRepaintTimer, kRepaintMs, nullptr);
-    if (!deps_.ImagePath.empty()) {
-        ChooseImage(deps_.ImagePath);
-    }
-    if (image_.Image == nullptr) {
-        // The attached devices are listed and shown; none is written until an image is chosen.
-        if (armed_) {
-            RefuseArming();
-        }
-        StartRun(false);
-    }
+    model_.Start();
     ShowBoard();
     ::ShowWindow(window_, show);
     return true;
 }
 
 void StationFrame::BuildHeader() {
-    imageLine_ = MakeControl(window_, {L"STATIC", kIdImageLine, SS_LEFT, ImageHeaderLine(image_)});
+    imageLine_ =
+        MakeControl(window_, {L"STATIC", kIdImageLine, SS_LEFT, model_.Header().ImageLine});
     imageRefusal_ = MakeControl(window_, {L"STATIC", kIdImageRefusal, SS_LEFT, ""});
     ShowControl(imageRefusal_, false);
     armedState_ = MakeControl(window_, {L"STATIC", kIdArmedState, SS_CENTER | SS_CENTERIMAGE, ""});
@@ -206,10 +203,6 @@ void StationFrame::LayOut() {
     }
 }
 
-StationTime StationFrame::Now() const {
-    return std::chrono::duration_cast<StationTime>(std::chrono::steady_clock::now() - openedAt_);
-}
-
 void StationFrame::PickImage() {
     std::array<wchar_t, MAX_PATH> path{};
     const std::wstring title = Wide(OperatorText(TextId::StationChooseImage));
@@ -222,146 +215,63 @@ void StationFrame::PickImage() {
     dialog.lpstrTitle = title.c_str();
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     // The dialog's loop runs on: a window closing meanwhile starts no run.
-    if (::GetOpenFileNameW(&dialog) && !closing_) {
+    if (::GetOpenFileNameW(&dialog) && !model_.Closing()) {
         // Paths inside the program are in its 8-bit encoding, as the command line gives them.
-        ChooseImage(std::filesystem::path(path.data()).string());
+        model_.ChooseImage(std::filesystem::path(path.data()).string());
     }
-}
-
-bool StationFrame::ChooseImage(const std::string& path) {
-    // While a tile shows a job the operator is told to wait for it. The board may be a moment
-    // old: a job that started since keeps its own image, and the station takes the new one for
-    // its next turns.
-    const auto writing = [](const TileState& tile) { return tile.Phase == TilePhase::Writing; };
-    if (std::any_of(board_.Tiles().begin(), board_.Tiles().end(), writing)) {
-        runNote_ = OperatorText(TextId::StationImageBusy);
-        ShowBoard();
-        return false;
-    }
-    StationImage loaded = LoadStationImage(path);
-    if (loaded.Image == nullptr) {
-        // The image line keeps naming the image that is still written.
-        ShowText(imageRefusal_, loaded.Error);
-        ShowControl(imageRefusal_, true);
-        std::fprintf(stderr, "korvalin-station: %s\n", loaded.Error.c_str());
-        return false;
-    }
-    image_ = std::move(loaded);
-    ShowControl(imageRefusal_, false);
-    ShowText(imageLine_, ImageHeaderLine(image_));
-    runNote_.clear();  // a refusal for want of an image no longer holds
-    board_.SetImageLabel(image_.Label);
-    if (runner_.Running()) {
-        // Taken by the station between its turns: this thread never waits for it.
-        runner_.ChangeImage(image_.Image);
-    } else {
-        StartRun(armed_);
-    }
-    ShowBoard();
-    return true;
-}
-
-void StationFrame::RefuseArming() {
-    armed_ = false;
-    runNote_ = OperatorText(TextId::StationArmNeedsImage);
-}
-
-void StationFrame::ToggleArm() {
-    if (!armed_ && image_.Image == nullptr) {
-        RefuseArming();
-    } else {
-        armed_ = !armed_;
-        runner_.Arm(armed_);
-    }
-    ShowBoard();
-}
-
-void StationFrame::WriteAll() {
-    if (image_.Image != nullptr) {  // without one the run only lists the devices
-        runner_.WriteAttached();
-    }
-}
-
-void StationFrame::WriteAgain() {
-    const std::vector<std::string> again = board_.ToWriteAgain();
-    if (!again.empty() && image_.Image != nullptr) {
-        runner_.WriteAttached(again);
-    }
-}
-
-void StationFrame::StartRun(bool armed) {
-    runner_.Join();
-    Refresh();  // the last events of the run before
-    StationRunSetup setup;
-    setup.Backend = deps_.Backend;
-    setup.Events = [this](StationEvent event) { inbox_.Put(std::move(event)); };
-    // Without an image the run only lists the devices: it has nothing to write.
-    const bool canWrite = image_.Image != nullptr;
-    setup.Options.Action = canWrite ? StationAction::Write : StationAction::Identify;
-    setup.Options.All = true;
-    setup.Options.Wait = true;
-    setup.Options.Armed = armed && canWrite;
-    setup.Options.CheckVersion = deps_.CheckVersion;
-    setup.Options.Source = kSourceStation;
-    setup.Image = image_.Image;
-    const HWND window = window_;
-    runner_.Start(std::move(setup), [window] { ::PostMessageW(window, kRunEndedMessage, 0, 0); });
 }
 
 void StationFrame::RunEnded() {
     Refresh();
-    if (closing_) {
+    if (model_.Closing()) {
         ::DestroyWindow(window_);
     }
 }
 
 void StationFrame::Refresh() {
-    const StationTime now = Now();
-    for (const StationEvent& event : inbox_.Take()) {
-        board_.Apply(event, now);
-    }
+    model_.Refresh();
     ShowBoard();
 }
 
 void StationFrame::ShowBoard() {
+    const StationBoard& board = model_.Board();
     bool added = false;
-    while (tiles_.size() < board_.Tiles().size()) {
+    while (tiles_.size() < board.Tiles().size()) {
         const int id = kIdFirstTile + static_cast<int>(tiles_.size());
         tiles_.push_back(std::make_unique<TileView>(
-            window_, id, [this](const std::string& serial) { runner_.Stop(serial); }));
+            window_, id, [this](const std::string& serial) { model_.Stop(serial); }));
         added = true;
     }
     if (added) {
         LayOut();
     }
-    const StationTime now = Now();
+    const StationTime now = model_.Now();
     for (size_t i = 0; i < tiles_.size(); ++i) {
-        tiles_[i]->Show(board_.Tiles()[i], now);
+        tiles_[i]->Show(board.Tiles()[i], now);
     }
-    ShowText(counters_, CountersLine(board_.Counters(), now));
-    ShowText(arm_, Caption(armed_ ? TextId::StationDisarm : TextId::StationArm, CommandOf(kIdArm)));
-    const std::string armedState =
-        OperatorText(armed_ ? TextId::StationArmedState : TextId::StationNotArmedState);
-    if (ReadText(armedState_) != armedState) {
-        ShowText(armedState_, armedState);
+    const StationWindowHeader header = model_.Header();
+    ShowText(imageLine_, header.ImageLine);
+    ShowText(imageRefusal_, header.ImageRefusal);
+    ShowControl(imageRefusal_, !header.ImageRefusal.empty());
+    ShowText(counters_, header.Counters);
+    ShowText(arm_, Caption(header.ArmWords, CommandOf(kIdArm)));
+    if (ReadText(armedState_) != header.ArmedState) {
+        ShowText(armedState_, header.ArmedState);
         ::InvalidateRect(armedState_, nullptr, TRUE);  // its colour changes with its words
     }
-    const bool running = runner_.Running();
-    const bool canWrite = running && image_.Image != nullptr;
-    EnableControl(arm_, running);
-    EnableControl(writeAll_, canWrite);
-    EnableControl(writeAgain_, canWrite && !board_.ToWriteAgain().empty());
-    if (!runNote_.empty()) {
-        ShowText(runMessage_, runNote_);
-    } else if (!board_.RunMessages().empty()) {
-        ShowText(runMessage_, board_.RunMessages().back());
-    }
+    EnableControl(arm_, header.CanArm);
+    EnableControl(writeAll_, header.CanWriteAll);
+    EnableControl(writeAgain_, header.CanWriteAgain);
+    // Without a refusal or a message of the run, the line says that no job is recorded.
+    ShowText(runMessage_, header.RunLine.empty() ? HistoryNote() : header.RunLine);
+    model_.Publish();
 }
 
 LRESULT StationFrame::PaintStatic(HDC dc, HWND control) {
     if (control == armedState_) {
-        const COLORREF back = armed_ ? kArmedBack : kNotArmedBack;
-        ::SetTextColor(dc, armed_ ? kArmedText : kNotArmedText);
+        const bool armed = model_.Armed();
+        const COLORREF back = armed ? kArmedBack : kNotArmedBack;
+        ::SetTextColor(dc, armed ? kArmedText : kNotArmedText);
         ::SetBkColor(dc, back);
         ::SetDCBrushColor(dc, back);
         return reinterpret_cast<LRESULT>(::GetStockObject(DC_BRUSH));
@@ -384,27 +294,25 @@ void StationFrame::Command(int id) {
             PickImage();
             break;
         case kIdArm:
-            ToggleArm();
+            model_.ToggleArm();
             break;
         case kIdWriteAll:
-            WriteAll();
+            model_.WriteAll();
             break;
         case kIdWriteAgain:
-            WriteAgain();
+            model_.WriteAgain();
             break;
         default:
-            break;
+            return;
     }
+    ShowBoard();
 }
 
 void StationFrame::Close() {
-    if (runner_.Running()) {
-        // The running jobs end first; the window closes when the run has ended.
-        closing_ = true;
-        runner_.Interrupt();
-        return;
+    // The running jobs end first; the window closes when the run has ended.
+    if (model_.AskToClose()) {
+        ::DestroyWindow(window_);
     }
-    ::DestroyWindow(window_);
 }
 
 LRESULT CALLBACK StationFrame::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,21 +1,17 @@
 // korvalin-station's window in the Windows API: the image and the run's buttons in the header,
 // the counters, and a grid of tiles, one per slot. The station runs on its own thread; its events
-// reach the tiles on a timer, never waiting for a job. The window paints the board and forwards
-// the operator's commands; the board, the tiles' words and the engine decide.
+// reach the tiles on a timer, never waiting for a job. The window paints its model
+// (StationWindowModel) and forwards the operator's commands to it; the model decides.
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "station_view/station_board.h"
 #include "station_view/station_file.h"
-#include "station_view/station_image.h"
-#include "station_view/station_inbox.h"
-#include "station_view/station_runner.h"
+#include "station_view/station_window_model.h"
 #include "win32/station/station_fonts.h"
 #include "win32/station/tile_view.h"
 
@@ -53,31 +49,13 @@ class StationFrame {
     void Command(int id);
     void Close();
 
-    // The operator's commands.
     void PickImage();
-    bool ChooseImage(const std::string& path);
-    void ToggleArm();
-    void RefuseArming();
-    void WriteAll();
-    void WriteAgain();
-
-    // The run and its events.
-    void StartRun(bool armed);
     void RunEnded();
     void Refresh();
     void ShowBoard();
-    StationTime Now() const;
 
-    StationFrameDeps deps_;
-    std::chrono::steady_clock::time_point openedAt_;
-    StationImage image_;
-    StationBoard board_;
-    StationInbox inbox_;
-    StationRunner runner_;
-    bool armed_ = false;
-    bool closing_ = false;
-    std::string runNote_;  // the operator's last command refused, until one is taken
-    HWND window_ = nullptr;
+    HWND window_ = nullptr;  // before the model, whose run's end is posted to it
+    StationWindowModel model_;
     HACCEL keys_ = nullptr;
     StationFonts fonts_;
     HWND imageLine_ = nullptr;

@@ -68,11 +68,13 @@ int main(int argc, char** argv) {
         return parsed.ExitCode;
     }
     win32::LoadCommonControls();
-    const StationFilePlace place =
-        ProbeStationFilePlace(ProgramFolder(), parsed.Options->StationFile);
+    // The file named by the command line, else by its variable.
+    const std::string named =
+        ProbeStationFilePlace(ProgramFolder(), parsed.Options->StationFile).Override;
+    const std::string path = win32::ChooseStationFileOnWindows(
+        named, ProbeSettingsPlace(ProgramFolder(), kStationFileName), RoamingAppDataFolder());
     const StationFileResult station =
-        LoadStationFile(win32::ChooseStationFileOnWindows(place, win32::RoamingAppData()),
-                        !place.Override.empty(), win32::StationNameOnWindows(),
+        LoadStationFile(path, !named.empty(), win32::StationNameOnWindows(),
                         CentralStringCheck());  // no central history in this build
     if (!station.Config.has_value()) {
         return StartFailed(station.Error, kFileUnusable);

@@ -37,11 +37,6 @@ constexpr int kLineHeight = 16;
 constexpr int kStopWidth = 100;
 constexpr int kStopHeight = 24;
 
-// A slot with no job to show: only its name and state.
-bool IsIdle(TilePhase phase) {
-    return phase == TilePhase::Empty || phase == TilePhase::Attached;
-}
-
 }  // namespace
 
 void TileView::Register(HINSTANCE instance) {
@@ -118,11 +113,11 @@ void TileView::Show(const TileState& tile, StationTime now) {
     ShowText(time_, TileTimeLine(tile, now));
     ShowText(previous_, words.Previous);
     ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(tile.Percent), 0);
-    EnableControl(stop_, IsBusy(tile.Phase));
-    const bool idle = IsIdle(tile.Phase);
-    for (HWND jobPart : {time_, bar_, stop_}) {
-        ShowControl(jobPart, !idle);
-    }
+    // A job's bar and time once one started; Stop only while the turn runs.
+    ShowControl(time_, words.ShowsJob);
+    ShowControl(bar_, words.ShowsJob);
+    ShowControl(stop_, words.ShowsStop);
+    EnableControl(stop_, words.ShowsStop);
     shown_ = tile;
 }
 

@@ -9,6 +9,8 @@
 #   every tile written and the counters say three written, presses "write all present" and sees
 #   the second round counted, then closes the window; the program ends with 0 and every flash
 #   file holds the image.
+#   korvalin.exe with the demo image bound into it, no image named: form_ui_check.exe --bound sees
+#   the file selector hidden and the job's success line; the flash file holds the bound image.
 #   Both programs again from a folder that refuses new files, so that their files go to the
 #   user's %APPDATA%\Korvalin\ in the Wine prefix:
 #   korvalin.exe simulate autowrite IMAGE (with message boxes) on a device whose firmware the image
@@ -61,6 +63,28 @@ use_dpi() {
         fail "cannot set the screen to $1 dpi in the Wine prefix"
     new_wine_session
 }
+# drive WORK CHECK [ARG...] -- PROGRAM [ARG...]: PROGRAM on WORK's simulated bench (bench.ini)
+# under Wine, and the check program beside it; both must end with 0.
+drive() {
+    local work=$1 check=() program=()
+    shift
+    while [ "$1" != -- ]; do
+        check+=("$1")
+        shift
+    done
+    shift
+    program=("$@")
+    (cd "$work" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
+        "${program[@]}" >program.out 2>program.err) &
+    local running=$! status=0 program_status=0
+    (cd "$work" && wine_run "${check[@]}") || status=$?
+    wait "$running" || program_status=$?
+    [ "$status" -eq 0 ] || fail "${check[*]} exited with $status"
+    [ "$program_status" -eq 0 ] || {
+        cat "$work/program.err" >&2
+        fail "${program[*]} exited with $program_status"
+    }
+}
 [ -d "$KORVALIN_WINEPREFIX/drive_c/windows/Fonts" ] || wine_run wineboot -i >/dev/null 2>&1
 # Wine's own Tahoma (the package fonts-wine), where Wine looks for the system's fonts: without it
 # the windows are drawn in a wider font and their captions are cut.
@@ -78,21 +102,26 @@ rm -rf "$WORK" && mkdir -p "$WORK"
 cp "$ROOT/$WIN_BUILD/win32/korvalin.exe" "$ROOT/$WIN_BUILD/tests/win32/form_ui_check.exe" "$WORK/"
 cp "$DEMO" "$WORK/demo.eraw"
 printf '[one]\nserial  = 00123\nlatency = none\nflash   = flash-00123.bin\n' >"$WORK/bench.ini"
-(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
-    ./korvalin.exe simulate autowrite nomessages "$WORK/demo.eraw" >form.out 2>form.err) &
-form=$!
-status=0
 # The serial as a number and the versions as the window shows them.
-(cd "$WORK" && wine_run ./form_ui_check.exe 123 TAVI-2.18 TAVI-1.7) || status=$?
-form_status=0
-wait "$form" || form_status=$?
-[ "$status" -eq 0 ] || fail "form_ui_check.exe exited with $status"
-[ "$form_status" -eq 0 ] || { cat "$WORK/form.err" >&2; fail "korvalin.exe exited with $form_status"; }
+drive "$WORK" ./form_ui_check.exe 123 TAVI-2.18 TAVI-1.7 -- \
+    ./korvalin.exe simulate autowrite nomessages "$WORK/demo.eraw"
 flash_holds_image "$WORK/flash-00123.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "00123: see above"
 # Beside the program (its folder is writable), the image by its absolute Windows path.
 tr -d '\r' <"$WORK/Korvalin.ini" | grep -qx 'LastFile=Z:\\.*\\e2e-form\\demo.eraw' ||
     fail "Korvalin.ini beside korvalin.exe does not name the image absolutely: $(cat "$WORK/Korvalin.ini")"
 echo "=== Windows: the window wrote the device and saved its settings beside itself"
+
+echo "=== Windows: korvalin.exe carrying the image bound into it, no image named"
+WORK=$ROOT/$WIN_BUILD/e2e-form-bound
+rm -rf "$WORK" && mkdir -p "$WORK"
+cp "$ROOT/$WIN_BUILD/tests/win32/form_ui_check.exe" "$WORK/"
+"$ROOT/$LINUX_BUILD/tools/korvalin-image" bind "$ROOT/$WIN_BUILD/win32/korvalin.exe" "$DEMO" \
+    -o "$WORK/korvalin.exe" >/dev/null || fail "cannot bind the demo image into korvalin.exe"
+printf '[one]\nserial  = 00123\nlatency = none\nflash   = flash-00123.bin\n' >"$WORK/bench.ini"
+drive "$WORK" ./form_ui_check.exe --bound 123 TAVI-2.18 TAVI-1.7 -- \
+    ./korvalin.exe simulate autowrite nomessages
+flash_holds_image "$WORK/flash-00123.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "bound, 00123: see above"
+echo "=== Windows: the bound window hid its file selector and wrote its own image"
 
 echo "=== Windows: korvalin-station.exe --simulate --arm, three devices, under Wine with Xvfb"
 WORK=$ROOT/$WIN_BUILD/e2e-station
@@ -105,15 +134,8 @@ for serial in $SERIALS; do
     printf '[slot-%s]\nserial  = %s\nlatency = none\nflash   = flash-%s.bin\n\n' \
         "$serial" "$serial" "$serial"
 done >"$WORK/bench.ini"
-(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
-    ./korvalin-station.exe --simulate --arm "$WORK/demo.eraw" >station.out 2>station.err) &
-station=$!
-status=0
-(cd "$WORK" && wine_run ./station_ui_check.exe 3) || status=$?
-station_status=0
-wait "$station" || station_status=$?
-[ "$status" -eq 0 ] || fail "station_ui_check.exe exited with $status"
-[ "$station_status" -eq 0 ] || { cat "$WORK/station.err" >&2; fail "korvalin-station.exe exited with $station_status"; }
+drive "$WORK" ./station_ui_check.exe 3 -- \
+    ./korvalin-station.exe --simulate --arm "$WORK/demo.eraw"
 for serial in $SERIALS; do
     flash_holds_image "$WORK/flash-$serial.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "$serial: see above"
 done
@@ -136,15 +158,8 @@ cp "$DEMO" "$WORK/demo.eraw"
 # A ZELT device with a new boot loader takes only images from 9.00 on: the demo image is refused.
 printf '[one]\nserial  = 00321\nfirmware = ZELT-2.18\nlatency = none\nflash   = flash-00321.bin\n' \
     >"$WORK/bench.ini"
-(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
-    "$READ_ONLY/korvalin.exe" simulate autowrite "$WORK/demo.eraw" >form.out 2>form.err) &
-form=$!
-status=0
-(cd "$WORK" && wine_run ./form_ui_check.exe --refused 321 ZELT-2.18 TAVI-1.7) || status=$?
-form_status=0
-wait "$form" || form_status=$?
-[ "$status" -eq 0 ] || fail "form_ui_check.exe --refused exited with $status"
-[ "$form_status" -eq 0 ] || { cat "$WORK/form.err" >&2; fail "korvalin.exe exited with $form_status"; }
+drive "$WORK" ./form_ui_check.exe --refused 321 ZELT-2.18 TAVI-1.7 -- \
+    "$READ_ONLY/korvalin.exe" simulate autowrite "$WORK/demo.eraw"
 if flash_holds_image "$WORK/flash-00321.bin" "$DEMO" "$ROOT/$LINUX_BUILD" 2>/dev/null; then
     fail "the refused image was written"
 fi
@@ -168,16 +183,9 @@ for serial in $SERIALS; do
 done >"$WORK/bench.ini"
 mkdir -p "$ROAMING"
 printf '[station]\nname = Roaming bench\n' >"$ROAMING/korvalin-station.ini"
-(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
-    "$READ_ONLY/korvalin-station.exe" --simulate --arm "$WORK/demo.eraw" >station.out 2>station.err) &
-station=$!
-status=0
-(cd "$WORK" && wine_run ./station_ui_check.exe --rewrite 3 "Roaming bench") || status=$?
-station_status=0
-wait "$station" || station_status=$?
+drive "$WORK" ./station_ui_check.exe --rewrite 3 "Roaming bench" -- \
+    "$READ_ONLY/korvalin-station.exe" --simulate --arm "$WORK/demo.eraw"
 rm -f "$ROAMING/korvalin-station.ini"
-[ "$status" -eq 0 ] || fail "station_ui_check.exe --rewrite exited with $status"
-[ "$station_status" -eq 0 ] || { cat "$WORK/station.err" >&2; fail "korvalin-station.exe exited with $station_status"; }
 for serial in $SERIALS; do
     flash_holds_image "$WORK/flash-$serial.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "$serial: see above"
 done
@@ -190,15 +198,8 @@ rm -rf "$WORK" && mkdir -p "$WORK"
 cp "$ROOT/$WIN_BUILD/win32/korvalin.exe" "$ROOT/$WIN_BUILD/tests/win32/form_ui_check.exe" "$WORK/"
 cp "$DEMO" "$WORK/demo.eraw"
 printf '[one]\nserial  = 00123\nlatency = none\nflash   = flash-00123.bin\n' >"$WORK/bench.ini"
-(cd "$WORK" && KORVALIN_SIM=bench.ini exec timeout "$STATION_SECONDS" "$ROOT/scripts/wine-run.sh" \
-    ./korvalin.exe simulate autowrite nomessages "$WORK/demo.eraw" >form.out 2>form.err) &
-form=$!
-status=0
-(cd "$WORK" && wine_run ./form_ui_check.exe --dpi 120 123 TAVI-2.18 TAVI-1.7) || status=$?
-form_status=0
-wait "$form" || form_status=$?
+drive "$WORK" ./form_ui_check.exe --dpi 120 123 TAVI-2.18 TAVI-1.7 -- \
+    ./korvalin.exe simulate autowrite nomessages "$WORK/demo.eraw"
 use_dpi 96
-[ "$status" -eq 0 ] || fail "form_ui_check.exe --dpi 120 exited with $status"
-[ "$form_status" -eq 0 ] || { cat "$WORK/form.err" >&2; fail "korvalin.exe exited with $form_status"; }
 flash_holds_image "$WORK/flash-00123.bin" "$DEMO" "$ROOT/$LINUX_BUILD" || fail "00123 at 120 dpi: see above"
 echo "=== Windows: at 120 dpi every control at its designed place times 1.25"

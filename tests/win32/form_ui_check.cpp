@@ -8,6 +8,8 @@
 // does not suit: the check waits for the window's message box instead, reads its text against the
 // catalogue's refusal, presses its OK and sees the box gone and nothing on the message line.
 // With --dpi N the window is expected at N dpi, not 96.
+// With --bound the program carries its image and was started without one: its file selector (the
+// path box and "...") is hidden.
 // Exit code 0 when everything was seen; otherwise 1, with what was seen on stderr.
 #include <windows.h>
 
@@ -92,6 +94,7 @@ void CheckRefusalBox(Check& check, HWND form) {
 
 struct Expected {
     bool Refused = false;  // the refusal's box, not the success line
+    bool Bound = false;    // the program's own image: no file selector
     UINT Dpi = kDesignDpi;
     std::string Serial;
     std::string Firmware;
@@ -123,6 +126,12 @@ int Run(const Expected& expected) {
                "the firmware: " + text(kIdDeviceVersion));
     check.That(text(kIdLoaderVersion) == expected.Loader,
                "the boot loader: " + text(kIdLoaderVersion));
+    for (const int selector : {kIdImagePath, kIdOpenImage}) {
+        const bool shown = ::IsWindowVisible(::GetDlgItem(form, selector)) != FALSE;
+        check.That(shown != expected.Bound, "the file selector's control " +
+                                                std::to_string(selector) +
+                                                (shown ? " shown" : " hidden"));
+    }
     check.That(TextOf(form) == "Korvalin", "the caption: " + TextOf(form));
     const DpiScale scale = DpiScale::Of(form);
     check.That(scale.Dpi() == expected.Dpi,
@@ -161,6 +170,8 @@ int main(int argc, char** argv) {
         const std::string_view option = argv[next];
         if (option == "--refused") {
             expected.Refused = true;
+        } else if (option == "--bound") {
+            expected.Bound = true;
         } else if (option == "--dpi" && next + 1 < argc) {
             expected.Dpi = static_cast<UINT>(std::atoi(argv[++next]));
         } else {
@@ -169,7 +180,8 @@ int main(int argc, char** argv) {
     }
     if (argc - next != 3 || expected.Dpi == 0) {
         std::fprintf(stderr,
-                     "usage: form_ui_check.exe [--refused] [--dpi N] SERIAL FIRMWARE LOADER\n");
+                     "usage: form_ui_check.exe [--refused] [--bound] [--dpi N] SERIAL FIRMWARE "
+                     "LOADER\n");
         return 2;
     }
     expected.Serial = argv[next];

@@ -1,4 +1,6 @@
-// On Windows the user's locale, as the system's settings name it ("ru-RU").
+// On Windows the language of the user's interface, as the system names it ("ru-RU"): the display
+// language the user chose, not the regional format, which a Russian user of an English Windows
+// (or the reverse) may well have set otherwise.
 #include <windows.h>
 
 #include "text/system_locale.h"
@@ -7,7 +9,8 @@ namespace korvalin {
 
 std::string SystemLocaleName() {
     wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) == 0) {
+    const LCID interfaceLanguage = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+    if (LCIDToLocaleName(interfaceLanguage, name, LOCALE_NAME_MAX_LENGTH, 0) == 0) {
         return {};
     }
     // Locale names are ASCII letters, digits and hyphens.

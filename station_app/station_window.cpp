@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "qt_common/text_codec.h"
+#include "station_app/button_look.h"
 #include "station_app/tile_widget.h"
 #include "station_app/tone_queue.h"
 #include "station_view/tile_layout.h"
@@ -51,6 +52,7 @@ QString Caption(TextId words, const QKeySequence& key) {
 QPushButton* CommandButton(TextId words, const QKeySequence& key, QWidget* parent) {
     auto* button = new QPushButton(Caption(words, key), parent);
     button->setShortcut(key);
+    button->setStyleSheet(kButtonLook);
     return button;
 }
 
@@ -154,6 +156,7 @@ void StationWindow::BuildHeader() {
     Enlarge(armedState_, 1.5);
     arm_ = new QPushButton(this);
     arm_->setObjectName("arm");
+    arm_->setStyleSheet(kButtonLook);
     connect(arm_, &QPushButton::clicked, this, &StationWindow::ToggleArm);
     writeAll_ = CommandButton(TextId::StationWriteAll, kWriteAllKey, this);
     writeAll_->setObjectName("writeAll");

@@ -16,6 +16,7 @@
 #include "files/atomic_file.h"
 #include "qt_common/signal_close.h"
 #include "qt_common/text_codec.h"
+#include "station_app/button_look.h"
 #include "station_view/station_lines.h"
 #include "station_view/tile_words.h"
 #include "text/render.h"
@@ -97,6 +98,7 @@ TileWidget::TileWidget(std::function<void(const std::string&)> onStop, QWidget* 
     bar_->setObjectName("bar");
     bar_->setRange(0, 100);
     stop_->setObjectName("stop");
+    stop_->setStyleSheet(kButtonLook);
     stop_->setText(ToQt(OperatorText(TextId::StationStop)) + " (" + kStopKey.toString() + ")");
     connect(stop_, &QPushButton::clicked, this, [this] {
         if (!shownSerial_.empty()) {

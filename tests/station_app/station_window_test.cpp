@@ -518,8 +518,8 @@ TEST_F(StationWindowTest, TheHeaderSaysWhenNoCentralDatabaseIsConfigured) {
     EXPECT_EQ(window_->CentralState()->text(), "Центральная база: не настроена");
 }
 
-// The tile the keyboard is on paints a frame of its own colour; the others do not.
-TEST_F(StationWindowTest, AFocusedTilePaintsAFrame) {
+// The tile or button the keyboard is on paints a frame of the focus colour; the others do not.
+TEST_F(StationWindowTest, TheFocusedTileOrButtonPaintsAFrame) {
     const ScopedOperatorLanguage russian(Language::Russian);
     StationConfig config;
     config.Slots = {{"1-1.1", "A1"}, {"1-1.2", "A2"}};
@@ -527,8 +527,8 @@ TEST_F(StationWindowTest, AFocusedTilePaintsAFrame) {
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     const QColor frame(0x1e, 0x64, 0xc8);
-    const auto paintsFrame = [&](TileWidget* tile) {
-        const QImage picture = tile->grab().toImage();
+    const auto paintsFrame = [&](QWidget* widget) {
+        const QImage picture = widget->grab().toImage();
         // A pixel on each side of the border, halfway along it.
         const int w = picture.width();
         const int h = picture.height();
@@ -540,16 +540,21 @@ TEST_F(StationWindowTest, AFocusedTilePaintsAFrame) {
         }
         return true;
     };
-    TileWidget* first = window_->Tiles()[0];
-    TileWidget* second = window_->Tiles()[1];
-    first->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(WaitFor([&] { return first->hasFocus(); }));
-    EXPECT_TRUE(paintsFrame(first));
-    EXPECT_FALSE(paintsFrame(second));
-    second->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(WaitFor([&] { return second->hasFocus(); }));
-    EXPECT_FALSE(paintsFrame(first));
-    EXPECT_TRUE(paintsFrame(second));
+    std::vector<QWidget*> focusable{window_->Tiles()[0], window_->Tiles()[1]};
+    for (const char* name : {"choose", "arm", "writeAll"}) {
+        focusable.push_back(window_->findChild<QPushButton*>(name));
+        ASSERT_NE(focusable.back(), nullptr) << name;
+    }
+    for (QWidget* focused : focusable) {
+        SCOPED_TRACE(focused->objectName().toStdString());
+        const QSize size = focused->size();
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return focused->hasFocus(); }));
+        for (QWidget* other : focusable) {
+            EXPECT_EQ(paintsFrame(other), other == focused) << other->objectName().toStdString();
+        }
+        EXPECT_EQ(focused->size(), size) << "the frame takes no room of its own";
+    }
 }
 
 // Sixteen slots fit 1280×800 at the normal tile size, every device attached; more shrink to

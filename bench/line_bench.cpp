@@ -197,24 +197,64 @@ bool MeasureJobToPage(const std::string& port, CentralConnection& central) {
     return true;
 }
 
-int Run(long long total) {
-    PostgresServer server;
+// The jobs a kept database holds from an earlier run, or 0 (none, or not a finished load).
+long long KeptJobs(PostgresServer& server, const std::string& database) {
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(server.AdminConnection(database), &fault);
+    if (central == nullptr) {
+        return 0;
+    }
+    const PgResult result = central->Run("SELECT jobs FROM korvalin_bench_loaded", {}, &fault);
+    if (!result) {
+        return 0;
+    }
+    const auto rows = CentralConnection::Rows(result);
+    return rows.empty() || !rows[0][0] ? 0 : std::atoll(rows[0][0]->c_str());
+}
+
+// The bench's database: a new one, or with a kept folder the one loaded there before with the
+// same number of jobs (loaded again when it holds another number). Its tables are then brought
+// to this program's schema, as init-central does on a line's server.
+bool OpenDatabase(PostgresServer& server, bool kept, long long total, std::string* database) {
+    *database = kept ? "line_bench_kept" : server.NewDatabase("line_bench");
+    const bool reuse = kept && KeptJobs(server, *database) == total;
+    if (kept && !reuse && !server.Sql("postgres", "DROP DATABASE IF EXISTS " + *database)) {
+        return false;
+    }
+    if (kept && !reuse && !server.Sql("postgres", "CREATE DATABASE " + *database)) {
+        return false;
+    }
+    CentralFault fault;
+    const auto central =
+        CentralConnection::Connect(server.AdminConnection(*database), &fault, kMigrationBounds);
+    const auto migrating = Clock::now();
+    if (central == nullptr || !InitCentral(*central, &fault).has_value()) {
+        std::fprintf(stderr, "korvalin-line-bench: %s\n", fault.Detail.c_str());
+        return false;
+    }
+    if (reuse) {
+        std::fprintf(stderr, "korvalin-line-bench: %lld jobs kept, schema brought up (%.0f s)\n",
+                     total, Ms(Clock::now() - migrating) / 1000);
+        return Sql(*central, "VACUUM ANALYZE");
+    }
+    return LoadYear(*central, total) && Sql(*central,
+                                            "CREATE TABLE korvalin_bench_loaded (jobs bigint); "
+                                            "INSERT INTO korvalin_bench_loaded VALUES (" +
+                                                std::to_string(total) + ")");
+}
+
+int Run(long long total, const std::string& keptFolder) {
+    PostgresServer server(false, keptFolder);
     if (!server.Error().empty()) {
         std::fprintf(stderr, "korvalin-line-bench: %s\n", server.Error().c_str());
         return 1;
     }
-    const std::string database = server.NewDatabase("line_bench");
-    CentralFault fault;
-    const auto central =
-        CentralConnection::Connect(server.AdminConnection(database), &fault, kMigrationBounds);
-    if (central == nullptr || !InitCentral(*central, &fault).has_value()) {
-        std::fprintf(stderr, "korvalin-line-bench: %s\n", fault.Detail.c_str());
-        return 1;
-    }
-    if (!LoadYear(*central, total) ||
+    std::string database;
+    if (!OpenDatabase(server, !keptFolder.empty(), total, &database) ||
         !server.Sql(database,
-                    "DROP ROLE IF EXISTS bench_viewer; CREATE ROLE bench_viewer LOGIN "
-                    "PASSWORD 'View-b'; GRANT SELECT ON korvalin_jobs, "
+                    "DO $made$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+                    "'bench_viewer') THEN CREATE ROLE bench_viewer LOGIN PASSWORD 'View-b'; "
+                    "END IF; END $made$; GRANT SELECT ON korvalin_jobs, "
                     "korvalin_stations, korvalin_schema, korvalin_yield_links TO bench_viewer")) {
         return 1;
     }
@@ -232,6 +272,12 @@ int Run(long long total) {
         std::fprintf(stderr, "korvalin-line-bench: korvalin-line did not start\n");
         return 1;
     }
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(server.AdminConnection(database), &fault);
+    if (central == nullptr) {
+        std::fprintf(stderr, "korvalin-line-bench: %s\n", fault.Detail.c_str());
+        return 1;
+    }
     std::printf("jobs %lld\n", total);
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(120));
@@ -245,11 +291,23 @@ int Run(long long total) {
 }  // namespace korvalin::bench
 
 int main(int argc, char** argv) {
-    const long long jobs = argc > 1 ? std::atoll(argv[1]) : korvalin::bench::kDefaultJobs;
+    std::string kept;
+    long long jobs = korvalin::bench::kDefaultJobs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--keep" && i + 1 < argc) {
+            kept = argv[++i];
+        } else {
+            jobs = std::atoll(arg.c_str());
+        }
+    }
     if (jobs < 1000) {
-        std::fprintf(stderr, "usage: korvalin-line-bench [JOBS]  (at least 1000; default %lld)\n",
+        std::fprintf(stderr,
+                     "usage: korvalin-line-bench [--keep DIR] [JOBS]  (at least 1000 jobs; default "
+                     "%lld; --keep: the server's files stay in DIR, and a later run with the same "
+                     "number of jobs reuses them)\n",
                      korvalin::bench::kDefaultJobs);
         return 2;
     }
-    return korvalin::bench::Run(jobs);
+    return korvalin::bench::Run(jobs, kept);
 }

@@ -163,81 +163,117 @@ const std::string kYieldFromJobs =
              "FROM per_line WHERE last_ok GROUP BY 1) p") +
     kYieldTail;
 
-// Three counts summed over the pass's groups, as n, f and l.
-std::string Sums(const char* n, const char* f, const char* l) {
-    return std::string("coalesce(sum(") + n + "), 0)::bigint AS n, coalesce(sum(" + f +
-           "), 0)::bigint AS f, coalesce(sum(" + l + "), 0)::bigint AS l";
+// A serial's first and last job within a group of the jobs counted one by one, each serial with
+// its weight (1, or -1 to take off what the hours' counts hold of it).
+std::string WeighedSerials(const std::string& name, const std::string& groups,
+                           const std::string& from) {
+    return name + " AS (SELECT " + groups +
+           " serial, min(weight) AS w, max(started_at) AS last_at, "
+           "min(started_at) FILTER (WHERE written) = min(started_at) AS first_ok, "
+           "max(started_at) FILTER (WHERE written) = max(started_at) AS last_ok "
+           "FROM " +
+           from + " GROUP BY " + groups + " serial)";
 }
 
-// The same yields from the jobs' links (korvalin_yield_links): a job is its serial's first in the
-// period (or chart step) when the job before it in the same slot, station or line started
-// earlier, its last when the one after it starts at the end or later (or, for a chart's step, in
-// another step). No grouping by serial: one pass over the period's rows counts them by slot, hour
-// and kind, and every table sums those few counts. A chart's day is a day of local hours. Covers
-// every selection but a lot's or an image's, whose jobs link differently. With a station chosen,
-// its jobs are the line's.
-const std::string kYieldFromLinks =
-    R"(WITH links AS (
-        SELECT station, slot, written, started_at,
-               date_trunc('hour', started_at AT TIME ZONE $8) AS h, slot_prev, slot_next,
-               station_prev, station_next,
-               CASE WHEN $5 = '' THEN line_prev ELSE station_prev END AS prev_at,
-               CASE WHEN $5 = '' THEN line_next ELSE station_next END AS next_at
-        FROM korvalin_yield_links
-        WHERE started_at >= $1::timestamptz AND started_at < $2::timestamptz
-              AND ($5 = '' OR station = $5)
-              AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))),
-    -- What each job is, as bits: its serial's first (1) and last (2) in the slot, in the station
-    -- (4, 8), in the line (16, 32) and in its chart step (64, 128); written (256).
-    kinds AS (
-        SELECT station, slot, h,
-               CASE WHEN coalesce(slot_prev < $1::timestamptz, true) THEN 1 ELSE 0 END
-               | CASE WHEN coalesce(slot_next >= $2::timestamptz, true) THEN 2 ELSE 0 END
-               | CASE WHEN coalesce(station_prev < $1::timestamptz, true) THEN 4 ELSE 0 END
-               | CASE WHEN coalesce(station_next >= $2::timestamptz, true) THEN 8 ELSE 0 END
-               | CASE WHEN coalesce(prev_at < $1::timestamptz, true) THEN 16 ELSE 0 END
-               | CASE WHEN coalesce(next_at >= $2::timestamptz, true) THEN 32 ELSE 0 END
-               | CASE WHEN prev_at IS NULL OR prev_at < $1::timestamptz
-                           OR date_trunc($7, prev_at AT TIME ZONE $8) <> date_trunc($7, h)
-                      THEN 64 ELSE 0 END
-               | CASE WHEN next_at IS NULL OR next_at >= $2::timestamptz
-                           OR date_trunc($7, next_at AT TIME ZONE $8) <> date_trunc($7, h)
-                      THEN 128 ELSE 0 END
-               | CASE WHEN written THEN 256 ELSE 0 END AS kind
-        FROM links),
-    counted_kinds AS (
-        SELECT station, slot, h, kind, count(*) AS n FROM kinds GROUP BY station, slot, h, kind),
-    steps AS (
-        SELECT station, slot, h, date_trunc($7, h) AS b,
-               sum(n) FILTER (WHERE kind & 1 <> 0) AS cn,
-               sum(n) FILTER (WHERE kind & 257 = 257) AS cf,
-               sum(n) FILTER (WHERE kind & 258 = 258) AS cl,
-               sum(n) FILTER (WHERE kind & 4 <> 0) AS sn,
-               sum(n) FILTER (WHERE kind & 260 = 260) AS sf,
-               sum(n) FILTER (WHERE kind & 264 = 264) AS sl,
-               sum(n) FILTER (WHERE kind & 16 <> 0) AS ln,
-               sum(n) FILTER (WHERE kind & 272 = 272) AS lf,
-               sum(n) FILTER (WHERE kind & 288 = 288) AS ll,
-               sum(n) FILTER (WHERE kind & 64 <> 0) AS bn,
-               sum(n) FILTER (WHERE kind & 320 = 320) AS bf,
-               sum(n) FILTER (WHERE kind & 384 = 384) AS bl
-        FROM counted_kinds GROUP BY station, slot, h)
+constexpr const char* kWeighedFigures =
+    "sum(w) AS n, coalesce(sum(w) FILTER (WHERE first_ok), 0) AS f, "
+    "coalesce(sum(w) FILTER (WHERE last_ok), 0) AS l";
+
+// The chosen filters' jobs among korvalin_yield_jobs y.
+constexpr const char* kChosen =
+    "($3 = '' OR y.lot = $3) AND ($4 = '' OR y.image = $4) AND ($5 = '' OR y.station = $5)";
+
+// Two tables of the same groups summed: names..., n, f, l from both, rows of no serial left out.
+std::string Summed(const std::string& names, const std::string& counted,
+                   const std::string& single) {
+    return "(SELECT " + names +
+           ", sum(n)::bigint AS n, sum(f)::bigint AS f, sum(l)::bigint AS l FROM (" + counted +
+           " UNION ALL " + single + ") u GROUP BY " + names + " HAVING sum(n) > 0) s";
+}
+
+// The same yields from the hours' counts kept by the database (korvalin_yield_hours) and the jobs
+// that no count holds, counted one by one (korvalin_yield_jobs). A serial whose jobs lie in one
+// UTC hour has the same figures in every period and chart step holding that whole hour: the
+// period's whole hours are read from the counts, provided the chart's local hours and days begin
+// with UTC hours (else the period has no whole hours). The jobs of the edges' parts of hours and
+// the serials spread over more than one hour are counted one by one, as from the jobs; a
+// reference unit's hours held in the counts are taken off again. A chosen lot, image or station
+// reads the counts made within it; with a station chosen, its counts are the line's.
+const std::string kYieldFromCounts =
+    R"(WITH
+    edges AS (SELECT date_trunc('hour', $1::timestamptz, 'UTC')
+                     + CASE WHEN date_trunc('hour', $1::timestamptz, 'UTC') < $1::timestamptz
+                            THEN interval '1 hour' ELSE interval '0' END AS lo,
+                     date_trunc('hour', $2::timestamptz, 'UTC') AS hi),
+    whole AS (SELECT CASE WHEN aligned THEN lo ELSE $2::timestamptz END AS lo,
+                     CASE WHEN aligned THEN hi ELSE $2::timestamptz END AS hi
+              FROM (SELECT lo, hi, lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $8,
+                                                                       'MI:SS') = '00:00')
+                                                FROM generate_series(lo, hi, interval '1 hour') h)
+                           AS aligned FROM edges) e),
+    scopes AS (SELECT CASE WHEN $3 = '' THEN 2 ELSE 0 END + CASE WHEN $4 = '' THEN 1 ELSE 0 END
+                      AS cell),
+    reference AS (SELECT jsonb_array_elements_text($6::jsonb) AS serial),
+    single AS (
+        SELECT y.*, 1 AS weight FROM whole, korvalin_yield_jobs y
+        WHERE y.started_at >= $1::timestamptz AND y.started_at < whole.lo AND )" +
+    std::string(kChosen) + R"(
+              AND y.serial NOT IN (SELECT serial FROM reference)
+        UNION ALL
+        SELECT y.*, 1 FROM whole, korvalin_yield_jobs y
+        WHERE y.started_at >= whole.hi AND y.started_at < $2::timestamptz AND )" +
+    kChosen + R"(
+              AND y.serial NOT IN (SELECT serial FROM reference)
+        UNION ALL
+        SELECT y.*, 1 FROM whole, korvalin_yield_jobs y
+        WHERE y.spread AND y.started_at >= whole.lo AND y.started_at < whole.hi AND )" +
+    kChosen + R"(
+              AND y.serial NOT IN (SELECT serial FROM reference)
+        UNION ALL
+        SELECT y.*, -1 FROM whole, korvalin_yield_jobs y
+        WHERE y.serial IN (SELECT serial FROM reference) AND NOT y.spread
+              AND y.started_at >= whole.lo AND y.started_at < whole.hi AND )" +
+    kChosen + R"(),
+    bucketed AS (SELECT *, date_trunc($7, started_at AT TIME ZONE $8) AS b FROM single), )" +
+    WeighedSerials("cells", "station, slot,", "single") + ", " +
+    WeighedSerials("per_station", "station,", "single") + ", " +
+    WeighedSerials("per_line", "", "single") + ", " +
+    WeighedSerials("per_bucket", "b,", "bucketed") + R"(,
+    counted AS (
+        SELECT h.scope - scopes.cell AS level, h.hour, h.station, h.slot, h.serials AS n,
+               h.first_ok AS f, h.last_ok AS l
+        FROM whole, scopes, korvalin_yield_hours h
+        WHERE h.scope IN (scopes.cell, scopes.cell + 4, scopes.cell + 12)
+              AND h.hour >= whole.lo AND h.hour < whole.hi
+              AND ($3 = '' OR h.lot = $3) AND ($4 = '' OR h.image = $4)
+              AND ($5 = '' OR h.station = $5)),
+    -- The line's counts: with a station chosen, the station's.
+    line_counted AS (
+        SELECT * FROM counted WHERE level = CASE WHEN $5 = '' THEN 12 ELSE 4 END)
     SELECT json_build_object('grid', )" +
     JsonList("station, slot, n, f, l", "station, slot",
-             std::string("(SELECT station, slot, ") + Sums("cn", "cf", "cl") +
-                 " FROM steps GROUP BY station, slot) s") +
+             Summed("station, slot", "SELECT station, slot, n, f, l FROM counted WHERE level = 0",
+                    std::string("SELECT station, slot, ") + kWeighedFigures +
+                        " FROM cells GROUP BY station, slot")) +
     ", 'stations', " +
     JsonList("station, n, f, l", "station",
-             std::string("(SELECT station, ") + Sums("sn", "sf", "sl") +
-                 " FROM steps GROUP BY station) s") +
-    ", 'line', (SELECT json_build_array(coalesce(n, 0), coalesce(f, 0), coalesce(l, 0)) "
-    "FROM (SELECT " +
-    Sums("ln", "lf", "ll") + " FROM steps) s), 'over_time', " +
-    JsonList(Stamp("b") + ", n, f, l", "b",
-             std::string("(SELECT b, ") + Sums("bn", "bf", "bl") + " FROM steps GROUP BY b) s") +
+             Summed("station", "SELECT station, n, f, l FROM counted WHERE level = 4",
+                    std::string("SELECT station, ") + kWeighedFigures +
+                        " FROM per_station GROUP BY station")) +
+    ", 'line', (SELECT json_build_array(coalesce(sum(n), 0)::bigint, coalesce(sum(f), 0)::bigint, "
+    "coalesce(sum(l), 0)::bigint) FROM (SELECT n, f, l FROM line_counted UNION ALL SELECT " +
+    kWeighedFigures + " FROM per_line) t), 'over_time', " +
+    JsonList(
+        Stamp("b") + ", n, f, l", "b",
+        Summed("b", "SELECT date_trunc($7, hour AT TIME ZONE $8) AS b, n, f, l FROM line_counted",
+               std::string("SELECT b, ") + kWeighedFigures + " FROM per_bucket GROUP BY b")) +
     ", 'per_hour', " +
     JsonList(Stamp("h") + ", n", "h",
-             "(SELECT h, sum(ll)::bigint AS n FROM steps GROUP BY h HAVING sum(ll) > 0) s") +
+             Summed("h",
+                    "SELECT date_trunc('hour', hour AT TIME ZONE $8) AS h, l AS n, 0 AS f, 0 AS l "
+                    "FROM line_counted",
+                    "SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, "
+                    "coalesce(sum(w) FILTER (WHERE last_ok), 0), 0, 0 FROM per_line GROUP BY 1")) +
     kYieldTail;
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
@@ -417,8 +453,7 @@ std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
 
 std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
                               const YieldFilter& filter, CentralFault* fault) {
-    const bool linked = filter.Lot.empty() && filter.Image.empty();
-    return RunYield(central, linked ? kYieldFromLinks : kYieldFromJobs, settings, filter, fault);
+    return RunYield(central, kYieldFromCounts, settings, filter, fault);
 }
 
 std::optional<json> ReadYieldFromJobs(CentralConnection& central, const LineSettings& settings,

@@ -66,11 +66,11 @@ std::string LoadChunk(long long first, long long last, long long total) {
 }
 
 bool LoadYear(CentralConnection& central, long long total) {
-    // The bulk goes in without the bell (nobody listens yet) and without linking each job on
-    // its own; the links are then made at once, and the tables analysed.
+    // The bulk goes in without the bell (nobody listens yet) and without counting each job on
+    // its own; the counts are then made at once, and the tables analysed.
     if (!Sql(central,
              "ALTER TABLE korvalin_jobs DISABLE TRIGGER korvalin_jobs_ring, "
-             "DISABLE TRIGGER korvalin_jobs_link")) {
+             "DISABLE TRIGGER korvalin_jobs_count")) {
         return false;
     }
     const auto start = Clock::now();
@@ -94,16 +94,16 @@ bool LoadYear(CentralConnection& central, long long total) {
             return false;
         }
     }
-    const auto linking = Clock::now();
-    if (!Sql(central, "SELECT korvalin_link_jobs(NULL)")) {
+    const auto counting = Clock::now();
+    if (!Sql(central, "SELECT korvalin_count_jobs(NULL)")) {
         return false;
     }
-    std::fprintf(stderr, "korvalin-line-bench: jobs linked (%.0f s)\n",
-                 Ms(Clock::now() - linking) / 1000);
+    std::fprintf(stderr, "korvalin-line-bench: jobs counted (%.0f s)\n",
+                 Ms(Clock::now() - counting) / 1000);
     return Sql(central,
                "ALTER TABLE korvalin_jobs ENABLE TRIGGER korvalin_jobs_ring, "
-               "ENABLE TRIGGER korvalin_jobs_link") &&
-           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_links");
+               "ENABLE TRIGGER korvalin_jobs_count") &&
+           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_jobs, korvalin_yield_hours");
 }
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
@@ -125,15 +125,23 @@ bool MeasurePages(httplib::Client& client) {
     const auto now = std::chrono::system_clock::now();
     const std::string today = UtcText(now - std::chrono::hours(24));
     const std::string week = UtcText(now - std::chrono::hours(24 * 7));
+    const std::string month = UtcText(now - std::chrono::hours(24 * 30));
     const std::string end = UtcText(now + std::chrono::hours(1));
+    const auto yield = [&](const std::string& from, const char* step, const char* filters) {
+        return "/api/yield?from=" + from + "&to=" + end + "&step=" + step + filters;
+    };
+    // The latest lot (the last two days), the one before it, and the latest image (the last 73).
     const std::pair<const char*, std::string> pages[] = {
         {"now", "/api/now?since=" + today},
-        {"yield_today", "/api/yield?from=" + today + "&to=" + end + "&step=hour"},
-        {"yield_7_days", "/api/yield?from=" + week + "&to=" + end + "&step=day"},
-        {"yield_7_days_station_lot",
-         "/api/yield?from=" + week + "&to=" + end + "&step=day&station=line-3&lot=L-199"},
-        {"yield_7_days_image",
-         "/api/yield?from=" + week + "&to=" + end + "&step=day&image=TAVI-2.23"},
+        {"yield_today", yield(today, "hour", "")},
+        {"yield_today_station", yield(today, "hour", "&station=line-3")},
+        {"yield_7_days", yield(week, "day", "")},
+        {"yield_7_days_station", yield(week, "day", "&station=line-3")},
+        {"yield_7_days_lot", yield(week, "day", "&lot=L-198")},
+        {"yield_7_days_station_lot", yield(week, "day", "&station=line-3&lot=L-199")},
+        {"yield_7_days_image", yield(week, "day", "&image=TAVI-2.23")},
+        {"yield_30_days", yield(month, "day", "")},
+        {"yield_30_days_image_station", yield(month, "day", "&image=TAVI-2.23&station=line-5")},
         {"device", "/api/device?serial=123456"},
     };
     for (const auto& [name, path] : pages) {
@@ -255,7 +263,8 @@ int Run(long long total, const std::string& keptFolder) {
                     "DO $made$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
                     "'bench_viewer') THEN CREATE ROLE bench_viewer LOGIN PASSWORD 'View-b'; "
                     "END IF; END $made$; GRANT SELECT ON korvalin_jobs, "
-                    "korvalin_stations, korvalin_schema, korvalin_yield_links TO bench_viewer")) {
+                    "korvalin_stations, korvalin_schema, korvalin_yield_jobs, korvalin_yield_hours "
+                    "TO bench_viewer")) {
         return 1;
     }
     const std::string viewer = server.TcpConnection(

@@ -34,14 +34,13 @@ const std::string kPeriodJobs = std::string(R"(
 // A serial's first and last counted job within a group: first-pass yield counts serials whose
 // first job wrote them, final yield those whose last job did. Plain minima and maxima: the
 // server groups them by hashing, without sorting each serial's jobs.
-std::string PerSerial(const std::string& name, const std::string& groups,
-                      const std::string& from = "counted") {
+std::string PerSerial(const std::string& name, const std::string& groups) {
     return name + " AS (SELECT " + groups +
            " serial, min(started_at) AS first_at, max(started_at) AS last_at, "
            "min(started_at) FILTER (WHERE result = 'written') = min(started_at) AS first_ok, "
            "max(started_at) FILTER (WHERE result = 'written') = max(started_at) AS last_ok "
-           "FROM " +
-           from + " GROUP BY " + groups + " serial)";
+           "FROM counted GROUP BY " +
+           groups + " serial)";
 }
 
 constexpr const char* kFigures =
@@ -138,13 +137,11 @@ const std::string kYieldTail =
     "WHERE j.started_at >= $1::timestamptz AND j.started_at < $2::timestamptz))";
 
 // The yields from the period's jobs, each serial's first and last found by grouping: any
-// selection. The chart's steps are periods of their own: a serial counts in each hour or day it
-// has a job in, by its first and last job there.
+// selection. The chart counts each serial in the hour or day of its first job in the period, by
+// its first and last job in the period: its steps add up to the period's figures.
 const std::string kYieldFromJobs =
-    "WITH " + kPeriodJobs +
-    ", bucketed AS (SELECT *, date_trunc($7, started_at AT TIME ZONE $8) AS b FROM counted), " +
-    PerSerial("cells", "station, slot,") + ", " + PerSerial("per_station", "station,") + ", " +
-    PerSerial("per_line", "") + ", " + PerSerial("per_bucket", "b,", "bucketed") +
+    "WITH " + kPeriodJobs + ", " + PerSerial("cells", "station, slot,") + ", " +
+    PerSerial("per_station", "station,") + ", " + PerSerial("per_line", "") +
     " SELECT json_build_object('grid', " +
     JsonList("station, slot, n, f, l", "station, slot",
              std::string("(SELECT station, slot, ") + kFigures +
@@ -156,7 +153,8 @@ const std::string kYieldFromJobs =
     ", 'line', (SELECT json_build_array(n, f, l) FROM (SELECT " + kFigures +
     " FROM per_line) t), 'over_time', " +
     JsonList(Stamp("b") + ", n, f, l", "b",
-             std::string("(SELECT b, ") + kFigures + " FROM per_bucket GROUP BY b) t") +
+             std::string("(SELECT date_trunc($7, first_at AT TIME ZONE $8) AS b, ") + kFigures +
+                 " FROM per_line GROUP BY 1) t") +
     ", 'per_hour', " +
     JsonList(Stamp("h") + ", n", "h",
              "(SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, count(*) AS n "
@@ -168,7 +166,7 @@ const std::string kYieldFromJobs =
 std::string WeighedSerials(const std::string& name, const std::string& groups,
                            const std::string& from) {
     return name + " AS (SELECT " + groups +
-           " serial, min(weight) AS w, max(started_at) AS last_at, "
+           " serial, min(weight) AS w, min(started_at) AS first_at, max(started_at) AS last_at, "
            "min(started_at) FILTER (WHERE written) = min(started_at) AS first_ok, "
            "max(started_at) FILTER (WHERE written) = max(started_at) AS last_ok "
            "FROM " +
@@ -234,11 +232,10 @@ const std::string kYieldFromCounts =
         WHERE y.serial IN (SELECT serial FROM reference) AND NOT y.spread
               AND y.started_at >= whole.lo AND y.started_at < whole.hi AND )" +
     kChosen + R"(),
-    bucketed AS (SELECT *, date_trunc($7, started_at AT TIME ZONE $8) AS b FROM single), )" +
+    )" +
     WeighedSerials("cells", "station, slot,", "single") + ", " +
     WeighedSerials("per_station", "station,", "single") + ", " +
-    WeighedSerials("per_line", "", "single") + ", " +
-    WeighedSerials("per_bucket", "b,", "bucketed") + R"(,
+    WeighedSerials("per_line", "", "single") + R"(,
     counted AS (
         SELECT h.scope - scopes.cell AS level, h.hour, h.station, h.slot, h.serials AS n,
                h.first_ok AS f, h.last_ok AS l
@@ -266,7 +263,8 @@ const std::string kYieldFromCounts =
     JsonList(
         Stamp("b") + ", n, f, l", "b",
         Summed("b", "SELECT date_trunc($7, hour AT TIME ZONE $8) AS b, n, f, l FROM line_counted",
-               std::string("SELECT b, ") + kWeighedFigures + " FROM per_bucket GROUP BY b")) +
+               std::string("SELECT date_trunc($7, first_at AT TIME ZONE $8) AS b, ") +
+                   kWeighedFigures + " FROM per_line GROUP BY 1")) +
     ", 'per_hour', " +
     JsonList(Stamp("h") + ", n", "h",
              Summed("h",

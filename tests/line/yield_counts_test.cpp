@@ -3,7 +3,9 @@
 // database held equal those the trigger keeps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "central/central_schema.h"
 #include "line/line_queries.h"
@@ -151,6 +153,25 @@ TEST(YieldCounts, YieldsFromTheCountsEqualThoseFromTheJobs) {
         const auto direct = line::ReadYieldFromJobs(*central, settings, filterOf(c), &fault);
         ASSERT_TRUE(direct.has_value()) << c.Name << ": " << fault.Detail;
         EXPECT_EQ(counted->dump(1), direct->dump(1)) << c.Name;
+        // The chart counts each serial once, in the step of its first job in the period: its
+        // steps add up to the period's figures.
+        std::vector<long> steps(3, 0);
+        for (const json& row : (*counted)["over_time"]["rows"]) {
+            const long serials = row[1].get<long>();
+            steps[0] += serials;
+            for (size_t yield = 1; yield < 3; ++yield) {
+                steps[yield] +=
+                    std::lround(static_cast<double>(serials) * row[1 + yield].get<double>() / 100);
+            }
+        }
+        const json& line = (*counted)["line"];
+        const long serials = line[1].get<long>();
+        EXPECT_EQ(steps[0], serials) << c.Name;
+        for (size_t yield = 1; yield < 3 && serials > 0; ++yield) {
+            EXPECT_EQ(steps[yield], std::lround(static_cast<double>(serials) *
+                                                line[1 + yield].get<double>() / 100))
+                << c.Name;
+        }
     }
 
     // The fixture is not trivial: both families are there (serials counted by the hour and

@@ -272,7 +272,8 @@ constexpr std::array<std::string_view, 5> kMigrations = {
     CREATE INDEX korvalin_yield_jobs_period ON korvalin_yield_jobs (started_at);
     CREATE INDEX korvalin_yield_jobs_spread ON korvalin_yield_jobs (started_at) WHERE spread;
     -- scope: which of station, slot, lot and image the row is counted by, as the bits of
-    -- GROUPING(station, slot, lot, image) (a bit set: not by that one, its column empty).
+    -- GROUPING(station, slot, lot, image) (a bit set: not by that one, its column empty). A
+    -- period's rows are read from the key's index alone.
     CREATE TABLE korvalin_yield_hours (
         scope    smallint NOT NULL,
         hour     timestamptz NOT NULL,
@@ -283,8 +284,15 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         serials  integer NOT NULL,
         first_ok integer NOT NULL,
         last_ok  integer NOT NULL,
-        PRIMARY KEY (scope, hour, station, slot, lot, image)
+        PRIMARY KEY (scope, hour, station, slot, lot, image) INCLUDE (serials, first_ok, last_ok)
     );
+    -- A period's failures by reason and its stopped jobs, with what the filters ask, are read
+    -- from these indexes alone.
+    DROP INDEX korvalin_jobs_failed, korvalin_jobs_stopped;
+    CREATE INDEX korvalin_jobs_failed ON korvalin_jobs (started_at)
+        INCLUDE (message, station, lot, image_label, serial) WHERE result = 'failed';
+    CREATE INDEX korvalin_jobs_stopped ON korvalin_jobs (started_at)
+        INCLUDE (station, lot, image_label, serial) WHERE result = 'interrupted';
     -- The counts of the serials in one hour among the jobs chosen (a condition on
     -- korvalin_yield_jobs), by hour and scope. A serial's first and last job as the pages
     -- compute them from the jobs: by start.

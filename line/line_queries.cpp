@@ -177,6 +177,11 @@ constexpr const char* kWeighedFigures =
     "sum(w) AS n, coalesce(sum(w) FILTER (WHERE first_ok), 0) AS f, "
     "coalesce(sum(w) FILTER (WHERE last_ok), 0) AS l";
 
+// The counts' scope of a slot for the chosen filters: by lot and image, only by the lot (1), only
+// by the image (2), by neither (3). A station's scope is 4 more, the line's 12 more.
+const std::string kCellScope =
+    "(CASE WHEN $3 = '' THEN 2 ELSE 0 END + CASE WHEN $4 = '' THEN 1 ELSE 0 END)";
+
 // The chosen filters' jobs among korvalin_yield_jobs y.
 constexpr const char* kChosen =
     "($3 = '' OR y.lot = $3) AND ($4 = '' OR y.image = $4) AND ($5 = '' OR y.station = $5)";
@@ -199,49 +204,39 @@ std::string Summed(const std::string& names, const std::string& counted,
 // reads the counts made within it; with a station chosen, its counts are the line's.
 const std::string kYieldFromCounts =
     R"(WITH
-    edges AS (SELECT date_trunc('hour', $1::timestamptz, 'UTC')
-                     + CASE WHEN date_trunc('hour', $1::timestamptz, 'UTC') < $1::timestamptz
-                            THEN interval '1 hour' ELSE interval '0' END AS lo,
-                     date_trunc('hour', $2::timestamptz, 'UTC') AS hi),
-    whole AS (SELECT CASE WHEN aligned THEN lo ELSE $2::timestamptz END AS lo,
-                     CASE WHEN aligned THEN hi ELSE $2::timestamptz END AS hi
-              FROM (SELECT lo, hi, lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $8,
-                                                                       'MI:SS') = '00:00')
-                                                FROM generate_series(lo, hi, interval '1 hour') h)
-                           AS aligned FROM edges) e),
-    scopes AS (SELECT CASE WHEN $3 = '' THEN 2 ELSE 0 END + CASE WHEN $4 = '' THEN 1 ELSE 0 END
-                      AS cell),
     reference AS (SELECT jsonb_array_elements_text($6::jsonb) AS serial),
     single AS (
-        SELECT y.*, 1 AS weight FROM whole, korvalin_yield_jobs y
-        WHERE y.started_at >= $1::timestamptz AND y.started_at < whole.lo AND )" +
+        SELECT y.*, 1 AS weight FROM korvalin_yield_jobs y
+        WHERE y.started_at >= $1::timestamptz AND y.started_at < $9::timestamptz AND )" +
     std::string(kChosen) + R"(
               AND y.serial NOT IN (SELECT serial FROM reference)
         UNION ALL
-        SELECT y.*, 1 FROM whole, korvalin_yield_jobs y
-        WHERE y.started_at >= whole.hi AND y.started_at < $2::timestamptz AND )" +
+        SELECT y.*, 1 FROM korvalin_yield_jobs y
+        WHERE y.started_at >= $10::timestamptz AND y.started_at < $2::timestamptz AND )" +
     kChosen + R"(
               AND y.serial NOT IN (SELECT serial FROM reference)
         UNION ALL
-        SELECT y.*, 1 FROM whole, korvalin_yield_jobs y
-        WHERE y.spread AND y.started_at >= whole.lo AND y.started_at < whole.hi AND )" +
+        SELECT y.*, 1 FROM korvalin_yield_jobs y
+        WHERE y.spread AND y.started_at >= $9::timestamptz AND y.started_at < $10::timestamptz AND )" +
     kChosen + R"(
               AND y.serial NOT IN (SELECT serial FROM reference)
         UNION ALL
-        SELECT y.*, -1 FROM whole, korvalin_yield_jobs y
+        SELECT y.*, -1 FROM korvalin_yield_jobs y
         WHERE y.serial IN (SELECT serial FROM reference) AND NOT y.spread
-              AND y.started_at >= whole.lo AND y.started_at < whole.hi AND )" +
+              AND y.started_at >= $9::timestamptz AND y.started_at < $10::timestamptz AND )" +
     kChosen + R"(),
     )" +
     WeighedSerials("cells", "station, slot,", "single") + ", " +
     WeighedSerials("per_station", "station,", "single") + ", " +
     WeighedSerials("per_line", "", "single") + R"(,
     counted AS (
-        SELECT h.scope - scopes.cell AS level, h.hour, h.station, h.slot, h.serials AS n,
+        SELECT h.scope - )" +
+    kCellScope + R"( AS level, h.hour, h.station, h.slot, h.serials AS n,
                h.first_ok AS f, h.last_ok AS l
-        FROM whole, scopes, korvalin_yield_hours h
-        WHERE h.scope IN (scopes.cell, scopes.cell + 4, scopes.cell + 12)
-              AND h.hour >= whole.lo AND h.hour < whole.hi
+        FROM korvalin_yield_hours h
+        WHERE h.scope IN ()" +
+    kCellScope + ", " + kCellScope + " + 4, " + kCellScope + R"( + 12)
+              AND h.hour >= $9::timestamptz AND h.hour < $10::timestamptz
               AND ($3 = '' OR h.lot = $3) AND ($4 = '' OR h.image = $4)
               AND ($5 = '' OR h.station = $5)),
     -- The line's counts: with a station chosen, the station's.
@@ -273,6 +268,19 @@ const std::string kYieldFromCounts =
                     "SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, "
                     "coalesce(sum(w) FILTER (WHERE last_ok), 0), 0, 0 FROM per_line GROUP BY 1")) +
     kYieldTail;
+
+// The whole UTC hours of the period [$1, $2) read from the counts: none (both ends $2) unless the
+// time zone $3 is a whole number of hours from UTC over them, so that its hours and days begin
+// with UTC hours.
+constexpr const char* kWholeHours = R"(
+    SELECT CASE WHEN aligned THEN lo ELSE $2::timestamptz END,
+           CASE WHEN aligned THEN hi ELSE $2::timestamptz END
+    FROM (SELECT lo, hi, lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS') = '00:00')
+                                      FROM generate_series(lo, hi, interval '1 hour') h) AS aligned
+          FROM (SELECT date_trunc('hour', $1::timestamptz, 'UTC')
+                       + CASE WHEN date_trunc('hour', $1::timestamptz, 'UTC') < $1::timestamptz
+                              THEN interval '1 hour' ELSE interval '0' END AS lo,
+                       date_trunc('hour', $2::timestamptz, 'UTC') AS hi) e) a)";
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).
@@ -405,13 +413,13 @@ namespace {
 
 std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
                              const LineSettings& settings, const YieldFilter& filter,
-                             CentralFault* fault) {
+                             const PgValues& more, CentralFault* fault) {
     const std::string bucket = filter.ByDay ? "day" : "hour";
-    const std::optional<json> read =
-        RunJson(central, sql,
-                {filter.From, filter.To, filter.Lot, filter.Image, filter.Station,
-                 JsonText(settings.ReferenceSerials), bucket, filter.TimeZone},
-                fault);
+    PgValues values = {filter.From,  filter.To,      filter.Lot,
+                       filter.Image, filter.Station, JsonText(settings.ReferenceSerials),
+                       bucket,       filter.TimeZone};
+    values.insert(values.end(), more.begin(), more.end());
+    const std::optional<json> read = RunJson(central, sql, values, fault);
     if (!read.has_value()) {
         return std::nullopt;
     }
@@ -451,12 +459,18 @@ std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
 
 std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
                               const YieldFilter& filter, CentralFault* fault) {
-    return RunYield(central, kYieldFromCounts, settings, filter, fault);
+    const PgResult whole =
+        central.Run(kWholeHours, {filter.From, filter.To, filter.TimeZone}, fault);
+    if (!whole) {
+        return std::nullopt;
+    }
+    const auto rows = CentralConnection::Rows(whole);
+    return RunYield(central, kYieldFromCounts, settings, filter, rows.at(0), fault);
 }
 
 std::optional<json> ReadYieldFromJobs(CentralConnection& central, const LineSettings& settings,
                                       const YieldFilter& filter, CentralFault* fault) {
-    return RunYield(central, kYieldFromJobs, settings, filter, fault);
+    return RunYield(central, kYieldFromJobs, settings, filter, {}, fault);
 }
 
 std::optional<json> ReadDevice(CentralConnection& central, const std::string& serial,

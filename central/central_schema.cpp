@@ -389,7 +389,17 @@ constexpr std::array<std::string_view, 5> kMigrations = {
             RETURN NULL;
         END IF;
         PERFORM pg_advisory_xact_lock(738202217);
-        PERFORM korvalin_count_jobs(NEW.serial);
+        -- A serial spread over hours stays so, and has no counts: only its job's row goes in
+        -- (unless counting a job before it in the same statement put it in already).
+        IF EXISTS (SELECT FROM korvalin_yield_jobs WHERE serial = NEW.serial AND spread) THEN
+            INSERT INTO korvalin_yield_jobs VALUES (NEW.job_id, NEW.started_at,
+                date_trunc('hour', NEW.started_at, 'UTC'), NEW.serial, NEW.station,
+                coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot, NEW.image_label,
+                NEW.result = 'written', true)
+            ON CONFLICT (job_id) DO NOTHING;
+        ELSE
+            PERFORM korvalin_count_jobs(NEW.serial);
+        END IF;
         RETURN NULL;
     END $count$;
     CREATE TRIGGER korvalin_jobs_count AFTER INSERT ON korvalin_jobs

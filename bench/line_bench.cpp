@@ -103,7 +103,7 @@ bool LoadYear(CentralConnection& central, long long total) {
     return Sql(central,
                "ALTER TABLE korvalin_jobs ENABLE TRIGGER korvalin_jobs_ring, "
                "ENABLE TRIGGER korvalin_jobs_count") &&
-           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_jobs, korvalin_yield_hours");
+           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_jobs, korvalin_yield_counts");
 }
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
@@ -140,6 +140,7 @@ bool MeasurePages(httplib::Client& client) {
         {"yield_7_days_lot", yield(week, "day", "&lot=L-198")},
         {"yield_7_days_station_lot", yield(week, "day", "&station=line-3&lot=L-199")},
         {"yield_7_days_image", yield(week, "day", "&image=TAVI-2.23")},
+        {"yield_7_days_kolkata", yield(week, "day", "&tz=Asia/Kolkata")},
         {"yield_30_days", yield(month, "day", "")},
         {"yield_30_days_image_station", yield(month, "day", "&image=TAVI-2.23&station=line-5")},
         {"device", "/api/device?serial=123456"},
@@ -259,12 +260,13 @@ int Run(long long total, const std::string& keptFolder) {
     }
     std::string database;
     if (!OpenDatabase(server, !keptFolder.empty(), total, &database) ||
-        !server.Sql(database,
-                    "DO $made$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
-                    "'bench_viewer') THEN CREATE ROLE bench_viewer LOGIN PASSWORD 'View-b'; "
-                    "END IF; END $made$; GRANT SELECT ON korvalin_jobs, "
-                    "korvalin_stations, korvalin_schema, korvalin_yield_jobs, korvalin_yield_hours "
-                    "TO bench_viewer")) {
+        !server.Sql(
+            database,
+            "DO $made$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'bench_viewer') THEN CREATE ROLE bench_viewer LOGIN PASSWORD 'View-b'; "
+            "END IF; END $made$; GRANT SELECT ON korvalin_jobs, "
+            "korvalin_stations, korvalin_schema, korvalin_yield_jobs, korvalin_yield_counts "
+            "TO bench_viewer")) {
         return 1;
     }
     const std::string viewer = server.TcpConnection(

@@ -238,18 +238,19 @@ constexpr std::array<std::string_view, 5> kMigrations = {
                      ELSE quote_ident(pg_get_userbyid(reader.grantee)) END;
         END LOOP;
     END $grant$)",
-    // 4 -> 5: the yields' counts kept by the hour, so that a long period is read from a few rows
-    // per hour and only its edges job by job. A serial whose written and failed jobs all lie in
-    // one UTC hour is counted there, once per scope: its slot, station or line, each alone or
-    // within its lot, its image or both (korvalin_yield_hours: how many such serials, how many
-    // of them their first job wrote, how many their last). Its figures are the same for every
-    // period that holds that whole hour. A serial with jobs in more than one hour is "spread":
-    // the page counts its jobs one by one, as it does the jobs of the hours a period's edges
-    // cut. korvalin_yield_jobs holds each written or failed job with what the counts need. Kept
-    // by the database: each inserted job counts its serial again (under the table owner's
-    // rights, uploads one transaction after another); a serial's jobs that an administrator
-    // changes or deletes are counted again; a truncate empties both. The links of version 4
-    // are no longer read and go.
+    // 4 -> 5: the yields' counts kept by the half hour, so that a long period is read from a few
+    // rows per half hour and only its edges job by job. A serial whose written and failed jobs
+    // all lie in one UTC half hour is counted there, once per scope: its slot, station or line,
+    // each alone or within its lot, its image or both (korvalin_yield_counts: how many such
+    // serials, how many of them their first job wrote, how many their last). Its figures are the
+    // same for every period that holds that whole half hour. A serial with jobs in more than one
+    // half hour is "spread": the page counts its jobs one by one, as it does the jobs of the half
+    // hours a period's edges cut. Half hours, not hours: the hours and days of zones offset by
+    // half an hour from UTC are made of them too. korvalin_yield_jobs holds each written or
+    // failed job with what the counts need. Kept by the database: each inserted job counts its
+    // serial again (under the table owner's rights, uploads one transaction after another); a
+    // serial's jobs that an administrator changes or deletes are counted again; a truncate
+    // empties both. The links of version 4 are no longer read and go.
     R"(DROP TRIGGER korvalin_jobs_link ON korvalin_jobs;
     DROP TRIGGER korvalin_jobs_relink_deleted ON korvalin_jobs;
     DROP TRIGGER korvalin_jobs_relink_updated ON korvalin_jobs;
@@ -259,7 +260,7 @@ constexpr std::array<std::string_view, 5> kMigrations = {
     CREATE TABLE korvalin_yield_jobs (
         job_id     uuid PRIMARY KEY,
         started_at timestamptz NOT NULL,
-        hour       timestamptz NOT NULL,
+        half_hour  timestamptz NOT NULL,
         serial     text NOT NULL,
         station    text NOT NULL,
         slot       text NOT NULL,
@@ -274,9 +275,9 @@ constexpr std::array<std::string_view, 5> kMigrations = {
     -- scope: which of station, slot, lot and image the row is counted by, as the bits of
     -- GROUPING(station, slot, lot, image) (a bit set: not by that one, its column empty). A
     -- period's rows are read from the key's index alone.
-    CREATE TABLE korvalin_yield_hours (
+    CREATE TABLE korvalin_yield_counts (
         scope    smallint NOT NULL,
-        hour     timestamptz NOT NULL,
+        half_hour timestamptz NOT NULL,
         station  text NOT NULL,
         slot     text NOT NULL,
         lot      text NOT NULL,
@@ -284,7 +285,7 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         serials  integer NOT NULL,
         first_ok integer NOT NULL,
         last_ok  integer NOT NULL,
-        PRIMARY KEY (scope, hour, station, slot, lot, image) INCLUDE (serials, first_ok, last_ok)
+        PRIMARY KEY (scope, half_hour, station, slot, lot, image) INCLUDE (serials, first_ok, last_ok)
     );
     -- A period's failures by reason and its stopped jobs, with what the filters ask, are read
     -- from these indexes alone.
@@ -293,25 +294,25 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         INCLUDE (message, station, lot, image_label, serial) WHERE result = 'failed';
     CREATE INDEX korvalin_jobs_stopped ON korvalin_jobs (started_at)
         INCLUDE (station, lot, image_label, serial) WHERE result = 'interrupted';
-    -- The counts of the serials in one hour among the jobs chosen (a condition on
-    -- korvalin_yield_jobs), by hour and scope. A serial's first and last job as the pages
+    -- The counts of the serials in one half hour among the jobs chosen (a condition on
+    -- korvalin_yield_jobs), by half hour and scope. A serial's first and last job as the pages
     -- compute them from the jobs: by start.
-    CREATE FUNCTION korvalin_hour_counts(chosen text) RETURNS TABLE (scope smallint,
-        hour timestamptz, station text, slot text, lot text, image text, serials integer,
+    CREATE FUNCTION korvalin_half_hour_counts(chosen text) RETURNS TABLE (scope smallint,
+        half_hour timestamptz, station text, slot text, lot text, image text, serials integer,
         first_ok integer, last_ok integer) LANGUAGE plpgsql STABLE
         SET search_path FROM CURRENT AS $counts$
     BEGIN
         RETURN QUERY EXECUTE $query$
-            SELECT s.scope::smallint, s.hour, coalesce(s.station, ''), coalesce(s.slot, ''),
+            SELECT s.scope::smallint, s.half_hour, coalesce(s.station, ''), coalesce(s.slot, ''),
                    coalesce(s.lot, ''), coalesce(s.image, ''), count(*)::integer,
                    (count(*) FILTER (WHERE s.first_ok))::integer,
                    (count(*) FILTER (WHERE s.last_ok))::integer
-            FROM (SELECT hour, GROUPING(station, slot, lot, image) AS scope, station, slot,
+            FROM (SELECT half_hour, GROUPING(station, slot, lot, image) AS scope, station, slot,
                          lot, image,
                          min(started_at) FILTER (WHERE written) = min(started_at) AS first_ok,
                          max(started_at) FILTER (WHERE written) = max(started_at) AS last_ok
                   FROM korvalin_yield_jobs WHERE NOT spread AND ($query$ || chosen || $query$)
-                  GROUP BY hour, serial, GROUPING SETS ((station, slot, lot, image),
+                  GROUP BY half_hour, serial, GROUPING SETS ((station, slot, lot, image),
                       (station, slot, lot), (station, slot, image), (station, slot),
                       (station, lot, image), (station, lot), (station, image), (station),
                       (lot, image), (lot), (image), ())) s
@@ -325,16 +326,16 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         c record;
         left_over integer;
     BEGIN
-        FOR c IN SELECT * FROM korvalin_hour_counts(chosen) LOOP
-            INSERT INTO korvalin_yield_hours AS h VALUES (c.scope, c.hour, c.station, c.slot,
+        FOR c IN SELECT * FROM korvalin_half_hour_counts(chosen) LOOP
+            INSERT INTO korvalin_yield_counts AS h VALUES (c.scope, c.half_hour, c.station, c.slot,
                 c.lot, c.image, times * c.serials, times * c.first_ok, times * c.last_ok)
-            ON CONFLICT (scope, hour, station, slot, lot, image) DO UPDATE SET
+            ON CONFLICT (scope, half_hour, station, slot, lot, image) DO UPDATE SET
                 serials = h.serials + excluded.serials,
                 first_ok = h.first_ok + excluded.first_ok, last_ok = h.last_ok + excluded.last_ok
             RETURNING h.serials INTO left_over;
             IF left_over = 0 THEN
-                DELETE FROM korvalin_yield_hours h WHERE (h.scope, h.hour, h.station, h.slot,
-                    h.lot, h.image) = (c.scope, c.hour, c.station, c.slot, c.lot, c.image);
+                DELETE FROM korvalin_yield_counts h WHERE (h.scope, h.half_hour, h.station, h.slot,
+                    h.lot, h.image) = (c.scope, c.half_hour, c.station, c.slot, c.lot, c.image);
             END IF;
         END LOOP;
     END $add$;
@@ -356,14 +357,14 @@ constexpr std::array<std::string_view, 5> kMigrations = {
                             ELSE format('serial = %L', only_serial) END;
     BEGIN
         IF only_serial IS NULL THEN
-            TRUNCATE korvalin_yield_jobs, korvalin_yield_hours;
+            TRUNCATE korvalin_yield_jobs, korvalin_yield_counts;
         ELSE
             PERFORM korvalin_uncount_jobs(only_serial);
         END IF;
         EXECUTE $made$INSERT INTO korvalin_yield_jobs
-            SELECT job_id, started_at, hour, serial, station, slot, lot, image, written,
-                   min(hour) OVER by_serial <> max(hour) OVER by_serial
-            FROM (SELECT job_id, started_at, date_trunc('hour', started_at, 'UTC') AS hour,
+            SELECT job_id, started_at, half_hour, serial, station, slot, lot, image, written,
+                   min(half_hour) OVER by_serial <> max(half_hour) OVER by_serial
+            FROM (SELECT job_id, started_at, date_bin('30 minutes', started_at, timestamptz '2000-01-01Z') AS half_hour,
                          serial, station, coalesce(nullif(slot_name, ''), slot, '') AS slot,
                          lot, image_label AS image, result = 'written' AS written
                   FROM korvalin_jobs
@@ -371,12 +372,12 @@ constexpr std::array<std::string_view, 5> kMigrations = {
             WINDOW by_serial AS (PARTITION BY serial)
             ORDER BY started_at, job_id$made$;
         IF only_serial IS NULL THEN
-            INSERT INTO korvalin_yield_hours SELECT * FROM korvalin_hour_counts('true');
+            INSERT INTO korvalin_yield_counts SELECT * FROM korvalin_half_hour_counts('true');
         ELSE
             PERFORM korvalin_add_counts(chosen, 1);
         END IF;
     END $recount$;
-    REVOKE EXECUTE ON FUNCTION korvalin_hour_counts(text), korvalin_add_counts(text, integer),
+    REVOKE EXECUTE ON FUNCTION korvalin_half_hour_counts(text), korvalin_add_counts(text, integer),
         korvalin_uncount_jobs(text), korvalin_count_jobs(text) FROM PUBLIC;
     SELECT korvalin_count_jobs(NULL);
     -- A new written or failed job counts its serial again. Uploads do so one transaction after
@@ -389,11 +390,11 @@ constexpr std::array<std::string_view, 5> kMigrations = {
             RETURN NULL;
         END IF;
         PERFORM pg_advisory_xact_lock(738202217);
-        -- A serial spread over hours stays so, and has no counts: only its job's row goes in
+        -- A serial spread over half hours stays so, and has no counts: only its job's row goes in
         -- (unless counting a job before it in the same statement put it in already).
         IF EXISTS (SELECT FROM korvalin_yield_jobs WHERE serial = NEW.serial AND spread) THEN
             INSERT INTO korvalin_yield_jobs VALUES (NEW.job_id, NEW.started_at,
-                date_trunc('hour', NEW.started_at, 'UTC'), NEW.serial, NEW.station,
+                date_bin('30 minutes', NEW.started_at, timestamptz '2000-01-01Z'), NEW.serial, NEW.station,
                 coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot, NEW.image_label,
                 NEW.result = 'written', true)
             ON CONFLICT (job_id) DO NOTHING;
@@ -413,7 +414,7 @@ constexpr std::array<std::string_view, 5> kMigrations = {
     BEGIN
         PERFORM pg_advisory_xact_lock(738202217);
         IF TG_OP = 'TRUNCATE' THEN
-            TRUNCATE korvalin_yield_jobs, korvalin_yield_hours;
+            TRUNCATE korvalin_yield_jobs, korvalin_yield_counts;
         ELSIF TG_OP = 'DELETE' THEN
             FOR changed_serial IN SELECT DISTINCT serial FROM gone LOOP
                 PERFORM korvalin_count_jobs(changed_serial);
@@ -443,7 +444,7 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         FOR reader IN SELECT DISTINCT a.grantee FROM pg_class c, aclexplode(c.relacl) a
                       WHERE c.oid = 'korvalin_jobs'::regclass AND a.privilege_type = 'SELECT'
                             AND a.grantee <> c.relowner LOOP
-            EXECUTE 'GRANT SELECT ON korvalin_yield_jobs, korvalin_yield_hours TO ' ||
+            EXECUTE 'GRANT SELECT ON korvalin_yield_jobs, korvalin_yield_counts TO ' ||
                 CASE WHEN reader.grantee = 0 THEN 'PUBLIC'
                      ELSE quote_ident(pg_get_userbyid(reader.grantee)) END;
         END LOOP;

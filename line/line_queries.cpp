@@ -194,14 +194,16 @@ std::string Summed(const std::string& names, const std::string& counted,
            " UNION ALL " + single + ") u GROUP BY " + names + " HAVING sum(n) > 0) s";
 }
 
-// The same yields from the hours' counts kept by the database (korvalin_yield_hours) and the jobs
-// that no count holds, counted one by one (korvalin_yield_jobs). A serial whose jobs lie in one
-// UTC hour has the same figures in every period and chart step holding that whole hour: the
-// period's whole hours are read from the counts, provided the chart's local hours and days begin
-// with UTC hours (else the period has no whole hours). The jobs of the edges' parts of hours and
-// the serials spread over more than one hour are counted one by one, as from the jobs; a
-// reference unit's hours held in the counts are taken off again. A chosen lot, image or station
-// reads the counts made within it; with a station chosen, its counts are the line's.
+// The same yields from the half hours' counts kept by the database (korvalin_yield_counts) and
+// the jobs that no count holds, counted one by one (korvalin_yield_jobs). A serial whose jobs lie
+// in one UTC half hour has the same figures in every period and chart step holding that whole
+// half hour: the period's whole half hours are read from the counts, provided the chart's local
+// hours and days begin with UTC half hours (else the period has none). The jobs of the edges'
+// parts of half hours and the serials spread over more than one half hour are counted one by
+// one, as from the jobs; a reference unit's half hours held in the counts are taken off again. A
+// chosen lot, image or station reads the counts made within it; with a station chosen, its
+// counts are the line's. The whole half hours [$9, $10) come from kWholeHalfHours: as values, the
+// server plans for their rows.
 const std::string kYieldFromCounts =
     R"(WITH
     reference AS (SELECT jsonb_array_elements_text($6::jsonb) AS serial),
@@ -231,12 +233,12 @@ const std::string kYieldFromCounts =
     WeighedSerials("per_line", "", "single") + R"(,
     counted AS (
         SELECT h.scope - )" +
-    kCellScope + R"( AS level, h.hour, h.station, h.slot, h.serials AS n,
+    kCellScope + R"( AS level, h.half_hour, h.station, h.slot, h.serials AS n,
                h.first_ok AS f, h.last_ok AS l
-        FROM korvalin_yield_hours h
+        FROM korvalin_yield_counts h
         WHERE h.scope IN ()" +
     kCellScope + ", " + kCellScope + " + 4, " + kCellScope + R"( + 12)
-              AND h.hour >= $9::timestamptz AND h.hour < $10::timestamptz
+              AND h.half_hour >= $9::timestamptz AND h.half_hour < $10::timestamptz
               AND ($3 = '' OR h.lot = $3) AND ($4 = '' OR h.image = $4)
               AND ($5 = '' OR h.station = $5)),
     -- The line's counts: with a station chosen, the station's.
@@ -257,30 +259,34 @@ const std::string kYieldFromCounts =
     kWeighedFigures + " FROM per_line) t), 'over_time', " +
     JsonList(
         Stamp("b") + ", n, f, l", "b",
-        Summed("b", "SELECT date_trunc($7, hour AT TIME ZONE $8) AS b, n, f, l FROM line_counted",
+        Summed("b",
+               "SELECT date_trunc($7, half_hour AT TIME ZONE $8) AS b, n, f, l FROM line_counted",
                std::string("SELECT date_trunc($7, first_at AT TIME ZONE $8) AS b, ") +
                    kWeighedFigures + " FROM per_line GROUP BY 1")) +
     ", 'per_hour', " +
-    JsonList(Stamp("h") + ", n", "h",
-             Summed("h",
-                    "SELECT date_trunc('hour', hour AT TIME ZONE $8) AS h, l AS n, 0 AS f, 0 AS l "
-                    "FROM line_counted",
-                    "SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, "
-                    "coalesce(sum(w) FILTER (WHERE last_ok), 0), 0, 0 FROM per_line GROUP BY 1")) +
+    JsonList(
+        Stamp("h") + ", n", "h",
+        Summed("h",
+               "SELECT date_trunc('hour', half_hour AT TIME ZONE $8) AS h, l AS n, 0 AS f, 0 AS l "
+               "FROM line_counted",
+               "SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, "
+               "coalesce(sum(w) FILTER (WHERE last_ok), 0), 0, 0 FROM per_line GROUP BY 1")) +
     kYieldTail;
 
-// The whole UTC hours of the period [$1, $2) read from the counts: none (both ends $2) unless the
-// time zone $3 is a whole number of hours from UTC over them, so that its hours and days begin
-// with UTC hours.
-constexpr const char* kWholeHours = R"(
+// The whole UTC half hours of the period [$1, $2) read from the counts: none (both ends $2)
+// unless the time zone $3 is a whole number of half hours from UTC over them, so that its hours
+// and days begin with UTC half hours.
+constexpr const char* kWholeHalfHours = R"(
     SELECT CASE WHEN aligned THEN lo ELSE $2::timestamptz END,
            CASE WHEN aligned THEN hi ELSE $2::timestamptz END
-    FROM (SELECT lo, hi, lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS') = '00:00')
-                                      FROM generate_series(lo, hi, interval '1 hour') h) AS aligned
-          FROM (SELECT date_trunc('hour', $1::timestamptz, 'UTC')
-                       + CASE WHEN date_trunc('hour', $1::timestamptz, 'UTC') < $1::timestamptz
-                              THEN interval '1 hour' ELSE interval '0' END AS lo,
-                       date_trunc('hour', $2::timestamptz, 'UTC') AS hi) e) a)";
+    FROM (SELECT lo, hi,
+                 lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS') IN ('00:00', '30:00'))
+                              FROM generate_series(lo, hi, interval '30 minutes') h) AS aligned
+          FROM (SELECT date_bin('30 minutes', $1::timestamptz, timestamptz '2000-01-01Z')
+                       + CASE WHEN date_bin('30 minutes', $1::timestamptz,
+                                            timestamptz '2000-01-01Z') < $1::timestamptz
+                              THEN interval '30 minutes' ELSE interval '0' END AS lo,
+                       date_bin('30 minutes', $2::timestamptz, timestamptz '2000-01-01Z') AS hi) e) a)";
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).
@@ -460,7 +466,7 @@ std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
 std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
                               const YieldFilter& filter, CentralFault* fault) {
     const PgResult whole =
-        central.Run(kWholeHours, {filter.From, filter.To, filter.TimeZone}, fault);
+        central.Run(kWholeHalfHours, {filter.From, filter.To, filter.TimeZone}, fault);
     if (!whole) {
         return std::nullopt;
     }

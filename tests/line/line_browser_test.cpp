@@ -111,7 +111,7 @@ class Line {
                 " TO line_viewer; "
                 "GRANT USAGE ON SCHEMA public TO line_viewer; "
                 "GRANT SELECT ON korvalin_jobs, korvalin_stations, "
-                "korvalin_schema, korvalin_yield_jobs, korvalin_yield_hours TO line_viewer;");
+                "korvalin_schema, korvalin_yield_jobs, korvalin_yield_counts TO line_viewer;");
         viewer_ = Server().TcpConnection(
             database_, "line_viewer",
             Server().WriteFile("viewer.pgpass", "127.0.0.1:*:*:line_viewer:View-1\n", 0600));

@@ -229,13 +229,13 @@ TEST(StationState, TheStationRoleWritesOnlyItsOwnRow) {
     FillHistory(history, "line-p", 3);
     EXPECT_EQ(UploadOnce(history, login("station_p", "Right-p")).Uploaded, 3);
     EXPECT_EQ(One(admin,
-                  "SELECT count(*) || ' ' || (SELECT sum(serials) FROM korvalin_yield_hours "
+                  "SELECT count(*) || ' ' || (SELECT sum(serials) FROM korvalin_yield_counts "
                   "WHERE scope = 15) FROM korvalin_yield_jobs"),
               "3 1");
     EXPECT_FALSE(p->Run("UPDATE korvalin_yield_jobs SET written = true", {}, &fault));
     EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_jobs", {}, &fault));
-    EXPECT_FALSE(p->Run("UPDATE korvalin_yield_hours SET serials = 0", {}, &fault));
-    EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_hours", {}, &fault));
+    EXPECT_FALSE(p->Run("UPDATE korvalin_yield_counts SET serials = 0", {}, &fault));
+    EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_counts", {}, &fault));
     EXPECT_FALSE(p->Run("SELECT korvalin_count_jobs(NULL)", {}, &fault));
 }
 

@@ -1,4 +1,4 @@
-// The yields from the hours' counts kept by the database equal those computed from the jobs
+// The yields from the half hours' counts kept by the database equal those computed from the jobs
 // themselves, whatever order the jobs arrive in, and the counts init-central makes from the rows a
 // database held equal those the trigger keeps.
 #include <gtest/gtest.h>
@@ -20,10 +20,10 @@ constexpr int kJobs = 400;
 
 // Job i of the fixture, in two families over two days of three stations with three slots each.
 // Spread: 53 serials that come back again and again, hours apart (retries on the same slot, on
-// another slot, on another station), failures, jobs stopped by the operator. Within an hour:
-// serials of three jobs minutes apart on other stations and slots, some of them across an hour's
-// end. Two lots and three images, which a serial's jobs may change between. Job ids follow i, so
-// a job sent twice keeps its id.
+// another slot, on another station), failures, jobs stopped by the operator. Near: serials of
+// three jobs minutes apart on other stations and slots, some of them across a half hour's end. Two
+// lots and three images, which a serial's jobs may change between. Job ids follow i, so a job sent
+// twice keeps its id.
 std::string FixtureJobs(const std::string& which) {
     return "INSERT INTO korvalin_jobs (job_id, local_id, started_at, finished_at, station, "
            "program_version, source, serial, device_firmware, boot_loader, part_id, sector_map, "
@@ -73,11 +73,12 @@ std::string Text(const std::string& database, const std::string& sql) {
 
 // Both tables the yields read, as one text.
 std::string CountsText(const std::string& database) {
-    return Text(database,
-                "SELECT (SELECT count(*) || ':' || coalesce(string_agg(y::text, '|' ORDER BY "
-                "job_id), '') FROM korvalin_yield_jobs y) || ' / ' || (SELECT count(*) || ':' "
-                "|| coalesce(string_agg(h::text, '|' ORDER BY scope, hour, station, slot, lot, "
-                "image), '') FROM korvalin_yield_hours h)");
+    return Text(
+        database,
+        "SELECT (SELECT count(*) || ':' || coalesce(string_agg(y::text, '|' ORDER BY "
+        "job_id), '') FROM korvalin_yield_jobs y) || ' / ' || (SELECT count(*) || ':' "
+        "|| coalesce(string_agg(h::text, '|' ORDER BY scope, half_hour, station, slot, lot, "
+        "image), '') FROM korvalin_yield_counts h)");
 }
 
 TEST(YieldCounts, YieldsFromTheCountsEqualThoseFromTheJobs) {
@@ -98,9 +99,10 @@ TEST(YieldCounts, YieldsFromTheCountsEqualThoseFromTheJobs) {
         const char* Image = "";
         std::vector<std::string> Reference = {};
     };
-    // Whole hours and edges inside hours, an edge on a job's very start, a period inside one
-    // hour, steps of hours and of days in zones offset by whole hours and by half an hour, each
-    // filter alone and all three together, reference units of both families.
+    // Whole half hours and edges inside them, an edge on a job's very start, a period inside one
+    // hour, steps of hours and of days in zones offset by whole hours, by half an hour and by
+    // three quarters, each filter alone and all three together, reference units of both
+    // families.
     const Case cases[] = {
         {"everything", "2026-02-01T00:00:00Z", "2026-04-01T00:00:00Z", "UTC", true},
         {"whole hours", "2026-03-01T02:00:00Z", "2026-03-02T20:00:00Z"},
@@ -110,6 +112,7 @@ TEST(YieldCounts, YieldsFromTheCountsEqualThoseFromTheJobs) {
         {"days in Moscow", "2026-02-28T21:00:00Z", "2026-03-02T21:00:00Z", "Europe/Moscow", true},
         {"days in Kolkata", "2026-03-01T05:17:23Z", "2026-03-02T13:41:07Z", "Asia/Kolkata", true},
         {"hours in Kolkata", "2026-03-01T02:00:00Z", "2026-03-01T20:00:00Z", "Asia/Kolkata"},
+        {"hours in Kathmandu", "2026-03-01T02:15:00Z", "2026-03-01T20:15:00Z", "Asia/Kathmandu"},
         {"one station", "2026-03-01T03:00:00Z", "2026-03-02T09:30:00Z", "UTC", false, "st-1"},
         {"one lot", "2026-03-01T03:00:00Z", "2026-03-02T09:30:00Z", "UTC", false, "", "L-1"},
         {"one image", "2026-03-01T01:00:00Z", "2026-03-02T12:00:00Z", "UTC", true, "", "", "IMG-1"},
@@ -174,7 +177,7 @@ TEST(YieldCounts, YieldsFromTheCountsEqualThoseFromTheJobs) {
         }
     }
 
-    // The fixture is not trivial: both families are there (serials counted by the hour and
+    // The fixture is not trivial: both families are there (serials counted by the half hour and
     // serials counted one by one), retries make first-pass and final yield differ, and the
     // period's edges and filters cut serials' jobs apart.
     EXPECT_EQ(
@@ -222,7 +225,7 @@ TEST(YieldCounts, InitCentralCountsTheJobsHeldAsTheTriggerDoes) {
         // A role that could read the jobs may read their counts.
         EXPECT_EQ(Text(older,
                        "SELECT has_table_privilege('jobs_reader', 'korvalin_yield_jobs', 'SELECT') "
-                       "AND has_table_privilege('jobs_reader', 'korvalin_yield_hours', 'SELECT')"),
+                       "AND has_table_privilege('jobs_reader', 'korvalin_yield_counts', 'SELECT')"),
                   "t");
         EXPECT_EQ(CountsText(older), expected);
     }

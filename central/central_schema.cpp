@@ -285,7 +285,8 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         serials  integer NOT NULL,
         first_ok integer NOT NULL,
         last_ok  integer NOT NULL,
-        PRIMARY KEY (scope, half_hour, station, slot, lot, image) INCLUDE (serials, first_ok, last_ok)
+        PRIMARY KEY (scope, half_hour, station, slot, lot, image)
+            INCLUDE (serials, first_ok, last_ok)
     );
     -- A period's failures by reason and its stopped jobs, with what the filters ask, are read
     -- from these indexes alone.
@@ -364,7 +365,9 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         EXECUTE $made$INSERT INTO korvalin_yield_jobs
             SELECT job_id, started_at, half_hour, serial, station, slot, lot, image, written,
                    min(half_hour) OVER by_serial <> max(half_hour) OVER by_serial
-            FROM (SELECT job_id, started_at, date_bin('30 minutes', started_at, timestamptz '2000-01-01Z') AS half_hour,
+            FROM (SELECT job_id, started_at,
+                         date_bin('30 minutes', started_at, timestamptz '2000-01-01Z')
+                             AS half_hour,
                          serial, station, coalesce(nullif(slot_name, ''), slot, '') AS slot,
                          lot, image_label AS image, result = 'written' AS written
                   FROM korvalin_jobs
@@ -394,9 +397,9 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         -- (unless counting a job before it in the same statement put it in already).
         IF EXISTS (SELECT FROM korvalin_yield_jobs WHERE serial = NEW.serial AND spread) THEN
             INSERT INTO korvalin_yield_jobs VALUES (NEW.job_id, NEW.started_at,
-                date_bin('30 minutes', NEW.started_at, timestamptz '2000-01-01Z'), NEW.serial, NEW.station,
-                coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot, NEW.image_label,
-                NEW.result = 'written', true)
+                date_bin('30 minutes', NEW.started_at, timestamptz '2000-01-01Z'), NEW.serial,
+                NEW.station, coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot,
+                NEW.image_label, NEW.result = 'written', true)
             ON CONFLICT (job_id) DO NOTHING;
         ELSE
             PERFORM korvalin_count_jobs(NEW.serial);

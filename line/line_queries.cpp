@@ -162,7 +162,7 @@ const std::string kYieldFromJobs =
     kYieldTail;
 
 // A serial's first and last job within a group of the jobs counted one by one, each serial with
-// its weight (1, or -1 to take off what the hours' counts hold of it).
+// its weight (1, or -1 to take off what the half hours' counts hold of it).
 std::string WeighedSerials(const std::string& name, const std::string& groups,
                            const std::string& from) {
     return name + " AS (SELECT " + groups +
@@ -219,7 +219,8 @@ const std::string kYieldFromCounts =
               AND y.serial NOT IN (SELECT serial FROM reference)
         UNION ALL
         SELECT y.*, 1 FROM korvalin_yield_jobs y
-        WHERE y.spread AND y.started_at >= $9::timestamptz AND y.started_at < $10::timestamptz AND )" +
+        WHERE y.spread AND y.started_at >= $9::timestamptz
+              AND y.started_at < $10::timestamptz AND )" +
     kChosen + R"(
               AND y.serial NOT IN (SELECT serial FROM reference)
         UNION ALL
@@ -280,13 +281,15 @@ constexpr const char* kWholeHalfHours = R"(
     SELECT CASE WHEN aligned THEN lo ELSE $2::timestamptz END,
            CASE WHEN aligned THEN hi ELSE $2::timestamptz END
     FROM (SELECT lo, hi,
-                 lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS') IN ('00:00', '30:00'))
+                 lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS')
+                                              IN ('00:00', '30:00'))
                               FROM generate_series(lo, hi, interval '30 minutes') h) AS aligned
           FROM (SELECT date_bin('30 minutes', $1::timestamptz, timestamptz '2000-01-01Z')
                        + CASE WHEN date_bin('30 minutes', $1::timestamptz,
                                             timestamptz '2000-01-01Z') < $1::timestamptz
                               THEN interval '30 minutes' ELSE interval '0' END AS lo,
-                       date_bin('30 minutes', $2::timestamptz, timestamptz '2000-01-01Z') AS hi) e) a)";
+                       date_bin('30 minutes', $2::timestamptz, timestamptz '2000-01-01Z') AS hi
+               ) e) a)";
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).

@@ -1,5 +1,6 @@
 // The pages' statements: each builds its whole answer as one JSON value on the server, from the
-// jobs of the period read once.
+// jobs of the period read once or, for the yields, from the counts the database keeps by the half
+// hour and the few jobs they leave out.
 #include "line/line_queries.h"
 
 #include <algorithm>

@@ -257,6 +257,13 @@ constexpr std::array<std::string_view, 5> kMigrations = {
     DROP TRIGGER korvalin_jobs_unlink_all ON korvalin_jobs;
     DROP FUNCTION korvalin_link_job(), korvalin_relink_changed(), korvalin_link_jobs(text);
     DROP TABLE korvalin_yield_links;
+    -- The UTC half hour an instant falls in.
+    CREATE FUNCTION korvalin_half_hour(instant timestamptz) RETURNS timestamptz LANGUAGE sql
+        IMMUTABLE AS $half$
+        SELECT (date_trunc('hour', instant AT TIME ZONE 'UTC')
+                + CASE WHEN extract(minute FROM instant AT TIME ZONE 'UTC') >= 30
+                       THEN interval '30 minutes' ELSE interval '0' END) AT TIME ZONE 'UTC'
+    $half$;
     CREATE TABLE korvalin_yield_jobs (
         job_id     uuid PRIMARY KEY,
         started_at timestamptz NOT NULL,
@@ -366,8 +373,7 @@ constexpr std::array<std::string_view, 5> kMigrations = {
             SELECT job_id, started_at, half_hour, serial, station, slot, lot, image, written,
                    min(half_hour) OVER by_serial <> max(half_hour) OVER by_serial
             FROM (SELECT job_id, started_at,
-                         date_bin('30 minutes', started_at, timestamptz '2000-01-01Z')
-                             AS half_hour,
+                         korvalin_half_hour(started_at) AS half_hour,
                          serial, station, coalesce(nullif(slot_name, ''), slot, '') AS slot,
                          lot, image_label AS image, result = 'written' AS written
                   FROM korvalin_jobs
@@ -397,8 +403,7 @@ constexpr std::array<std::string_view, 5> kMigrations = {
         -- (unless counting a job before it in the same statement put it in already).
         IF EXISTS (SELECT FROM korvalin_yield_jobs WHERE serial = NEW.serial AND spread) THEN
             INSERT INTO korvalin_yield_jobs VALUES (NEW.job_id, NEW.started_at,
-                date_bin('30 minutes', NEW.started_at, timestamptz '2000-01-01Z'), NEW.serial,
-                NEW.station, coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot,
+                korvalin_half_hour(NEW.started_at), NEW.serial, NEW.station, coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot,
                 NEW.image_label, NEW.result = 'written', true)
             ON CONFLICT (job_id) DO NOTHING;
         ELSE

@@ -285,12 +285,10 @@ constexpr const char* kWholeHalfHours = R"(
                  lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS')
                                               IN ('00:00', '30:00'))
                               FROM generate_series(lo, hi, interval '30 minutes') h) AS aligned
-          FROM (SELECT date_bin('30 minutes', $1::timestamptz, timestamptz '2000-01-01Z')
-                       + CASE WHEN date_bin('30 minutes', $1::timestamptz,
-                                            timestamptz '2000-01-01Z') < $1::timestamptz
+          FROM (SELECT korvalin_half_hour($1::timestamptz)
+                       + CASE WHEN korvalin_half_hour($1::timestamptz) < $1::timestamptz
                               THEN interval '30 minutes' ELSE interval '0' END AS lo,
-                       date_bin('30 minutes', $2::timestamptz, timestamptz '2000-01-01Z') AS hi
-               ) e) a)";
+                       korvalin_half_hour($2::timestamptz) AS hi) e) a)";
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).

@@ -722,7 +722,8 @@ TEST(CentralStations, TablesNotOursOrNewerAreRefusedByEveryCommand) {
          "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs; DROP TABLE korvalin_stations; "
          "DROP TABLE korvalin_yield_jobs; DROP TABLE korvalin_yield_counts; DROP FUNCTION "
          "korvalin_ring, korvalin_count_job, korvalin_recount_changed, korvalin_count_jobs, "
-         "korvalin_add_counts, korvalin_uncount_jobs, korvalin_half_hour_counts",
+         "korvalin_add_counts, korvalin_uncount_jobs, korvalin_half_hour_counts, "
+         "korvalin_half_hour",
          "выполните korvalin-cli history init-central"},
     };
     constexpr const char* kWait = "записи ждут на станции";

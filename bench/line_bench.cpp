@@ -66,11 +66,11 @@ std::string LoadChunk(long long first, long long last, long long total) {
 }
 
 bool LoadYear(CentralConnection& central, long long total) {
-    // The bulk goes in without the bell (nobody listens yet) and without linking each job on
-    // its own; the links are then made at once, and the tables analysed.
+    // The bulk goes in without the bell (nobody listens yet) and without counting each job on
+    // its own; the counts are then made at once, and the tables analysed.
     if (!Sql(central,
              "ALTER TABLE korvalin_jobs DISABLE TRIGGER korvalin_jobs_ring, "
-             "DISABLE TRIGGER korvalin_jobs_link")) {
+             "DISABLE TRIGGER korvalin_jobs_count")) {
         return false;
     }
     const auto start = Clock::now();
@@ -94,16 +94,16 @@ bool LoadYear(CentralConnection& central, long long total) {
             return false;
         }
     }
-    const auto linking = Clock::now();
-    if (!Sql(central, "SELECT korvalin_link_jobs(NULL)")) {
+    const auto counting = Clock::now();
+    if (!Sql(central, "SELECT korvalin_count_jobs(NULL)")) {
         return false;
     }
-    std::fprintf(stderr, "korvalin-line-bench: jobs linked (%.0f s)\n",
-                 Ms(Clock::now() - linking) / 1000);
+    std::fprintf(stderr, "korvalin-line-bench: jobs counted (%.0f s)\n",
+                 Ms(Clock::now() - counting) / 1000);
     return Sql(central,
                "ALTER TABLE korvalin_jobs ENABLE TRIGGER korvalin_jobs_ring, "
-               "ENABLE TRIGGER korvalin_jobs_link") &&
-           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_links");
+               "ENABLE TRIGGER korvalin_jobs_count") &&
+           Sql(central, "VACUUM ANALYZE korvalin_jobs, korvalin_yield_jobs, korvalin_yield_counts");
 }
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
@@ -125,15 +125,24 @@ bool MeasurePages(httplib::Client& client) {
     const auto now = std::chrono::system_clock::now();
     const std::string today = UtcText(now - std::chrono::hours(24));
     const std::string week = UtcText(now - std::chrono::hours(24 * 7));
+    const std::string month = UtcText(now - std::chrono::hours(24 * 30));
     const std::string end = UtcText(now + std::chrono::hours(1));
+    const auto yield = [&](const std::string& from, const char* step, const char* filters) {
+        return "/api/yield?from=" + from + "&to=" + end + "&step=" + step + filters;
+    };
+    // The latest lot (the last two days), the one before it, and the latest image (the last 73).
     const std::pair<const char*, std::string> pages[] = {
         {"now", "/api/now?since=" + today},
-        {"yield_today", "/api/yield?from=" + today + "&to=" + end + "&step=hour"},
-        {"yield_7_days", "/api/yield?from=" + week + "&to=" + end + "&step=day"},
-        {"yield_7_days_station_lot",
-         "/api/yield?from=" + week + "&to=" + end + "&step=day&station=line-3&lot=L-199"},
-        {"yield_7_days_image",
-         "/api/yield?from=" + week + "&to=" + end + "&step=day&image=TAVI-2.23"},
+        {"yield_today", yield(today, "hour", "")},
+        {"yield_today_station", yield(today, "hour", "&station=line-3")},
+        {"yield_7_days", yield(week, "day", "")},
+        {"yield_7_days_station", yield(week, "day", "&station=line-3")},
+        {"yield_7_days_lot", yield(week, "day", "&lot=L-198")},
+        {"yield_7_days_station_lot", yield(week, "day", "&station=line-3&lot=L-199")},
+        {"yield_7_days_image", yield(week, "day", "&image=TAVI-2.23")},
+        {"yield_7_days_kolkata", yield(week, "day", "&tz=Asia/Kolkata")},
+        {"yield_30_days", yield(month, "day", "")},
+        {"yield_30_days_image_station", yield(month, "day", "&image=TAVI-2.23&station=line-5")},
         {"device", "/api/device?serial=123456"},
     };
     for (const auto& [name, path] : pages) {
@@ -197,25 +206,67 @@ bool MeasureJobToPage(const std::string& port, CentralConnection& central) {
     return true;
 }
 
-int Run(long long total) {
-    PostgresServer server;
+// The jobs a kept database holds from an earlier run, or 0 (none, or not a finished load).
+long long KeptJobs(PostgresServer& server, const std::string& database) {
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(server.AdminConnection(database), &fault);
+    if (central == nullptr) {
+        return 0;
+    }
+    const PgResult result = central->Run("SELECT jobs FROM korvalin_bench_loaded", {}, &fault);
+    if (!result) {
+        return 0;
+    }
+    const auto rows = CentralConnection::Rows(result);
+    return rows.empty() || !rows[0][0] ? 0 : std::atoll(rows[0][0]->c_str());
+}
+
+// The bench's database: a new one, or with a kept folder the one loaded there before with the
+// same number of jobs (loaded again when it holds another number). Its tables are then brought
+// to this program's schema, as init-central does on a line's server.
+bool OpenDatabase(PostgresServer& server, bool kept, long long total, std::string* database) {
+    *database = kept ? "line_bench_kept" : server.NewDatabase("line_bench");
+    const bool reuse = kept && KeptJobs(server, *database) == total;
+    if (kept && !reuse && !server.Sql("postgres", "DROP DATABASE IF EXISTS " + *database)) {
+        return false;
+    }
+    if (kept && !reuse && !server.Sql("postgres", "CREATE DATABASE " + *database)) {
+        return false;
+    }
+    CentralFault fault;
+    const auto central =
+        CentralConnection::Connect(server.AdminConnection(*database), &fault, kMigrationBounds);
+    const auto migrating = Clock::now();
+    if (central == nullptr || !InitCentral(*central, &fault).has_value()) {
+        std::fprintf(stderr, "korvalin-line-bench: %s\n", fault.Detail.c_str());
+        return false;
+    }
+    if (reuse) {
+        std::fprintf(stderr, "korvalin-line-bench: %lld jobs kept, schema brought up (%.0f s)\n",
+                     total, Ms(Clock::now() - migrating) / 1000);
+        return Sql(*central, "VACUUM ANALYZE");
+    }
+    return LoadYear(*central, total) && Sql(*central,
+                                            "CREATE TABLE korvalin_bench_loaded (jobs bigint); "
+                                            "INSERT INTO korvalin_bench_loaded VALUES (" +
+                                                std::to_string(total) + ")");
+}
+
+int Run(long long total, const std::string& keptFolder) {
+    PostgresServer server(false, keptFolder);
     if (!server.Error().empty()) {
         std::fprintf(stderr, "korvalin-line-bench: %s\n", server.Error().c_str());
         return 1;
     }
-    const std::string database = server.NewDatabase("line_bench");
-    CentralFault fault;
-    const auto central =
-        CentralConnection::Connect(server.AdminConnection(database), &fault, kMigrationBounds);
-    if (central == nullptr || !InitCentral(*central, &fault).has_value()) {
-        std::fprintf(stderr, "korvalin-line-bench: %s\n", fault.Detail.c_str());
-        return 1;
-    }
-    if (!LoadYear(*central, total) ||
-        !server.Sql(database,
-                    "DROP ROLE IF EXISTS bench_viewer; CREATE ROLE bench_viewer LOGIN "
-                    "PASSWORD 'View-b'; GRANT SELECT ON korvalin_jobs, "
-                    "korvalin_stations, korvalin_schema, korvalin_yield_links TO bench_viewer")) {
+    std::string database;
+    if (!OpenDatabase(server, !keptFolder.empty(), total, &database) ||
+        !server.Sql(
+            database,
+            "DO $made$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = "
+            "'bench_viewer') THEN CREATE ROLE bench_viewer LOGIN PASSWORD 'View-b'; "
+            "END IF; END $made$; GRANT SELECT ON korvalin_jobs, "
+            "korvalin_stations, korvalin_schema, korvalin_yield_jobs, korvalin_yield_counts "
+            "TO bench_viewer")) {
         return 1;
     }
     const std::string viewer = server.TcpConnection(
@@ -232,6 +283,12 @@ int Run(long long total) {
         std::fprintf(stderr, "korvalin-line-bench: korvalin-line did not start\n");
         return 1;
     }
+    CentralFault fault;
+    const auto central = CentralConnection::Connect(server.AdminConnection(database), &fault);
+    if (central == nullptr) {
+        std::fprintf(stderr, "korvalin-line-bench: %s\n", fault.Detail.c_str());
+        return 1;
+    }
     std::printf("jobs %lld\n", total);
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(120));
@@ -245,11 +302,23 @@ int Run(long long total) {
 }  // namespace korvalin::bench
 
 int main(int argc, char** argv) {
-    const long long jobs = argc > 1 ? std::atoll(argv[1]) : korvalin::bench::kDefaultJobs;
+    std::string kept;
+    long long jobs = korvalin::bench::kDefaultJobs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--keep" && i + 1 < argc) {
+            kept = argv[++i];
+        } else {
+            jobs = std::atoll(arg.c_str());
+        }
+    }
     if (jobs < 1000) {
-        std::fprintf(stderr, "usage: korvalin-line-bench [JOBS]  (at least 1000; default %lld)\n",
+        std::fprintf(stderr,
+                     "usage: korvalin-line-bench [--keep DIR] [JOBS]  (at least 1000 jobs; default "
+                     "%lld; --keep: the server's files stay in DIR, and a later run with the same "
+                     "number of jobs reuses them)\n",
                      korvalin::bench::kDefaultJobs);
         return 2;
     }
-    return korvalin::bench::Run(jobs);
+    return korvalin::bench::Run(jobs, kept);
 }

@@ -7,7 +7,7 @@
 namespace korvalin {
 namespace {
 
-constexpr std::array<std::string_view, 4> kMigrations = {
+constexpr std::array<std::string_view, 5> kMigrations = {
     // 0 -> 1: one row per job of every station, named by its job id. Times are UTC instants;
     // slot is filled by stations that know their devices' slots.
     R"(CREATE TABLE korvalin_jobs (
@@ -234,6 +234,225 @@ constexpr std::array<std::string_view, 4> kMigrations = {
                       WHERE c.oid = 'korvalin_jobs'::regclass AND a.privilege_type = 'SELECT'
                             AND a.grantee <> c.relowner LOOP
             EXECUTE 'GRANT SELECT ON korvalin_yield_links TO ' ||
+                CASE WHEN reader.grantee = 0 THEN 'PUBLIC'
+                     ELSE quote_ident(pg_get_userbyid(reader.grantee)) END;
+        END LOOP;
+    END $grant$)",
+    // 4 -> 5: the yields' counts kept by the half hour, so that a long period is read from a few
+    // rows per half hour and only its edges job by job. A serial whose written and failed jobs
+    // all lie in one UTC half hour is counted there, once per scope: its slot, station or line,
+    // each alone or within its lot, its image or both (korvalin_yield_counts: how many such
+    // serials, how many of them their first job wrote, how many their last). Its figures are the
+    // same for every period that holds that whole half hour. A serial with jobs in more than one
+    // half hour is "spread": the page counts its jobs one by one, as it does the jobs of the half
+    // hours a period's edges cut. Half hours, not hours: the hours and days of zones offset by
+    // half an hour from UTC are made of them too. korvalin_yield_jobs holds each written or
+    // failed job with what the counts need. Kept by the database: each inserted job counts its
+    // serial again (under the table owner's rights, uploads one transaction after another); a
+    // serial's jobs that an administrator changes or deletes are counted again; a truncate
+    // empties both. The links of version 4 are no longer read and go.
+    R"(DROP TRIGGER korvalin_jobs_link ON korvalin_jobs;
+    DROP TRIGGER korvalin_jobs_relink_deleted ON korvalin_jobs;
+    DROP TRIGGER korvalin_jobs_relink_updated ON korvalin_jobs;
+    DROP TRIGGER korvalin_jobs_unlink_all ON korvalin_jobs;
+    DROP FUNCTION korvalin_link_job(), korvalin_relink_changed(), korvalin_link_jobs(text);
+    DROP TABLE korvalin_yield_links;
+    -- The UTC half hour an instant falls in.
+    CREATE FUNCTION korvalin_half_hour(instant timestamptz) RETURNS timestamptz LANGUAGE sql
+        IMMUTABLE AS $half$
+        SELECT (date_trunc('hour', instant AT TIME ZONE 'UTC')
+                + CASE WHEN extract(minute FROM instant AT TIME ZONE 'UTC') >= 30
+                       THEN interval '30 minutes' ELSE interval '0' END) AT TIME ZONE 'UTC'
+    $half$;
+    CREATE TABLE korvalin_yield_jobs (
+        job_id     uuid PRIMARY KEY,
+        started_at timestamptz NOT NULL,
+        half_hour  timestamptz NOT NULL,
+        serial     text NOT NULL,
+        station    text NOT NULL,
+        slot       text NOT NULL,
+        lot        text NOT NULL,
+        image      text NOT NULL,
+        written    boolean NOT NULL,
+        spread     boolean NOT NULL
+    );
+    CREATE INDEX korvalin_yield_jobs_serial ON korvalin_yield_jobs (serial);
+    CREATE INDEX korvalin_yield_jobs_period ON korvalin_yield_jobs (started_at);
+    CREATE INDEX korvalin_yield_jobs_spread ON korvalin_yield_jobs (started_at) WHERE spread;
+    -- scope: which of station, slot, lot and image the row is counted by, as the bits of
+    -- GROUPING(station, slot, lot, image) (a bit set: not by that one, its column empty). A
+    -- period's rows are read from the key's index alone.
+    CREATE TABLE korvalin_yield_counts (
+        scope    smallint NOT NULL,
+        half_hour timestamptz NOT NULL,
+        station  text NOT NULL,
+        slot     text NOT NULL,
+        lot      text NOT NULL,
+        image    text NOT NULL,
+        serials  integer NOT NULL,
+        first_ok integer NOT NULL,
+        last_ok  integer NOT NULL,
+        PRIMARY KEY (scope, half_hour, station, slot, lot, image)
+            INCLUDE (serials, first_ok, last_ok)
+    );
+    -- A period's failures by reason and its stopped jobs, with what the filters ask, are read
+    -- from these indexes alone.
+    DROP INDEX korvalin_jobs_failed, korvalin_jobs_stopped;
+    CREATE INDEX korvalin_jobs_failed ON korvalin_jobs (started_at)
+        INCLUDE (message, station, lot, image_label, serial) WHERE result = 'failed';
+    CREATE INDEX korvalin_jobs_stopped ON korvalin_jobs (started_at)
+        INCLUDE (station, lot, image_label, serial) WHERE result = 'interrupted';
+    -- The counts of the serials in one half hour among the jobs chosen (a condition on
+    -- korvalin_yield_jobs), by half hour and scope. A serial's first and last job as the pages
+    -- compute them from the jobs: by start.
+    CREATE FUNCTION korvalin_half_hour_counts(chosen text) RETURNS TABLE (scope smallint,
+        half_hour timestamptz, station text, slot text, lot text, image text, serials integer,
+        first_ok integer, last_ok integer) LANGUAGE plpgsql STABLE
+        SET search_path FROM CURRENT AS $counts$
+    BEGIN
+        RETURN QUERY EXECUTE $query$
+            SELECT s.scope::smallint, s.half_hour, coalesce(s.station, ''), coalesce(s.slot, ''),
+                   coalesce(s.lot, ''), coalesce(s.image, ''), count(*)::integer,
+                   (count(*) FILTER (WHERE s.first_ok))::integer,
+                   (count(*) FILTER (WHERE s.last_ok))::integer
+            FROM (SELECT half_hour, GROUPING(station, slot, lot, image) AS scope, station, slot,
+                         lot, image,
+                         min(started_at) FILTER (WHERE written) = min(started_at) AS first_ok,
+                         max(started_at) FILTER (WHERE written) = max(started_at) AS last_ok
+                  FROM korvalin_yield_jobs WHERE NOT spread AND ($query$ || chosen || $query$)
+                  GROUP BY half_hour, serial, GROUPING SETS ((station, slot, lot, image),
+                      (station, slot, lot), (station, slot, image), (station, slot),
+                      (station, lot, image), (station, lot), (station, image), (station),
+                      (lot, image), (lot), (image), ())) s
+            GROUP BY 1, 2, 3, 4, 5, 6$query$;
+    END $counts$;
+    -- Adds the chosen jobs' counts to the table's, times -1 to take them off; a row left with
+    -- no serial goes.
+    CREATE FUNCTION korvalin_add_counts(chosen text, times integer) RETURNS void
+        LANGUAGE plpgsql SET search_path FROM CURRENT AS $add$
+    DECLARE
+        c record;
+        left_over integer;
+    BEGIN
+        FOR c IN SELECT * FROM korvalin_half_hour_counts(chosen) LOOP
+            INSERT INTO korvalin_yield_counts AS h VALUES (c.scope, c.half_hour, c.station, c.slot,
+                c.lot, c.image, times * c.serials, times * c.first_ok, times * c.last_ok)
+            ON CONFLICT (scope, half_hour, station, slot, lot, image) DO UPDATE SET
+                serials = h.serials + excluded.serials,
+                first_ok = h.first_ok + excluded.first_ok, last_ok = h.last_ok + excluded.last_ok
+            RETURNING h.serials INTO left_over;
+            IF left_over = 0 THEN
+                DELETE FROM korvalin_yield_counts h WHERE (h.scope, h.half_hour, h.station, h.slot,
+                    h.lot, h.image) = (c.scope, c.half_hour, c.station, c.slot, c.lot, c.image);
+            END IF;
+        END LOOP;
+    END $add$;
+    -- One serial's jobs taken out of the counts.
+    CREATE FUNCTION korvalin_uncount_jobs(only_serial text) RETURNS void LANGUAGE plpgsql
+        SET search_path FROM CURRENT AS $uncount$
+    BEGIN
+        PERFORM korvalin_add_counts(format('serial = %L', only_serial), -1);
+        DELETE FROM korvalin_yield_jobs WHERE serial = only_serial;
+    END $uncount$;
+    -- One serial's jobs, or every job (NULL), counted anew from the jobs held: by init-central,
+    -- after a bulk load made without the trigger, after each inserted job and after an
+    -- administrator changed or deleted jobs. Rows go in by time, so that a period's rows lie
+    -- together.
+    CREATE FUNCTION korvalin_count_jobs(only_serial text) RETURNS void LANGUAGE plpgsql
+        SET search_path FROM CURRENT AS $recount$
+    DECLARE
+        chosen text := CASE WHEN only_serial IS NULL THEN 'true'
+                            ELSE format('serial = %L', only_serial) END;
+    BEGIN
+        IF only_serial IS NULL THEN
+            TRUNCATE korvalin_yield_jobs, korvalin_yield_counts;
+        ELSE
+            PERFORM korvalin_uncount_jobs(only_serial);
+        END IF;
+        EXECUTE $made$INSERT INTO korvalin_yield_jobs
+            SELECT job_id, started_at, half_hour, serial, station, slot, lot, image, written,
+                   min(half_hour) OVER by_serial <> max(half_hour) OVER by_serial
+            FROM (SELECT job_id, started_at,
+                         korvalin_half_hour(started_at) AS half_hour,
+                         serial, station, coalesce(nullif(slot_name, ''), slot, '') AS slot,
+                         lot, image_label AS image, result = 'written' AS written
+                  FROM korvalin_jobs
+                  WHERE result IN ('written', 'failed') AND ($made$ || chosen || $made$)) j
+            WINDOW by_serial AS (PARTITION BY serial)
+            ORDER BY started_at, job_id$made$;
+        IF only_serial IS NULL THEN
+            INSERT INTO korvalin_yield_counts SELECT * FROM korvalin_half_hour_counts('true');
+        ELSE
+            PERFORM korvalin_add_counts(chosen, 1);
+        END IF;
+    END $recount$;
+    REVOKE EXECUTE ON FUNCTION korvalin_half_hour_counts(text), korvalin_add_counts(text, integer),
+        korvalin_uncount_jobs(text), korvalin_count_jobs(text) FROM PUBLIC;
+    SELECT korvalin_count_jobs(NULL);
+    -- A new written or failed job counts its serial again. Uploads do so one transaction after
+    -- another (a lock held until the commit), so that two stations' jobs of one serial see
+    -- each other, and no two uploads wait on each other.
+    CREATE FUNCTION korvalin_count_job() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+        SET search_path FROM CURRENT AS $count$
+    BEGIN
+        IF NEW.result IS NULL OR NEW.result NOT IN ('written', 'failed') THEN
+            RETURN NULL;
+        END IF;
+        PERFORM pg_advisory_xact_lock(738202217);
+        -- A serial spread over half hours stays so, and has no counts: only its job's row goes in
+        -- (unless counting a job before it in the same statement put it in already).
+        IF EXISTS (SELECT FROM korvalin_yield_jobs WHERE serial = NEW.serial AND spread) THEN
+            INSERT INTO korvalin_yield_jobs VALUES (NEW.job_id, NEW.started_at,
+                korvalin_half_hour(NEW.started_at), NEW.serial, NEW.station, coalesce(nullif(NEW.slot_name, ''), NEW.slot, ''), NEW.lot,
+                NEW.image_label, NEW.result = 'written', true)
+            ON CONFLICT (job_id) DO NOTHING;
+        ELSE
+            PERFORM korvalin_count_jobs(NEW.serial);
+        END IF;
+        RETURN NULL;
+    END $count$;
+    CREATE TRIGGER korvalin_jobs_count AFTER INSERT ON korvalin_jobs
+        FOR EACH ROW EXECUTE FUNCTION korvalin_count_job();
+    -- Jobs are not changed nor deleted but by an administrator: their serials are counted anew,
+    -- all taken out before any goes back (a job may have moved from one to another).
+    CREATE FUNCTION korvalin_recount_changed() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+        SET search_path FROM CURRENT AS $changed$
+    DECLARE
+        changed_serial text;
+    BEGIN
+        PERFORM pg_advisory_xact_lock(738202217);
+        IF TG_OP = 'TRUNCATE' THEN
+            TRUNCATE korvalin_yield_jobs, korvalin_yield_counts;
+        ELSIF TG_OP = 'DELETE' THEN
+            FOR changed_serial IN SELECT DISTINCT serial FROM gone LOOP
+                PERFORM korvalin_count_jobs(changed_serial);
+            END LOOP;
+        ELSE
+            FOR changed_serial IN SELECT serial FROM gone UNION SELECT serial FROM made LOOP
+                PERFORM korvalin_uncount_jobs(changed_serial);
+            END LOOP;
+            FOR changed_serial IN SELECT serial FROM gone UNION SELECT serial FROM made LOOP
+                PERFORM korvalin_count_jobs(changed_serial);
+            END LOOP;
+        END IF;
+        RETURN NULL;
+    END $changed$;
+    CREATE TRIGGER korvalin_jobs_recount_deleted AFTER DELETE ON korvalin_jobs
+        REFERENCING OLD TABLE AS gone
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_recount_changed();
+    CREATE TRIGGER korvalin_jobs_recount_updated AFTER UPDATE ON korvalin_jobs
+        REFERENCING OLD TABLE AS gone NEW TABLE AS made
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_recount_changed();
+    CREATE TRIGGER korvalin_jobs_uncount_all AFTER TRUNCATE ON korvalin_jobs
+        FOR EACH STATEMENT EXECUTE FUNCTION korvalin_recount_changed();
+    DO $grant$
+    DECLARE
+        reader record;
+    BEGIN
+        FOR reader IN SELECT DISTINCT a.grantee FROM pg_class c, aclexplode(c.relacl) a
+                      WHERE c.oid = 'korvalin_jobs'::regclass AND a.privilege_type = 'SELECT'
+                            AND a.grantee <> c.relowner LOOP
+            EXECUTE 'GRANT SELECT ON korvalin_yield_jobs, korvalin_yield_counts TO ' ||
                 CASE WHEN reader.grantee = 0 THEN 'PUBLIC'
                      ELSE quote_ident(pg_get_userbyid(reader.grantee)) END;
         END LOOP;

@@ -10,10 +10,13 @@ constexpr size_t kKeptConnections = 8;
 }  // namespace
 
 // Read-only sessions in UTC; a week's counts are grouped in memory rather than sorted on disk
-// (a few pages at a time, each with at most this much per step of a statement).
+// (a few pages at a time, each with at most this much per step of a statement). No JIT: the
+// pages' statements are long texts over few rows, whose compiling took seconds where running
+// them takes milliseconds.
 bool MakeReadOnly(CentralConnection& connection, CentralFault* fault) {
     return connection.RunScript(
-        "SET default_transaction_read_only = on; SET TimeZone = 'UTC'; SET work_mem = '64MB'",
+        "SET default_transaction_read_only = on; SET TimeZone = 'UTC'; "
+        "SET work_mem = '64MB'; SET jit = off",
         fault);
 }
 

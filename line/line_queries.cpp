@@ -1,5 +1,6 @@
 // The pages' statements: each builds its whole answer as one JSON value on the server, from the
-// jobs of the period read once.
+// jobs of the period read once or, for the yields, from the counts the database keeps by the half
+// hour and the few jobs they leave out.
 #include "line/line_queries.h"
 
 #include <algorithm>
@@ -34,14 +35,13 @@ const std::string kPeriodJobs = std::string(R"(
 // A serial's first and last counted job within a group: first-pass yield counts serials whose
 // first job wrote them, final yield those whose last job did. Plain minima and maxima: the
 // server groups them by hashing, without sorting each serial's jobs.
-std::string PerSerial(const std::string& name, const std::string& groups,
-                      const std::string& from = "counted") {
+std::string PerSerial(const std::string& name, const std::string& groups) {
     return name + " AS (SELECT " + groups +
            " serial, min(started_at) AS first_at, max(started_at) AS last_at, "
            "min(started_at) FILTER (WHERE result = 'written') = min(started_at) AS first_ok, "
            "max(started_at) FILTER (WHERE result = 'written') = max(started_at) AS last_ok "
-           "FROM " +
-           from + " GROUP BY " + groups + " serial)";
+           "FROM counted GROUP BY " +
+           groups + " serial)";
 }
 
 constexpr const char* kFigures =
@@ -138,13 +138,11 @@ const std::string kYieldTail =
     "WHERE j.started_at >= $1::timestamptz AND j.started_at < $2::timestamptz))";
 
 // The yields from the period's jobs, each serial's first and last found by grouping: any
-// selection. The chart's steps are periods of their own: a serial counts in each hour or day it
-// has a job in, by its first and last job there.
+// selection. The chart counts each serial in the hour or day of its first job in the period, by
+// its first and last job in the period: its steps add up to the period's figures.
 const std::string kYieldFromJobs =
-    "WITH " + kPeriodJobs +
-    ", bucketed AS (SELECT *, date_trunc($7, started_at AT TIME ZONE $8) AS b FROM counted), " +
-    PerSerial("cells", "station, slot,") + ", " + PerSerial("per_station", "station,") + ", " +
-    PerSerial("per_line", "") + ", " + PerSerial("per_bucket", "b,", "bucketed") +
+    "WITH " + kPeriodJobs + ", " + PerSerial("cells", "station, slot,") + ", " +
+    PerSerial("per_station", "station,") + ", " + PerSerial("per_line", "") +
     " SELECT json_build_object('grid', " +
     JsonList("station, slot, n, f, l", "station, slot",
              std::string("(SELECT station, slot, ") + kFigures +
@@ -156,89 +154,141 @@ const std::string kYieldFromJobs =
     ", 'line', (SELECT json_build_array(n, f, l) FROM (SELECT " + kFigures +
     " FROM per_line) t), 'over_time', " +
     JsonList(Stamp("b") + ", n, f, l", "b",
-             std::string("(SELECT b, ") + kFigures + " FROM per_bucket GROUP BY b) t") +
+             std::string("(SELECT date_trunc($7, first_at AT TIME ZONE $8) AS b, ") + kFigures +
+                 " FROM per_line GROUP BY 1) t") +
     ", 'per_hour', " +
     JsonList(Stamp("h") + ", n", "h",
              "(SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, count(*) AS n "
              "FROM per_line WHERE last_ok GROUP BY 1) p") +
     kYieldTail;
 
-// Three counts summed over the pass's groups, as n, f and l.
-std::string Sums(const char* n, const char* f, const char* l) {
-    return std::string("coalesce(sum(") + n + "), 0)::bigint AS n, coalesce(sum(" + f +
-           "), 0)::bigint AS f, coalesce(sum(" + l + "), 0)::bigint AS l";
+// A serial's first and last job within a group of the jobs counted one by one, each serial with
+// its weight (1, or -1 to take off what the half hours' counts hold of it).
+std::string WeighedSerials(const std::string& name, const std::string& groups,
+                           const std::string& from) {
+    return name + " AS (SELECT " + groups +
+           " serial, min(weight) AS w, min(started_at) AS first_at, max(started_at) AS last_at, "
+           "min(started_at) FILTER (WHERE written) = min(started_at) AS first_ok, "
+           "max(started_at) FILTER (WHERE written) = max(started_at) AS last_ok "
+           "FROM " +
+           from + " GROUP BY " + groups + " serial)";
 }
 
-// The same yields from the jobs' links (korvalin_yield_links): a job is its serial's first in the
-// period (or chart step) when the job before it in the same slot, station or line started
-// earlier, its last when the one after it starts at the end or later (or, for a chart's step, in
-// another step). No grouping by serial: one pass over the period's rows counts them by slot, hour
-// and kind, and every table sums those few counts. A chart's day is a day of local hours. Covers
-// every selection but a lot's or an image's, whose jobs link differently. With a station chosen,
-// its jobs are the line's.
-const std::string kYieldFromLinks =
-    R"(WITH links AS (
-        SELECT station, slot, written, started_at,
-               date_trunc('hour', started_at AT TIME ZONE $8) AS h, slot_prev, slot_next,
-               station_prev, station_next,
-               CASE WHEN $5 = '' THEN line_prev ELSE station_prev END AS prev_at,
-               CASE WHEN $5 = '' THEN line_next ELSE station_next END AS next_at
-        FROM korvalin_yield_links
-        WHERE started_at >= $1::timestamptz AND started_at < $2::timestamptz
-              AND ($5 = '' OR station = $5)
-              AND serial NOT IN (SELECT jsonb_array_elements_text($6::jsonb))),
-    -- What each job is, as bits: its serial's first (1) and last (2) in the slot, in the station
-    -- (4, 8), in the line (16, 32) and in its chart step (64, 128); written (256).
-    kinds AS (
-        SELECT station, slot, h,
-               CASE WHEN coalesce(slot_prev < $1::timestamptz, true) THEN 1 ELSE 0 END
-               | CASE WHEN coalesce(slot_next >= $2::timestamptz, true) THEN 2 ELSE 0 END
-               | CASE WHEN coalesce(station_prev < $1::timestamptz, true) THEN 4 ELSE 0 END
-               | CASE WHEN coalesce(station_next >= $2::timestamptz, true) THEN 8 ELSE 0 END
-               | CASE WHEN coalesce(prev_at < $1::timestamptz, true) THEN 16 ELSE 0 END
-               | CASE WHEN coalesce(next_at >= $2::timestamptz, true) THEN 32 ELSE 0 END
-               | CASE WHEN prev_at IS NULL OR prev_at < $1::timestamptz
-                           OR date_trunc($7, prev_at AT TIME ZONE $8) <> date_trunc($7, h)
-                      THEN 64 ELSE 0 END
-               | CASE WHEN next_at IS NULL OR next_at >= $2::timestamptz
-                           OR date_trunc($7, next_at AT TIME ZONE $8) <> date_trunc($7, h)
-                      THEN 128 ELSE 0 END
-               | CASE WHEN written THEN 256 ELSE 0 END AS kind
-        FROM links),
-    counted_kinds AS (
-        SELECT station, slot, h, kind, count(*) AS n FROM kinds GROUP BY station, slot, h, kind),
-    steps AS (
-        SELECT station, slot, h, date_trunc($7, h) AS b,
-               sum(n) FILTER (WHERE kind & 1 <> 0) AS cn,
-               sum(n) FILTER (WHERE kind & 257 = 257) AS cf,
-               sum(n) FILTER (WHERE kind & 258 = 258) AS cl,
-               sum(n) FILTER (WHERE kind & 4 <> 0) AS sn,
-               sum(n) FILTER (WHERE kind & 260 = 260) AS sf,
-               sum(n) FILTER (WHERE kind & 264 = 264) AS sl,
-               sum(n) FILTER (WHERE kind & 16 <> 0) AS ln,
-               sum(n) FILTER (WHERE kind & 272 = 272) AS lf,
-               sum(n) FILTER (WHERE kind & 288 = 288) AS ll,
-               sum(n) FILTER (WHERE kind & 64 <> 0) AS bn,
-               sum(n) FILTER (WHERE kind & 320 = 320) AS bf,
-               sum(n) FILTER (WHERE kind & 384 = 384) AS bl
-        FROM counted_kinds GROUP BY station, slot, h)
+constexpr const char* kWeighedFigures =
+    "sum(w) AS n, coalesce(sum(w) FILTER (WHERE first_ok), 0) AS f, "
+    "coalesce(sum(w) FILTER (WHERE last_ok), 0) AS l";
+
+// The counts' scope of a slot for the chosen filters: by lot and image, only by the lot (1), only
+// by the image (2), by neither (3). A station's scope is 4 more, the line's 12 more.
+const std::string kCellScope =
+    "(CASE WHEN $3 = '' THEN 2 ELSE 0 END + CASE WHEN $4 = '' THEN 1 ELSE 0 END)";
+
+// The chosen filters' jobs among korvalin_yield_jobs y.
+constexpr const char* kChosen =
+    "($3 = '' OR y.lot = $3) AND ($4 = '' OR y.image = $4) AND ($5 = '' OR y.station = $5)";
+
+// Two tables of the same groups summed: names..., n, f, l from both, rows of no serial left out.
+std::string Summed(const std::string& names, const std::string& counted,
+                   const std::string& single) {
+    return "(SELECT " + names +
+           ", sum(n)::bigint AS n, sum(f)::bigint AS f, sum(l)::bigint AS l FROM (" + counted +
+           " UNION ALL " + single + ") u GROUP BY " + names + " HAVING sum(n) > 0) s";
+}
+
+// The same yields from the half hours' counts kept by the database (korvalin_yield_counts) and
+// the jobs that no count holds, counted one by one (korvalin_yield_jobs). A serial whose jobs lie
+// in one UTC half hour has the same figures in every period and chart step holding that whole
+// half hour: the period's whole half hours are read from the counts, provided the chart's local
+// hours and days begin with UTC half hours (else the period has none). The jobs of the edges'
+// parts of half hours and the serials spread over more than one half hour are counted one by
+// one, as from the jobs; a reference unit's half hours held in the counts are taken off again. A
+// chosen lot, image or station reads the counts made within it; with a station chosen, its
+// counts are the line's. The whole half hours [$9, $10) come from kWholeHalfHours: as values, the
+// server plans for their rows.
+const std::string kYieldFromCounts =
+    R"(WITH
+    reference AS (SELECT jsonb_array_elements_text($6::jsonb) AS serial),
+    single AS (
+        SELECT y.*, 1 AS weight FROM korvalin_yield_jobs y
+        WHERE y.started_at >= $1::timestamptz AND y.started_at < $9::timestamptz AND )" +
+    std::string(kChosen) + R"(
+              AND y.serial NOT IN (SELECT serial FROM reference)
+        UNION ALL
+        SELECT y.*, 1 FROM korvalin_yield_jobs y
+        WHERE y.started_at >= $10::timestamptz AND y.started_at < $2::timestamptz AND )" +
+    kChosen + R"(
+              AND y.serial NOT IN (SELECT serial FROM reference)
+        UNION ALL
+        SELECT y.*, 1 FROM korvalin_yield_jobs y
+        WHERE y.spread AND y.started_at >= $9::timestamptz
+              AND y.started_at < $10::timestamptz AND )" +
+    kChosen + R"(
+              AND y.serial NOT IN (SELECT serial FROM reference)
+        UNION ALL
+        SELECT y.*, -1 FROM korvalin_yield_jobs y
+        WHERE y.serial IN (SELECT serial FROM reference) AND NOT y.spread
+              AND y.started_at >= $9::timestamptz AND y.started_at < $10::timestamptz AND )" +
+    kChosen + R"(),
+    )" +
+    WeighedSerials("cells", "station, slot,", "single") + ", " +
+    WeighedSerials("per_station", "station,", "single") + ", " +
+    WeighedSerials("per_line", "", "single") + R"(,
+    counted AS (
+        SELECT h.scope - )" +
+    kCellScope + R"( AS level, h.half_hour, h.station, h.slot, h.serials AS n,
+               h.first_ok AS f, h.last_ok AS l
+        FROM korvalin_yield_counts h
+        WHERE h.scope IN ()" +
+    kCellScope + ", " + kCellScope + " + 4, " + kCellScope + R"( + 12)
+              AND h.half_hour >= $9::timestamptz AND h.half_hour < $10::timestamptz
+              AND ($3 = '' OR h.lot = $3) AND ($4 = '' OR h.image = $4)
+              AND ($5 = '' OR h.station = $5)),
+    -- The line's counts: with a station chosen, the station's.
+    line_counted AS (
+        SELECT * FROM counted WHERE level = CASE WHEN $5 = '' THEN 12 ELSE 4 END)
     SELECT json_build_object('grid', )" +
     JsonList("station, slot, n, f, l", "station, slot",
-             std::string("(SELECT station, slot, ") + Sums("cn", "cf", "cl") +
-                 " FROM steps GROUP BY station, slot) s") +
+             Summed("station, slot", "SELECT station, slot, n, f, l FROM counted WHERE level = 0",
+                    std::string("SELECT station, slot, ") + kWeighedFigures +
+                        " FROM cells GROUP BY station, slot")) +
     ", 'stations', " +
     JsonList("station, n, f, l", "station",
-             std::string("(SELECT station, ") + Sums("sn", "sf", "sl") +
-                 " FROM steps GROUP BY station) s") +
-    ", 'line', (SELECT json_build_array(coalesce(n, 0), coalesce(f, 0), coalesce(l, 0)) "
-    "FROM (SELECT " +
-    Sums("ln", "lf", "ll") + " FROM steps) s), 'over_time', " +
-    JsonList(Stamp("b") + ", n, f, l", "b",
-             std::string("(SELECT b, ") + Sums("bn", "bf", "bl") + " FROM steps GROUP BY b) s") +
+             Summed("station", "SELECT station, n, f, l FROM counted WHERE level = 4",
+                    std::string("SELECT station, ") + kWeighedFigures +
+                        " FROM per_station GROUP BY station")) +
+    ", 'line', (SELECT json_build_array(coalesce(sum(n), 0)::bigint, coalesce(sum(f), 0)::bigint, "
+    "coalesce(sum(l), 0)::bigint) FROM (SELECT n, f, l FROM line_counted UNION ALL SELECT " +
+    kWeighedFigures + " FROM per_line) t), 'over_time', " +
+    JsonList(
+        Stamp("b") + ", n, f, l", "b",
+        Summed("b",
+               "SELECT date_trunc($7, half_hour AT TIME ZONE $8) AS b, n, f, l FROM line_counted",
+               std::string("SELECT date_trunc($7, first_at AT TIME ZONE $8) AS b, ") +
+                   kWeighedFigures + " FROM per_line GROUP BY 1")) +
     ", 'per_hour', " +
-    JsonList(Stamp("h") + ", n", "h",
-             "(SELECT h, sum(ll)::bigint AS n FROM steps GROUP BY h HAVING sum(ll) > 0) s") +
+    JsonList(
+        Stamp("h") + ", n", "h",
+        Summed("h",
+               "SELECT date_trunc('hour', half_hour AT TIME ZONE $8) AS h, l AS n, 0 AS f, 0 AS l "
+               "FROM line_counted",
+               "SELECT date_trunc('hour', last_at AT TIME ZONE $8) AS h, "
+               "coalesce(sum(w) FILTER (WHERE last_ok), 0), 0, 0 FROM per_line GROUP BY 1")) +
     kYieldTail;
+
+// The whole UTC half hours of the period [$1, $2) read from the counts: none (both ends $2)
+// unless the time zone $3 is a whole number of half hours from UTC over them, so that its hours
+// and days begin with UTC half hours.
+constexpr const char* kWholeHalfHours = R"(
+    SELECT CASE WHEN aligned THEN lo ELSE $2::timestamptz END,
+           CASE WHEN aligned THEN hi ELSE $2::timestamptz END
+    FROM (SELECT lo, hi,
+                 lo < hi AND (SELECT bool_and(to_char(h AT TIME ZONE $3, 'MI:SS')
+                                              IN ('00:00', '30:00'))
+                              FROM generate_series(lo, hi, interval '30 minutes') h) AS aligned
+          FROM (SELECT korvalin_half_hour($1::timestamptz)
+                       + CASE WHEN korvalin_half_hour($1::timestamptz) < $1::timestamptz
+                              THEN interval '30 minutes' ELSE interval '0' END AS lo,
+                       korvalin_half_hour($2::timestamptz) AS hi) e) a)";
 
 // A serial in digits also finds the same number written with leading zeros, as the history's
 // --serial does (an index on the serial without its zeros serves it).
@@ -371,13 +421,13 @@ namespace {
 
 std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
                              const LineSettings& settings, const YieldFilter& filter,
-                             CentralFault* fault) {
+                             const PgValues& more, CentralFault* fault) {
     const std::string bucket = filter.ByDay ? "day" : "hour";
-    const std::optional<json> read =
-        RunJson(central, sql,
-                {filter.From, filter.To, filter.Lot, filter.Image, filter.Station,
-                 JsonText(settings.ReferenceSerials), bucket, filter.TimeZone},
-                fault);
+    PgValues values = {filter.From,  filter.To,      filter.Lot,
+                       filter.Image, filter.Station, JsonText(settings.ReferenceSerials),
+                       bucket,       filter.TimeZone};
+    values.insert(values.end(), more.begin(), more.end());
+    const std::optional<json> read = RunJson(central, sql, values, fault);
     if (!read.has_value()) {
         return std::nullopt;
     }
@@ -417,13 +467,18 @@ std::optional<json> RunYield(CentralConnection& central, const std::string& sql,
 
 std::optional<json> ReadYield(CentralConnection& central, const LineSettings& settings,
                               const YieldFilter& filter, CentralFault* fault) {
-    const bool linked = filter.Lot.empty() && filter.Image.empty();
-    return RunYield(central, linked ? kYieldFromLinks : kYieldFromJobs, settings, filter, fault);
+    const PgResult whole =
+        central.Run(kWholeHalfHours, {filter.From, filter.To, filter.TimeZone}, fault);
+    if (!whole) {
+        return std::nullopt;
+    }
+    const auto rows = CentralConnection::Rows(whole);
+    return RunYield(central, kYieldFromCounts, settings, filter, rows.at(0), fault);
 }
 
 std::optional<json> ReadYieldFromJobs(CentralConnection& central, const LineSettings& settings,
                                       const YieldFilter& filter, CentralFault* fault) {
-    return RunYield(central, kYieldFromJobs, settings, filter, fault);
+    return RunYield(central, kYieldFromJobs, settings, filter, {}, fault);
 }
 
 std::optional<json> ReadDevice(CentralConnection& central, const std::string& serial,

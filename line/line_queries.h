@@ -43,10 +43,10 @@ struct YieldFilter {
 std::optional<nlohmann::json> ReadLineNow(CentralConnection& central, const LineSettings& settings,
                                           const std::string& todayStart, CentralFault* fault);
 
-// The Yield page: the station x slot grid, the yield over time (each hour or day as a period of
-// its own), the failures by reason and the devices per hour, each a table
-// {"columns": [...], "rows": [[...], ...]}. From the jobs' links kept by the database, or, for a
-// lot or an image, from the period's jobs.
+// The Yield page: the station x slot grid, the yield over time (each serial in the hour or day of
+// its first job in the period), the failures by reason and the devices per hour, each a table
+// {"columns": [...], "rows": [[...], ...]}. A period's whole half hours are read from the counts
+// kept by the database, its edges and the serials spread over half hours from their jobs.
 std::optional<nlohmann::json> ReadYield(CentralConnection& central, const LineSettings& settings,
                                         const YieldFilter& filter, CentralFault* fault);
 

@@ -720,8 +720,10 @@ TEST(CentralStations, TablesNotOursOrNewerAreRefusedByEveryCommand) {
         {"newer", kNewerVersion.c_str(), "обновите Korvalin на этой станции"},
         {"no tables",
          "DROP TABLE korvalin_schema; DROP TABLE korvalin_jobs; DROP TABLE korvalin_stations; "
-         "DROP TABLE korvalin_yield_links; DROP FUNCTION korvalin_ring, korvalin_link_job, "
-         "korvalin_relink_changed, korvalin_link_jobs",
+         "DROP TABLE korvalin_yield_jobs; DROP TABLE korvalin_yield_counts; DROP FUNCTION "
+         "korvalin_ring, korvalin_count_job, korvalin_recount_changed, korvalin_count_jobs, "
+         "korvalin_add_counts, korvalin_uncount_jobs, korvalin_half_hour_counts, "
+         "korvalin_half_hour",
          "выполните korvalin-cli history init-central"},
     };
     constexpr const char* kWait = "записи ждут на станции";

@@ -102,15 +102,16 @@ class Line {
             return;
         }
         // The reader role of the README: it may read the tables and nothing else.
-        Server().Sql(database_,
-                     "DROP ROLE IF EXISTS line_viewer; "
-                     "CREATE ROLE line_viewer LOGIN PASSWORD 'View-1'; "
-                     "GRANT CONNECT ON DATABASE " +
-                         database_ +
-                         " TO line_viewer; "
-                         "GRANT USAGE ON SCHEMA public TO line_viewer; "
-                         "GRANT SELECT ON korvalin_jobs, korvalin_stations, "
-                         "korvalin_schema, korvalin_yield_links TO line_viewer;");
+        Server().Sql(
+            database_,
+            "DROP ROLE IF EXISTS line_viewer; "
+            "CREATE ROLE line_viewer LOGIN PASSWORD 'View-1'; "
+            "GRANT CONNECT ON DATABASE " +
+                database_ +
+                " TO line_viewer; "
+                "GRANT USAGE ON SCHEMA public TO line_viewer; "
+                "GRANT SELECT ON korvalin_jobs, korvalin_stations, "
+                "korvalin_schema, korvalin_yield_jobs, korvalin_yield_counts TO line_viewer;");
         viewer_ = Server().TcpConnection(
             database_, "line_viewer",
             Server().WriteFile("viewer.pgpass", "127.0.0.1:*:*:line_viewer:View-1\n", 0600));

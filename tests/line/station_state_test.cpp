@@ -222,19 +222,21 @@ TEST(StationState, TheStationRoleWritesOnlyItsOwnRow) {
     EXPECT_EQ(One(admin, "SELECT slots->0->>'phase' || ' ' || written_by FROM korvalin_stations"),
               "written station_p");
 
-    // Its jobs are linked for the yields by the database, one after another; the links
+    // Its jobs are counted for the yields by the database, one after another; the counts
     // themselves are not the station's to change.
     ScratchDir dir;
     const std::string history = dir.File("p.sqlite");
     FillHistory(history, "line-p", 3);
     EXPECT_EQ(UploadOnce(history, login("station_p", "Right-p")).Uploaded, 3);
     EXPECT_EQ(One(admin,
-                  "SELECT count(*) || ' ' || count(line_prev) || ' ' || count(line_next) "
-                  "FROM korvalin_yield_links"),
-              "3 2 2");
-    EXPECT_FALSE(p->Run("UPDATE korvalin_yield_links SET written = true", {}, &fault));
-    EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_links", {}, &fault));
-    EXPECT_FALSE(p->Run("SELECT korvalin_link_jobs(NULL)", {}, &fault));
+                  "SELECT count(*) || ' ' || (SELECT sum(serials) FROM korvalin_yield_counts "
+                  "WHERE scope = 15) FROM korvalin_yield_jobs"),
+              "3 1");
+    EXPECT_FALSE(p->Run("UPDATE korvalin_yield_jobs SET written = true", {}, &fault));
+    EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_jobs", {}, &fault));
+    EXPECT_FALSE(p->Run("UPDATE korvalin_yield_counts SET serials = 0", {}, &fault));
+    EXPECT_FALSE(p->Run("DELETE FROM korvalin_yield_counts", {}, &fault));
+    EXPECT_FALSE(p->Run("SELECT korvalin_count_jobs(NULL)", {}, &fault));
 }
 
 }  // namespace

@@ -65,34 +65,40 @@ bool Chown(const std::string& path, const ServerUser& user) {
 
 }  // namespace
 
-PostgresServer::PostgresServer(bool idlePriority) : idlePriority_(idlePriority) {
+PostgresServer::PostgresServer(bool idlePriority, const std::filesystem::path& keptFolder)
+    : root_(keptFolder.empty() ? dir_.Path() : keptFolder), idlePriority_(idlePriority) {
+    std::filesystem::create_directories(root_);
     const ServerUser user = FindServerUser();
     if (geteuid() == 0 && !user.Switch) {
         error_ = "running as root and no postgres user to run the server as";
         return;
     }
     // The server's user must reach its folders inside the scratch folder, and write its log.
-    chmod(dir_.Path().c_str(), 0755);
+    chmod(root_.c_str(), 0755);
     WriteFile("server.log", "", 0666);
-    std::filesystem::create_directory(dir_.Path("socket"));
-    if (!Chown(dir_.File("socket"), user)) {
+    std::filesystem::create_directory(root_ / "socket");
+    if (!Chown(File("socket"), user)) {
         error_ = "cannot hand the socket folder to the postgres user";
         return;
     }
-    std::filesystem::create_directory(dir_.Path("data"));
-    chmod(dir_.File("data").c_str(), 0700);
-    if (!Chown(dir_.File("data"), user)) {
+    port_ = FreePort();
+    if (std::filesystem::exists(root_ / "data" / "PG_VERSION")) {
+        Start();  // a kept folder's server, as it was left
+        return;
+    }
+    std::filesystem::create_directory(root_ / "data");
+    chmod(File("data").c_str(), 0700);
+    if (!Chown(File("data"), user)) {
         error_ = "cannot hand the data folder to the postgres user";
         return;
     }
     if (!RunAsServerUser(std::string(kPostgresBin) + "initdb",
-                         {"-D", dir_.File("data"), "-U", kPostgresAdmin, "--auth-local=trust",
+                         {"-D", File("data"), "-U", kPostgresAdmin, "--auth-local=trust",
                           "--auth-host=scram-sha-256", "-E", "UTF8", "--no-sync", "--no-locale"},
                          nullptr, true)) {
-        error_ = "initdb failed (see " + dir_.File("server.log") + ")";
+        error_ = "initdb failed (see " + File("server.log") + ")";
         return;
     }
-    port_ = FreePort();
     Start();
 }
 
@@ -104,7 +110,7 @@ bool PostgresServer::RunAsServerUser(const std::string& program,
                                      const std::vector<std::string>& args, pid_t* started,
                                      bool wait) {
     const ServerUser user = FindServerUser();
-    const std::string log = dir_.File("server.log");
+    const std::string log = File("server.log");
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -153,7 +159,7 @@ bool PostgresServer::Start() {
     }
     if (!RunAsServerUser(
             std::string(kPostgresBin) + "postgres",
-            {"-D", dir_.File("data"), "-p", std::to_string(port_), "-k", SocketFolder(), "-c",
+            {"-D", File("data"), "-p", std::to_string(port_), "-k", SocketFolder(), "-c",
              "listen_addresses=127.0.0.1", "-c", "fsync=off", "-c", "synchronous_commit=off", "-c",
              "full_page_writes=off", "-c", "max_connections=60", "-c", "shared_buffers=16MB"},
             &pid_, false)) {
@@ -162,7 +168,7 @@ bool PostgresServer::Start() {
         return false;
     }
     if (!WaitReady()) {
-        error_ = "postgres did not become ready (see " + dir_.File("server.log") + ")";
+        error_ = "postgres did not become ready (see " + File("server.log") + ")";
         Stop();
         return false;
     }
@@ -238,7 +244,8 @@ std::string PostgresServer::NewDatabase(const std::string& stem) {
 }
 
 std::string PostgresServer::WriteFile(const std::string& name, const std::string& text, int mode) {
-    const std::string path = dir_.WriteText(name, text);
+    const std::string path = File(name);
+    std::ofstream(path, std::ios::binary) << text;
     chmod(path.c_str(), static_cast<mode_t>(mode));
     return path;
 }

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,11 @@ inline constexpr const char* kPostgresAdmin = "korvalin_admin";
 class PostgresServer {
   public:
     // Made and started; Error() says why not. An idle-priority server runs only on a processor
-    // nothing else wants (a benchmark's stand-in for a server on another machine).
-    explicit PostgresServer(bool idlePriority = false);
+    // nothing else wants (a benchmark's stand-in for a server on another machine). A kept folder
+    // holds the server's files instead of a scratch folder: they stay when the object goes, and a
+    // server made there before is started again as it was left.
+    explicit PostgresServer(bool idlePriority = false,
+                            const std::filesystem::path& keptFolder = {});
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -35,7 +39,7 @@ class PostgresServer {
     bool Start();
 
     int Port() const { return port_; }
-    std::string SocketFolder() const { return dir_.File("socket"); }
+    std::string SocketFolder() const { return File("socket"); }
     // The admin's connection to database over the socket.
     std::string AdminConnection(const std::string& database = "postgres") const;
     // A connection over TCP to 127.0.0.1 as user, with the password file given (never a
@@ -56,7 +60,10 @@ class PostgresServer {
                          pid_t* started, bool wait);
     bool WaitReady();
 
+    std::string File(const std::string& name) const { return (root_ / name).string(); }
+
     ScratchDir dir_;
+    std::filesystem::path root_;  // the scratch folder, or the kept one
     std::string error_;
     int port_ = 0;
     pid_t pid_ = -1;

@@ -506,7 +506,8 @@ bool RefuseNewer(int version, CentralFault* fault) {
 constexpr const char* kWriteVersion = "UPDATE korvalin_schema SET version = $1::integer";
 
 // The steps after BEGIN; the version in force, or nothing (fault set).
-std::optional<int> Migrate(CentralConnection& connection, CentralFault* fault) {
+std::optional<int> Migrate(CentralConnection& connection, CentralFault* fault,
+                           const MigrationStepHeard& onStep) {
     if (!connection.Run(kMigrationLock, {}, fault)) {
         return std::nullopt;
     }
@@ -529,6 +530,9 @@ std::optional<int> Migrate(CentralConnection& connection, CentralFault* fault) {
     }
     const int from = *read;
     for (int step = from; step < CentralSchemaVersion(); ++step) {
+        if (from > 0 && onStep) {  // a new database's tables are made at once: no steps to tell
+            onStep(step, step + 1);
+        }
         if (!connection.RunScript(std::string(kMigrations[static_cast<size_t>(step)]), fault)) {
             return std::nullopt;
         }
@@ -549,11 +553,12 @@ int CentralSchemaVersion() {
     return static_cast<int>(kMigrations.size());
 }
 
-std::optional<int> InitCentral(CentralConnection& connection, CentralFault* fault) {
+std::optional<int> InitCentral(CentralConnection& connection, CentralFault* fault,
+                               const MigrationStepHeard& onStep) {
     if (!connection.Run("BEGIN", {}, fault)) {
         return std::nullopt;
     }
-    const std::optional<int> version = Migrate(connection, fault);
+    const std::optional<int> version = Migrate(connection, fault, onStep);
     CentralFault ignored;
     if (!version.has_value()) {
         connection.Run("ROLLBACK", {}, &ignored);

@@ -85,7 +85,11 @@ ExitCode Sync(const std::string& connection, std::ostream& out, std::ostream& er
 
 ExitCode Init(CentralConnection& central, std::ostream& out, std::ostream& err) {
     CentralFault fault;
-    const std::optional<int> version = InitCentral(central, &fault);
+    const std::optional<int> version = InitCentral(central, &fault, [&err](int from, int to) {
+        err << OperatorText(TextId::CentralMigrationStep,
+                            {std::to_string(from), std::to_string(to)})
+            << std::endl;  // said before a step that may take minutes
+    });
     if (!version.has_value()) {
         return Refuse(err, CentralFaultText(fault, CentralUse::Read), ExitCode::CentralUnavailable);
     }

@@ -612,6 +612,10 @@ constexpr std::array<Entry, kTextCount> kEntries = {
     Entry{
         TextId::StationCentralUnreachable,
         QT_TRANSLATE_NOOP("CoreText", "Центральная база недоступна: записей ждут на станции: %1")},
+    Entry{TextId::CentralMigrationStep,
+          QT_TRANSLATE_NOOP("CoreText",
+                            "центральная база: переход со схемы версии %1 на %2 (на большой "
+                            "таблице это занимает минуты)…")},
 };
 
 constexpr bool InIdOrder() {

@@ -355,6 +355,8 @@ enum class TextId {
     StationCentralReachable,
     StationCentralSending,
     StationCentralUnreachable,
+    // init-central bringing an existing central database up, step by step.
+    CentralMigrationStep,
     Count  // not a text: the number of texts
 };
 

@@ -1291,6 +1291,10 @@
         <source>Центральная база недоступна: записей ждут на станции: %1</source>
         <translation>Central database unreachable: rows waiting on the station: %1</translation>
     </message>
+    <message>
+        <source>центральная база: переход со схемы версии %1 на %2 (на большой таблице это занимает минуты)…</source>
+        <translation>central database: moving from schema version %1 to %2 (on a large table this takes minutes)…</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

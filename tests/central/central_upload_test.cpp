@@ -300,7 +300,17 @@ TEST(CentralUpload, InitCentralBringsAnOlderSchemaUpAndKeepsItsRows) {
     CentralFault fault;
     const auto connection = CentralConnection::Connect(central, &fault);
     ASSERT_NE(connection, nullptr);
-    EXPECT_EQ(InitCentral(*connection, &fault), CentralSchemaVersion()) << fault.Detail;
+    std::vector<std::pair<int, int>> steps;
+    EXPECT_EQ(InitCentral(*connection, &fault,
+                          [&steps](int from, int to) { steps.emplace_back(from, to); }),
+              CentralSchemaVersion())
+        << fault.Detail;
+    // Each step over the rows held is told before it runs.
+    std::vector<std::pair<int, int>> expected;
+    for (int version = 1; version < CentralSchemaVersion(); ++version) {
+        expected.emplace_back(version, version + 1);
+    }
+    EXPECT_EQ(steps, expected);
     const std::string after = dir.File("after.sqlite");
     FillHistory(after, "line-2", 4);
     EXPECT_EQ(UploadOnce(after, central).Uploaded, 4);

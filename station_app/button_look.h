@@ -1,6 +1,7 @@
 // The station window's buttons as an operator screen draws them: calm grey, and a thick frame in
 // the tiles' focus colour on the one the keyboard is on, to be seen from across the bench (the
-// style's own focus line is one pixel). The frame takes the padding's room: a button keeps its size.
+// style's own focus line is one pixel). The frame takes the padding's room: a button keeps its
+// size.
 #pragma once
 
 namespace korvalin {

@@ -616,6 +616,8 @@ constexpr std::array<Entry, kTextCount> kEntries = {
           QT_TRANSLATE_NOOP("CoreText",
                             "центральная база: переход со схемы версии %1 на %2 (на большой "
                             "таблице это занимает минуты)…")},
+    Entry{TextId::LineFewColumn, QT_TRANSLATE_NOOP("CoreText", "меньше 20 номеров")},
+    Entry{TextId::LineJobId, QT_TRANSLATE_NOOP("CoreText", "номер задания")},
 };
 
 constexpr bool InIdOrder() {

@@ -357,6 +357,9 @@ enum class TextId {
     StationCentralUnreachable,
     // init-central bringing an existing central database up, step by step.
     CentralMigrationStep,
+    // korvalin-line's table headings: the mark of a figure from few serials, a job's name.
+    LineFewColumn,
+    LineJobId,
     Count  // not a text: the number of texts
 };
 

@@ -1295,6 +1295,14 @@
         <source>центральная база: переход со схемы версии %1 на %2 (на большой таблице это занимает минуты)…</source>
         <translation>central database: moving from schema version %1 to %2 (on a large table this takes minutes)…</translation>
     </message>
+    <message>
+        <source>меньше 20 номеров</source>
+        <translation>fewer than 20 serials</translation>
+    </message>
+    <message>
+        <source>номер задания</source>
+        <translation>job id</translation>
+    </message>
 </context>
 <context>
     <name>korvalin::TMainForm</name>

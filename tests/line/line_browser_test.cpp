@@ -434,6 +434,34 @@ TEST_F(LineHttp, TheLanguageIsTheBrowsers) {
     }
 }
 
+// Every column of every table the pages show has its heading in each language: a key without
+// words would stand in the heading as it is ("few", "job_id").
+TEST_F(LineHttp, EveryTablesColumnHasItsHeading) {
+    httplib::Client client = Client();
+    std::vector<json> answers;
+    for (const char* path : {"/api/yield?from=2000-01-01T00:00:00Z&to=2100-01-01T00:00:00Z",
+                             "/api/device?serial=30303"}) {
+        const auto answer = client.Get(path);
+        ASSERT_TRUE(answer && answer->status == 200) << path;
+        answers.push_back(json::parse(answer->body));
+    }
+    for (const char* accept : {"ru", "en"}) {
+        const json texts =
+            json::parse(client.Get("/api/texts", {{"Accept-Language", accept}})->body)["texts"];
+        for (const json& answer : answers) {
+            for (const auto& [name, part] : answer.items()) {
+                if (!part.is_object() || !part.contains("columns")) {
+                    continue;
+                }
+                for (const json& column : part["columns"]) {
+                    EXPECT_TRUE(texts.contains(column.get<std::string>()))
+                        << accept << ": " << name << "." << column;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LineHttp, CsvCellsAreNeutralisedAsTheHistorysAre) {
     ASSERT_TRUE(shared->Ring(JobInsert("=SUM(1)", "\t@x", "00999", "written", 5)));
     httplib::Client client = Client();

@@ -20,6 +20,9 @@ HWND MakeControl(HWND parent, const ControlSpec& spec);
 // Loads the common controls v6 (the manifest names them): the progress bar among them.
 void LoadCommonControls();
 
+// Registers a program's main window class: the program's icon, the arrow, the dialog face.
+void RegisterMainWindowClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure);
+
 // Shows or hides a control; disabled controls ignore clicks and the keyboard.
 void ShowControl(HWND control, bool visible);
 void EnableControl(HWND control, bool enabled);

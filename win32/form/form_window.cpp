@@ -71,15 +71,7 @@ FormWindow::~FormWindow() {
 }
 
 void FormWindow::Register(HINSTANCE instance) {
-    WNDCLASSEXW formClass{};
-    formClass.cbSize = sizeof(formClass);
-    formClass.lpfnWndProc = &FormWindow::Proc;
-    formClass.hInstance = instance;
-    formClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-    formClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-    formClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-    formClass.lpszClassName = kFormClass;
-    ::RegisterClassExW(&formClass);
+    RegisterMainWindowClass(instance, kFormClass, &FormWindow::Proc);
 }
 
 void FormWindow::Open(HINSTANCE instance, MainFormModelDeps deps, int show) {

@@ -93,15 +93,7 @@ StationFrame::~StationFrame() {
 }
 
 void StationFrame::Register(HINSTANCE instance) {
-    WNDCLASSEXW frameClass{};
-    frameClass.cbSize = sizeof(frameClass);
-    frameClass.lpfnWndProc = &StationFrame::Proc;
-    frameClass.hInstance = instance;
-    frameClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-    frameClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
-    frameClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-    frameClass.lpszClassName = kStationClass;
-    ::RegisterClassExW(&frameClass);
+    RegisterMainWindowClass(instance, kStationClass, &StationFrame::Proc);
     TileView::Register(instance);
 }
 
